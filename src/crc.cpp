@@ -1,0 +1,175 @@
+#include "crccalc.hpp"
+
+#include <array>
+#include <charconv>
+
+// Polynomials over GF(2) are held one bit per coefficient, bit k standing for
+// x^k; adding and subtracting are both XOR. A step divides the 32-bit dividend,
+// extended by W zero bits, by the generator and keeps the remainder. The
+// division works on one 64-bit value that holds the dividend above the W-bit
+// remainder register, so one XOR of the generator, its top term on dividend
+// bit n, subtracts it from both halves at once.
+//
+// A pass finds several quotient bits at once where the generator allows it:
+// when the k - 1 terms just below its top one are zero, subtracting the
+// generator for one quotient bit cannot change the next k - 1 bits under test,
+// so the top k bits of the dividend are the next k quotient bits as they
+// stand. The CRC-8 trace shows every single pass, so a traced division finds
+// one bit per pass.
+
+namespace {
+
+constexpr std::uint32_t reverse_bits(std::uint32_t value)
+{
+    value = ((value >> 1U) & 0x55555555U) | ((value & 0x55555555U) << 1U);
+    value = ((value >> 2U) & 0x33333333U) | ((value & 0x33333333U) << 2U);
+    value = ((value >> 4U) & 0x0F0F0F0FU) | ((value & 0x0F0F0F0FU) << 4U);
+    value = ((value >> 8U) & 0x00FF00FFU) | ((value & 0x00FF00FFU) << 8U);
+    return (value >> 16U) | (value << 16U);
+}
+
+// The largest k that the generator's zero terms below its top one allow,
+// rounded down to a divisor of 32 so that the passes tile the word.
+template <class Model>
+constexpr unsigned quotient_bits_at_once()
+{
+    unsigned zero_terms = 0;
+    while (zero_terms + 1 < Model::width &&
+           ((Model::generator >> (Model::width - 1 - zero_terms)) & 1U) == 0) {
+        ++zero_terms;
+    }
+    unsigned bits = 1;
+    while (bits * 2 <= zero_terms + 1 && 32 % (bits * 2) == 0) {
+        bits *= 2;
+    }
+    return bits;
+}
+
+// The generator's terms sorted by their exponent modulo `bits`. Within one
+// part the terms lie at least `bits` apart, so an ordinary product of a
+// `bits`-bit quotient with a part has no carries: it is the carry-less one.
+template <class Model, unsigned bits>
+constexpr std::array<std::uint64_t, bits> generator_parts()
+{
+    std::array<std::uint64_t, bits> parts{};
+    for (unsigned exponent = 0; exponent <= Model::width; ++exponent) {
+        parts.at(exponent % bits) |= Model::generator & (std::uint64_t{1} << exponent);
+    }
+    return parts;
+}
+
+template <class Model, unsigned bits>
+constexpr std::uint64_t times_generator(std::uint64_t quotient)
+{
+    constexpr auto parts = generator_parts<Model, bits>();
+    std::uint64_t product = 0;
+    for (const std::uint64_t part : parts) {
+        product ^= quotient * part;
+    }
+    return product;
+}
+
+struct no_trace {
+    static constexpr bool watches_passes = false;
+    void operator()(int /*bit_counter*/, std::uint32_t /*dividend*/, std::uint64_t /*remainder*/) const {}
+};
+
+struct line_builder {
+    std::array<char, 64> text{};
+    std::size_t length = 0;
+
+    void append(std::string_view part)
+    {
+        for (const char c : part) {
+            text.at(length++) = c;
+        }
+    }
+
+    template <class Number>
+    void append_number(Number number, int radix)
+    {
+        const auto result = std::to_chars(text.data() + length, text.data() + text.size(), number, radix);
+        length = static_cast<std::size_t>(result.ptr - text.data());
+    }
+};
+
+// Writes "i=%d input=%x CRC=%x\n" for one pass of the CRC-8 division.
+class trace_lines {
+public:
+    static constexpr bool watches_passes = true;
+
+    explicit trace_lines(std::ostream& out) : out_(out) {}
+
+    void operator()(int bit_counter, std::uint32_t dividend, std::uint64_t remainder) const
+    {
+        line_builder line;
+        line.append("i=");
+        line.append_number(bit_counter, 10);
+        line.append(" input=");
+        line.append_number(dividend, 16);
+        line.append(" CRC=");
+        line.append_number(remainder, 16);
+        line.append("\n");
+        out_.write(line.text.data(), static_cast<std::streamsize>(line.length));
+    }
+
+private:
+    std::ostream& out_;
+};
+
+template <class Model, class Trace>
+typename Model::register_type divide(std::uint32_t dividend, const Trace& trace)
+{
+    constexpr unsigned width = Model::width;
+    constexpr unsigned bits = Trace::watches_passes ? 1 : quotient_bits_at_once<Model>();
+    constexpr std::uint64_t quotient_mask = (std::uint64_t{1} << bits) - 1;
+    constexpr std::uint64_t remainder_mask = (std::uint64_t{1} << width) - 1;
+
+    std::uint64_t value = std::uint64_t{dividend} << width;
+    // `low` is the lowest dividend bit whose quotient this pass finds.
+    for (int low = 32 - static_cast<int>(bits); low >= 0; low -= static_cast<int>(bits)) {
+        if constexpr (Trace::watches_passes) {
+            if ((value >> width) == 0) {
+                break;
+            }
+        }
+        const auto shift = static_cast<unsigned>(low);
+        const std::uint64_t quotient = (value >> (shift + width)) & quotient_mask;
+        value ^= times_generator<Model, bits>(quotient) << shift;
+        trace(low - 1, static_cast<std::uint32_t>(value >> width), value & remainder_mask);
+    }
+    return static_cast<typename Model::register_type>(value & remainder_mask);
+}
+
+// The state enters bit-reversed into the low W bits of the word; after the
+// word's own reversal it stands, in its own order, in the dividend's top bits,
+// which makes it the initial register of the equivalent shift register.
+template <class Model, class Trace>
+typename Model::register_type crc_step(typename Model::register_type register_state,
+                                       std::uint32_t input_word, char bit_order, const Trace& trace)
+{
+    const std::uint32_t reversed_state = reverse_bits(register_state) >> (32U - Model::width);
+    std::uint32_t dividend = input_word ^ reversed_state;
+    if (bit_order == 1) {
+        dividend = reverse_bits(dividend);
+    }
+    return divide<Model>(dividend, trace);
+}
+
+}  // namespace
+
+std::uint8_t CRC_8_LE(std::uint8_t register_state, std::uint32_t input_word, char bit_order,
+                      std::ostream& trace)
+{
+    return crc_step<crc8_model>(register_state, input_word, bit_order, trace_lines{trace});
+}
+
+std::uint16_t CRC_16_LE(std::uint16_t register_state, std::uint32_t input_word, char bit_order)
+{
+    return crc_step<crc16_model>(register_state, input_word, bit_order, no_trace{});
+}
+
+std::uint32_t CRC_32_LE(std::uint32_t register_state, std::uint32_t input_word, char bit_order)
+{
+    return crc_step<crc32_model>(register_state, input_word, bit_order, no_trace{});
+}

@@ -1,0 +1,251 @@
+#include "crccalc.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The standard parametric CRC with refin true, refout false and xorout 0,
+// written as the plain shift register: each byte is fed least significant
+// bit first, the feedback being the register's top bit XOR the input bit.
+std::uint32_t reference_crc(unsigned width, std::uint32_t poly, std::uint32_t init,
+                            const std::vector<std::uint8_t>& bytes)
+{
+    const std::uint64_t mask = (std::uint64_t{1} << width) - 1;
+    std::uint64_t crc = init & mask;
+    for (const std::uint8_t byte : bytes) {
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            const bool feedback = (((crc >> (width - 1)) ^ (byte >> bit)) & 1U) != 0;
+            crc = (crc << 1U) & mask;
+            if (feedback) {
+                crc ^= poly;
+            }
+        }
+    }
+    return static_cast<std::uint32_t>(crc);
+}
+
+std::vector<std::uint8_t> bytes_of(const std::vector<std::uint32_t>& words)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const std::uint32_t word : words) {
+        for (unsigned shift = 0; shift < 32; shift += 8) {
+            bytes.push_back(static_cast<std::uint8_t>(word >> shift));
+        }
+    }
+    return bytes;
+}
+
+std::uint8_t crc8(std::uint8_t state, std::uint32_t word, char bit_order = 1)
+{
+    std::ostringstream trace;
+    return CRC_8_LE(state, word, bit_order, trace);
+}
+
+std::string crc8_trace(std::uint8_t state, std::uint32_t word)
+{
+    std::ostringstream trace;
+    CRC_8_LE(state, word, 1, trace);
+    return trace.str();
+}
+
+// The three widths applied to one state, given as a 32-bit value of which each
+// width takes its low bits.
+struct step_results {
+    std::uint32_t crc8, crc16, crc32;
+};
+
+step_results all_widths(std::uint32_t state8, std::uint32_t state16, std::uint32_t state32,
+                        std::uint32_t word, char bit_order = 1)
+{
+    return {crc8(static_cast<std::uint8_t>(state8), word, bit_order),
+            CRC_16_LE(static_cast<std::uint16_t>(state16), word, bit_order),
+            CRC_32_LE(state32, word, bit_order)};
+}
+
+struct step_case {
+    std::uint32_t state8, state16, state32, word;
+    char bit_order;
+    step_results expected;
+};
+
+TEST(CrcStep, ReferenceValues)
+{
+    const step_case cases[] = {
+        {0, 0, 0, 0x00000000, 1, {0x00, 0x0000, 0x00000000}},
+        {0, 0, 0, 0x00000001, 1, {0x35, 0xDD38, 0xA6E63D1D}},
+        {0, 0, 0, 0x80000000, 1, {0x1D, 0x1021, 0x04C11DB7}},
+        {0, 0, 0, 0xFFFFFFFF, 1, {0x2D, 0x99CF, 0xC704DD7B}},
+        {1, 1, 1, 0x00000000, 1, {0x9D, 0x3730, 0x04C11DB7}},
+        {0xFF, 0xFFFF, 0xFFFFFFFF, 0x00000000, 1, {0xA6, 0x84C0, 0xC704DD7B}},
+        {0xFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 1, {0x8B, 0x1D0F, 0x00000000}},
+        {0x80, 0x8000, 0x80000000, 0x00000001, 1, {0x00, 0x0000, 0x00000000}},
+        {0, 0, 0, 0x12345678, 1, {0x76, 0x6F10, 0x731A9471}},
+        {0xFF, 0xFFFF, 0xFFFFFFFF, 0x12345678, 1, {0xD0, 0xEBD0, 0xB41E490A}},
+        {0, 0, 0, 0x34333231, 1, {0xC2, 0x4C11, 0xFDFCE55D}},
+        // Only the flag 1 reverses the word.
+        {0, 0, 0, 0x00000001, 0, {0x1D, 0x1021, 0x04C11DB7}},
+        {0, 0, 0, 0x00000001, 2, {0x1D, 0x1021, 0x04C11DB7}},
+        {0, 0, 0, 0x00000001, '1', {0x1D, 0x1021, 0x04C11DB7}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(testing::Message() << "state32 " << std::hex << row.state32 << " word " << row.word
+                                        << " flag " << int{row.bit_order});
+        const auto actual = all_widths(row.state8, row.state16, row.state32, row.word, row.bit_order);
+        EXPECT_EQ(actual.crc8, row.expected.crc8);
+        EXPECT_EQ(actual.crc16, row.expected.crc16);
+        EXPECT_EQ(actual.crc32, row.expected.crc32);
+    }
+}
+
+TEST(CrcStep, EqualsStandardCrcOfTheWordsBytes)
+{
+    std::mt19937 random{7};
+    for (int i = 0; i < 20000; ++i) {
+        const auto state = static_cast<std::uint32_t>(random());
+        const auto word = static_cast<std::uint32_t>(random()) >> (i % 32);
+        const auto bytes = bytes_of({word});
+        ASSERT_EQ(crc8(static_cast<std::uint8_t>(state), word), reference_crc(8, 0x1D, state, bytes));
+        ASSERT_EQ(CRC_16_LE(static_cast<std::uint16_t>(state), word, 1), reference_crc(16, 0x1021, state, bytes));
+        ASSERT_EQ(CRC_32_LE(state, word, 1), reference_crc(32, 0x04C11DB7, state, bytes));
+    }
+}
+
+struct chain_case {
+    unsigned width;
+    std::uint32_t start, after_first, after_second;
+};
+
+std::uint32_t step_of_width(unsigned width, std::uint32_t state, std::uint32_t word)
+{
+    switch (width) {
+    case 8:
+        return crc8(static_cast<std::uint8_t>(state), word);
+    case 16:
+        return CRC_16_LE(static_cast<std::uint16_t>(state), word, 1);
+    default:
+        return CRC_32_LE(state, word, 1);
+    }
+}
+
+std::uint32_t poly_of_width(unsigned width)
+{
+    return width == 8 ? 0x1DU : width == 16 ? 0x1021U : 0x04C11DB7U;
+}
+
+TEST(CrcStep, ChainEqualsOneRunningCrc)
+{
+    const chain_case cases[] = {
+        {8, 0x00, 0x76, 0xE3},
+        {8, 0xFF, 0xD0, 0xF5},
+        {16, 0x0000, 0x6F10, 0x8A5D},
+        {16, 0xFFFF, 0xEBD0, 0xBB63},
+        {32, 0x00000000, 0x731A9471, 0x414205C7},
+        {32, 0xFFFFFFFF, 0xB41E490A, 0x2846BE9E},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << row.width << " start " << std::hex << row.start);
+        const std::uint32_t first = step_of_width(row.width, row.start, 0x12345678);
+        const std::uint32_t second = step_of_width(row.width, first, 0x9ABCDEF0);
+        EXPECT_EQ(first, row.after_first);
+        EXPECT_EQ(second, row.after_second);
+        EXPECT_EQ(second, reference_crc(row.width, poly_of_width(row.width), row.start,
+                                        bytes_of({0x12345678, 0x9ABCDEF0})));
+    }
+}
+
+// The ASCII bytes "12345678" are the words x34333231 and x38373635.
+TEST(CrcStep, CheckValuesOfTheDigitsOneToEight)
+{
+    const chain_case cases[] = {
+        {8, 0x00, 0, 0x01},
+        {8, 0xFF, 0, 0x17},
+        {16, 0x0000, 0, 0x98D1},
+        {16, 0xFFFF, 0, 0xA9EF},
+        {32, 0x00000000, 0, 0x63A043FF},
+        {32, 0xFFFFFFFF, 0, 0x0AA4F8A6},
+    };
+    const std::vector<std::uint8_t> digits{'1', '2', '3', '4', '5', '6', '7', '8'};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << row.width << " start " << std::hex << row.start);
+        const std::uint32_t crc =
+            step_of_width(row.width, step_of_width(row.width, row.start, 0x34333231), 0x38373635);
+        EXPECT_EQ(crc, row.after_second);
+        EXPECT_EQ(reference_crc(row.width, poly_of_width(row.width), row.start, digits), row.after_second);
+    }
+}
+
+TEST(Crc8Trace, FullDivisionWritesEveryPass)
+{
+    const std::string expected =
+        "i=30 input=e800000 CRC=0\n"
+        "i=29 input=e800000 CRC=0\n"
+        "i=28 input=e800000 CRC=0\n"
+        "i=27 input=e800000 CRC=0\n"
+        "i=26 input=6680000 CRC=0\n"
+        "i=25 input=21c0000 CRC=0\n"
+        "i=24 input=260000 CRC=0\n"
+        "i=23 input=260000 CRC=0\n"
+        "i=22 input=260000 CRC=0\n"
+        "i=21 input=260000 CRC=0\n"
+        "i=20 input=5a000 CRC=0\n"
+        "i=19 input=5a000 CRC=0\n"
+        "i=18 input=5a000 CRC=0\n"
+        "i=17 input=1d400 CRC=0\n"
+        "i=16 input=1d400 CRC=0\n"
+        "i=15 input=c900 CRC=0\n"
+        "i=14 input=4780 CRC=0\n"
+        "i=13 input=c0 CRC=0\n"
+        "i=12 input=c0 CRC=0\n"
+        "i=11 input=c0 CRC=0\n"
+        "i=10 input=c0 CRC=0\n"
+        "i=9 input=c0 CRC=0\n"
+        "i=8 input=c0 CRC=0\n"
+        "i=7 input=c0 CRC=0\n"
+        "i=6 input=4e CRC=80\n"
+        "i=5 input=9 CRC=c0\n"
+        "i=4 input=9 CRC=c0\n"
+        "i=3 input=9 CRC=c0\n"
+        "i=2 input=1 CRC=28\n"
+        "i=1 input=1 CRC=28\n"
+        "i=0 input=1 CRC=28\n"
+        "i=-1 input=0 CRC=35\n";
+    EXPECT_EQ(crc8_trace(0x00, 0x00000001), expected);
+}
+
+TEST(Crc8Trace, StopsAsSoonAsTheDividendIsEmpty)
+{
+    // The generator aligned at bit 31 is emptied by the first pass.
+    EXPECT_EQ(crc8_trace(0x00, 0x00000171), "i=30 input=0 CRC=0\n");
+    // A zero dividend makes no pass at all.
+    EXPECT_EQ(crc8_trace(0x00, 0x00000000), "");
+    EXPECT_EQ(crc8_trace(0x80, 0x00000001), "");
+}
+
+TEST(Crc8Trace, LastLineShowsTheResult)
+{
+    struct trace_case {
+        std::uint8_t state;
+        std::uint32_t word;
+        std::size_t lines;
+        std::string last_line;
+    };
+    const trace_case cases[] = {
+        {0xFF, 0x12345678, 28, "i=3 input=0 CRC=d0\n"},
+        {0xD0, 0x9ABCDEF0, 32, "i=-1 input=0 CRC=f5\n"},
+        {0x00, 0x12345678, 31, "i=0 input=0 CRC=76\n"},
+        {0x00, 0x80000000, 32, "i=-1 input=0 CRC=1d\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << int{row.state} << " " << row.word);
+        const std::string trace = crc8_trace(row.state, row.word);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(trace.begin(), trace.end(), '\n')), row.lines);
+        EXPECT_TRUE(trace.ends_with(row.last_line)) << trace;
+    }
+}
+
+}  // namespace
