@@ -1,6 +1,7 @@
 #include "crccalc.hpp"
 
 #include <array>
+#include <bit>
 #include <charconv>
 
 // Polynomials over GF(2) are held one bit per coefficient, bit k standing for
@@ -29,7 +30,7 @@ constexpr std::uint32_t reverse_bits(std::uint32_t value)
 }
 
 // The largest k that the generator's zero terms below its top one allow,
-// rounded down to a divisor of 32 so that the passes tile the word.
+// rounded down to a power of two so that the passes tile the 32-bit word.
 template <class Model>
 constexpr unsigned quotient_bits_at_once()
 {
@@ -38,33 +39,42 @@ constexpr unsigned quotient_bits_at_once()
            ((Model::generator >> (Model::width - 1 - zero_terms)) & 1U) == 0) {
         ++zero_terms;
     }
-    unsigned bits = 1;
-    while (bits * 2 <= zero_terms + 1 && 32 % (bits * 2) == 0) {
-        bits *= 2;
-    }
-    return bits;
+    return std::bit_floor(zero_terms + 1);
 }
 
-// The generator's terms sorted by their exponent modulo `bits`. Within one
-// part the terms lie at least `bits` apart, so an ordinary product of a
-// `bits`-bit quotient with a part has no carries: it is the carry-less one.
+// The generator's terms split into parts whose terms lie at least `bits`
+// apart, so that an ordinary product of a quotient of at most `bits` bits with
+// a part has no carries: it is the carry-less one. Taking the terms from the
+// lowest up, each joins the first part it fits; unused parts stay zero.
 template <class Model, unsigned bits>
 constexpr std::array<std::uint64_t, bits> generator_parts()
 {
     std::array<std::uint64_t, bits> parts{};
+    std::array<int, bits> highest_term{};
+    highest_term.fill(-static_cast<int>(bits));
     for (unsigned exponent = 0; exponent <= Model::width; ++exponent) {
-        parts.at(exponent % bits) |= Model::generator & (std::uint64_t{1} << exponent);
+        if (((Model::generator >> exponent) & 1U) == 0) {
+            continue;
+        }
+        std::size_t part = 0;
+        while (highest_term.at(part) + static_cast<int>(bits) > static_cast<int>(exponent)) {
+            ++part;
+        }
+        parts.at(part) |= std::uint64_t{1} << exponent;
+        highest_term.at(part) = static_cast<int>(exponent);
     }
     return parts;
 }
 
+// The carry-less product of a quotient of at most `bits` bits and the
+// generator, shifted left by `shift`.
 template <class Model, unsigned bits>
-constexpr std::uint64_t times_generator(std::uint64_t quotient)
+constexpr std::uint64_t times_generator(std::uint64_t quotient, unsigned shift)
 {
     constexpr auto parts = generator_parts<Model, bits>();
     std::uint64_t product = 0;
     for (const std::uint64_t part : parts) {
-        product ^= quotient * part;
+        product ^= quotient * (part << shift);
     }
     return product;
 }
@@ -121,38 +131,37 @@ template <class Model, class Trace>
 typename Model::register_type divide(std::uint32_t dividend, const Trace& trace)
 {
     constexpr unsigned width = Model::width;
-    constexpr unsigned bits = Trace::watches_passes ? 1 : quotient_bits_at_once<Model>();
-    constexpr std::uint64_t quotient_mask = (std::uint64_t{1} << bits) - 1;
+    constexpr int bits = Trace::watches_passes ? 1 : static_cast<int>(quotient_bits_at_once<Model>());
     constexpr std::uint64_t remainder_mask = (std::uint64_t{1} << width) - 1;
 
     std::uint64_t value = std::uint64_t{dividend} << width;
-    // `low` is the lowest dividend bit whose quotient this pass finds.
-    for (int low = 32 - static_cast<int>(bits); low >= 0; low -= static_cast<int>(bits)) {
+    // A pass finds the quotient bits of dividend bits `low` to `low + bits - 1`;
+    // all dividend bits above them are zero by then.
+    for (int low = 32 - bits; low >= 0; low -= bits) {
         if constexpr (Trace::watches_passes) {
             if ((value >> width) == 0) {
                 break;
             }
         }
         const auto shift = static_cast<unsigned>(low);
-        const std::uint64_t quotient = (value >> (shift + width)) & quotient_mask;
-        value ^= times_generator<Model, bits>(quotient) << shift;
+        value ^= times_generator<Model, bits>(value >> (shift + width), shift);
         trace(low - 1, static_cast<std::uint32_t>(value >> width), value & remainder_mask);
     }
     return static_cast<typename Model::register_type>(value & remainder_mask);
 }
 
-// The state enters bit-reversed into the low W bits of the word; after the
-// word's own reversal it stands, in its own order, in the dividend's top bits,
-// which makes it the initial register of the equivalent shift register.
+// The state enters bit-reversed into the low W bits of the word. With the
+// bit order 1 the word's reversal turns it back, into the dividend's top W
+// bits, which makes it the initial register of the equivalent shift register;
+// reversing only the word keeps that reversal out of the chain of steps.
 template <class Model, class Trace>
 typename Model::register_type crc_step(typename Model::register_type register_state,
                                        std::uint32_t input_word, char bit_order, const Trace& trace)
 {
-    const std::uint32_t reversed_state = reverse_bits(register_state) >> (32U - Model::width);
-    std::uint32_t dividend = input_word ^ reversed_state;
-    if (bit_order == 1) {
-        dividend = reverse_bits(dividend);
-    }
+    constexpr unsigned unused_bits = 32U - Model::width;
+    const std::uint32_t dividend =
+        bit_order == 1 ? reverse_bits(input_word) ^ (std::uint32_t{register_state} << unused_bits)
+                       : input_word ^ (reverse_bits(register_state) >> unused_bits);
     return divide<Model>(dividend, trace);
 }
 

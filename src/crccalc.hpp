@@ -10,9 +10,11 @@
 // the data-file readers and the console dialogue.
 
 // The white space that separates tokens and answers: the C locale's isspace.
+// Most characters are above the blank, and the first test settles them.
 constexpr bool is_white_space(char c)
 {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= ' ' && (byte == ' ' || (byte >= '\t' && byte <= '\r'));
 }
 
 // Reads a number token, possibly in pieces (a token of a data file can cross
@@ -23,9 +25,16 @@ constexpr bool is_white_space(char c)
 class number_reader {
 public:
     void feed(std::string_view characters);
+    // Feeds the characters from `position` up to the first white space and
+    // returns where it stopped. White space must follow within the buffer,
+    // if only as a sentinel behind its end.
+    const char* feed_until_white_space(const char* position);
     std::uint32_t value() const { return value_; }
 
 private:
+    template <class AtEnd>
+    const char* feed_while_not(const char* position, AtEnd at_end);
+
     enum class notation : std::uint8_t { not_yet_known, binary, hexadecimal, decimal };
     notation notation_ = notation::not_yet_known;
     std::uint32_t value_ = 0;

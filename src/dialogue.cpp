@@ -18,9 +18,14 @@ constexpr std::string_view input_sequence_prompt =
 constexpr std::string_view next_sequence_question = "Insert next sequence? 1 - yes 2 - no\n";
 constexpr std::string_view continue_question = "Do you want to continue? 1-yes 2-no\n";
 constexpr std::string_view token_too_long = "ERROR: number longer than 51 characters !!!\n";
+constexpr std::string_view file_name_prompt = "Name of file: ";
+constexpr std::string_view file_does_not_exist = "ERROR 1: File doesnt exist !!!\n";
+constexpr std::string_view wrong_file_format = "ERROR 2: Wrong format of file !!!\n";
 constexpr std::string_view clear_console_sequence = "\x1b[H\x1b[2J\x1b[3J";
 
 constexpr std::size_t longest_typed_token = 51;
+// No longer name can be opened: the system's limit on a path.
+constexpr std::size_t longest_file_name = 4096;
 
 // The notation of every number the dialogue prints.
 constexpr char base = 'x';
@@ -77,6 +82,22 @@ public:
             out_ << token_too_long;
         }
         return std::nullopt;
+    }
+
+    struct typed_name {
+        std::string text;  // at most longest_file_name characters of it
+        bool complete;
+    };
+
+    // The next run of characters other than white space, as a file name.
+    std::optional<typed_name> file_name(std::string_view prompt)
+    {
+        if (!show(prompt) || !skip_white_space()) {
+            return std::nullopt;
+        }
+        typed_name name;
+        name.complete = read_run(name.text, longest_file_name);
+        return name;
     }
 
     // The console shows none of the earlier output afterwards; only a
@@ -225,8 +246,46 @@ bool keyboard_pass(console& io, int width_answer)
     }
 }
 
-bool file_pass(console& /*io*/, int /*width_answer*/)
+void report_file_run(std::ostream& out, int width_answer, std::string_view file_name, std::uint32_t crc,
+                     file_error error)
 {
+    switch (error) {
+    case file_error::none:
+        out << "CRC:";
+        num2string(crc, base, out);
+        out << '\n';
+        break;
+    case file_error::cannot_open:
+        if (width_answer == 2) {
+            out << file_does_not_exist;
+        } else {
+            out << "Soubor nenalezen " << file_name << " !!!\n";
+        }
+        break;
+    case file_error::wrong_format:
+        out << wrong_file_format;
+        break;
+    }
+}
+
+bool file_pass(console& io, int width_answer)
+{
+    const auto name = io.file_name(file_name_prompt);
+    if (!name) {
+        return false;
+    }
+    file_error error = file_error::none;
+    std::uint32_t crc = 0;
+    if (!name->complete) {
+        error = file_error::cannot_open;
+    } else if (width_answer == 1) {
+        crc = CRC_8_file(1, name->text, error, io.out());
+    } else if (width_answer == 2) {
+        crc = CRC_16_file(1, name->text, error);
+    } else {
+        crc = CRC_32_file(1, name->text, error);
+    }
+    report_file_run(io.out(), width_answer, name->text, crc, error);
     return true;
 }
 

@@ -4,16 +4,24 @@
 
 namespace {
 
+// Digit values by character, 0 for every character that is not a digit of
+// the notation; a table keeps the hot loop of the data-file reader free of
+// branches on the data.
+constexpr std::array<std::uint8_t, 256> hexadecimal_digits = [] {
+    std::array<std::uint8_t, 256> digits{};
+    for (unsigned c = '0'; c <= '9'; ++c) {
+        digits.at(c) = static_cast<std::uint8_t>(c - '0');
+    }
+    for (unsigned c = 'a'; c <= 'f'; ++c) {
+        digits.at(c) = static_cast<std::uint8_t>(c - 'a' + 10);
+        digits.at(c - 'a' + 'A') = static_cast<std::uint8_t>(c - 'a' + 10);
+    }
+    return digits;
+}();
+
 constexpr std::uint32_t hexadecimal_digit(char c)
 {
-    if (c >= '0' && c <= '9') {
-        return static_cast<std::uint32_t>(c - '0');
-    }
-    const char lower = static_cast<char>(c | 0x20);
-    if (lower >= 'a' && lower <= 'f') {
-        return static_cast<std::uint32_t>(lower - 'a' + 10);
-    }
-    return 0;
+    return hexadecimal_digits[static_cast<unsigned char>(c)];
 }
 
 constexpr std::uint32_t decimal_digit(char c)
@@ -26,20 +34,21 @@ constexpr std::uint32_t decimal_digit(char c)
 // Each position multiplies by the radix all that stands to its left, so the
 // value is built as value * radix + digit, one character at a time, and a
 // token can be fed in any number of pieces.
-void number_reader::feed(std::string_view characters)
+template <class AtEnd>
+const char* number_reader::feed_while_not(const char* position, AtEnd at_end)
 {
-    if (characters.empty()) {
-        return;
-    }
     if (notation_ == notation::not_yet_known) {
-        switch (characters.front()) {
+        if (at_end(position)) {
+            return position;
+        }
+        switch (*position) {
         case 'b':
             notation_ = notation::binary;
-            characters.remove_prefix(1);
+            ++position;
             break;
         case 'x':
             notation_ = notation::hexadecimal;
-            characters.remove_prefix(1);
+            ++position;
             break;
         default:
             notation_ = notation::decimal;
@@ -49,23 +58,35 @@ void number_reader::feed(std::string_view characters)
     std::uint32_t value = value_;
     switch (notation_) {
     case notation::binary:
-        for (const char c : characters) {
-            value = (value << 1U) | (c == '1' ? 1U : 0U);
+        for (; !at_end(position); ++position) {
+            value = (value << 1U) | (*position == '1' ? 1U : 0U);
         }
         break;
     case notation::hexadecimal:
-        for (const char c : characters) {
-            value = (value << 4U) | hexadecimal_digit(c);
+        for (; !at_end(position); ++position) {
+            value = (value << 4U) | hexadecimal_digit(*position);
         }
         break;
     case notation::decimal:
     case notation::not_yet_known:
-        for (const char c : characters) {
-            value = value * 10U + decimal_digit(c);
+        for (; !at_end(position); ++position) {
+            value = value * 10U + decimal_digit(*position);
         }
         break;
     }
     value_ = value;
+    return position;
+}
+
+void number_reader::feed(std::string_view characters)
+{
+    const char* const end = characters.data() + characters.size();
+    feed_while_not(characters.data(), [end](const char* position) { return position == end; });
+}
+
+const char* number_reader::feed_until_white_space(const char* position)
+{
+    return feed_while_not(position, [](const char* at) { return is_white_space(*at); });
 }
 
 std::uint32_t read_number(std::string_view token)

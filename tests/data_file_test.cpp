@@ -1,0 +1,143 @@
+#include "crccalc.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// Writes each case's content into a data file of its own in a fresh folder.
+class DataFile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("crccalc_data_file_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                   "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string file_with(const std::string& content)
+    {
+        const auto path = folder_ / ("data" + std::to_string(files_++) + ".txt");
+        std::ofstream(path, std::ios::binary) << content;
+        return path.string();
+    }
+
+    std::string folder() const { return folder_.string(); }
+
+private:
+    std::filesystem::path folder_;
+    int files_ = 0;
+};
+
+struct outcome {
+    std::uint32_t crc;
+    file_error error;
+    friend bool operator==(const outcome&, const outcome&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const outcome& o)
+    {
+        return out << "crc " << std::hex << o.crc << " error " << static_cast<int>(o.error);
+    }
+};
+
+outcome crc_of_file(unsigned width, const std::string& name, std::string* trace = nullptr)
+{
+    file_error error = file_error::none;
+    std::ostringstream trace_lines;
+    std::uint32_t crc = 0;
+    switch (width) {
+    case 8:
+        crc = CRC_8_file(1, name, error, trace_lines);
+        break;
+    case 16:
+        crc = CRC_16_file(1, name, error);
+        break;
+    default:
+        crc = CRC_32_file(1, name, error);
+        break;
+    }
+    if (trace != nullptr) {
+        *trace = trace_lines.str();
+    }
+    return {crc, error};
+}
+
+struct file_case {
+    std::string content;
+    unsigned width;
+    outcome expected;
+};
+
+TEST_F(DataFile, ChainsTheWordsFromTheStateTokensTopBits)
+{
+    constexpr auto ok = file_error::none;
+    const file_case cases[] = {
+        {"xFFFF0000\nx12345678\nx9ABCDEF0\n", 16, {0xBB63, ok}},
+        {"xFFFF\nx12345678\nx9ABCDEF0\n", 16, {0x8A5D, ok}},
+        {"xFFFFFFFF\nx12345678\nx9ABCDEF0\n", 32, {0x2846BE9E, ok}},
+        {"xFF000000\nx12345678\nx9ABCDEF0\n", 8, {0xF5, ok}},
+        {"255\nx12345678\nx9ABCDEF0\n", 8, {0xE3, ok}},
+        {"b11111111000000000000000000000000 x12345678", 8, {0xD0, ok}},
+        {"x0 x1", 8, {0x35, ok}},
+        // A valid file whose CRC is 0 is a success.
+        {"x0 x0", 32, {0, ok}},
+        // Any white space separates tokens, with or without a final line end.
+        {"xffff0000 305419896 x9abcdef0", 16, {0xBB63, ok}},
+        {"xffff0000\r\n305419896\r\nx9abcdef0\r\n", 16, {0xBB63, ok}},
+        {"\n\n  xFFFF0000\t\n\n\nx12345678 \v\f x9ABCDEF0\n\n\n", 16, {0xBB63, ok}},
+        // A long token's value is that of the whole token.
+        {"xFFFF0000 x" + std::string(5000, 'F') + "12345678 x9ABCDEF0", 16, {0xBB63, ok}},
+        // A token across the boundary of the read buffer.
+        {std::string(65530, ' ') + "xFFFF0000 x12345678 x9ABCDEF0", 16, {0xBB63, ok}},
+        {"xFFFF0000 x12345678" + std::string(65536 - 20, ' ') + "x9ABCDEF0", 16, {0xBB63, ok}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.content.substr(0, 60));
+        EXPECT_EQ(crc_of_file(row.width, file_with(row.content)), row.expected);
+    }
+}
+
+TEST_F(DataFile, FewerThanTwoTokensIsTheWrongFormat)
+{
+    for (const std::string content : {"", " \n\t\r\n\n", "xFFFF0000", "xFFFF0000\n\n"}) {
+        const std::string name = file_with(content);
+        for (const unsigned width : {8U, 16U, 32U}) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " content \"" << content << "\"");
+            EXPECT_EQ(crc_of_file(width, name), (outcome{0, file_error::wrong_format}));
+        }
+    }
+}
+
+TEST_F(DataFile, AFileThatCannotBeOpenedOrReadIsReportedSo)
+{
+    const std::string missing = folder() + "/no_such_file.txt";
+    const std::string with_nul = file_with("x0 x1") + std::string(1, '\0') + "ignored";
+    for (const std::string& name : {missing, folder(), with_nul}) {
+        for (const unsigned width : {8U, 16U, 32U}) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " name " << name);
+            EXPECT_EQ(crc_of_file(width, name), (outcome{0, file_error::cannot_open}));
+        }
+    }
+}
+
+TEST_F(DataFile, Crc8TracesEveryStep)
+{
+    std::string trace;
+    EXPECT_EQ(crc_of_file(8, file_with("xFF000000 x12345678 x9ABCDEF0"), &trace), (outcome{0xF5, file_error::none}));
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 28 + 32);
+    EXPECT_TRUE(trace.ends_with("i=-1 input=0 CRC=f5\n"));
+}
+
+TEST_F(DataFile, SuccessLeavesTheErrorCodeAlone)
+{
+    file_error error = file_error::wrong_format;
+    EXPECT_EQ(CRC_16_file(1, file_with("xFFFF0000 x12345678"), error), 0xEBD0);
+    EXPECT_EQ(error, file_error::wrong_format);
+}
+
+}  // namespace
