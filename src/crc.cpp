@@ -155,8 +155,8 @@ typename Model::register_type divide(std::uint32_t dividend, const Trace& trace)
 // bits, which makes it the initial register of the equivalent shift register;
 // reversing only the word keeps that reversal out of the chain of steps.
 template <class Model, class Trace>
-typename Model::register_type crc_step(typename Model::register_type register_state,
-                                       std::uint32_t input_word, char bit_order, const Trace& trace)
+typename Model::register_type crc_step(typename Model::register_type register_state, std::uint32_t input_word,
+                                       char bit_order, const Trace& trace)
 {
     constexpr unsigned unused_bits = 32U - Model::width;
     const std::uint32_t dividend =

@@ -59,9 +59,9 @@ struct crc_model {
     static constexpr std::uint64_t generator = (std::uint64_t{1} << width) | poly;
 };
 
-using crc8_model = crc_model<std::uint8_t, 0x1D>;           // x^8 + x^4 + x^3 + x^2 + 1
-using crc16_model = crc_model<std::uint16_t, 0x1021>;       // x^16 + x^12 + x^5 + 1
-using crc32_model = crc_model<std::uint32_t, 0x04C11DB7>;   // x^32 + x^26 + x^23 + ... + x + 1
+using crc8_model = crc_model<std::uint8_t, 0x1D>;          // x^8 + x^4 + x^3 + x^2 + 1
+using crc16_model = crc_model<std::uint16_t, 0x1021>;      // x^16 + x^12 + x^5 + 1
+using crc32_model = crc_model<std::uint32_t, 0x04C11DB7>;  // x^32 + x^26 + x^23 + ... + x + 1
 
 // One CRC step: the remainder of the long division of `input_word`, with the
 // bit-reversed register state XORed into its low W bits and extended by W zero

@@ -234,9 +234,8 @@ bool keyboard_pass(console& io, int width_answer)
 {
     switch (width_answer) {
     case 1:
-        return keyboard_chain<std::uint8_t>(io, [&io](std::uint8_t state, std::uint32_t word) {
-            return CRC_8_LE(state, word, 1, io.out());
-        });
+        return keyboard_chain<std::uint8_t>(
+            io, [&io](std::uint8_t state, std::uint32_t word) { return CRC_8_LE(state, word, 1, io.out()); });
     case 2:
         return keyboard_chain<std::uint16_t>(
             io, [](std::uint16_t state, std::uint32_t word) { return CRC_16_LE(state, word, 1); });

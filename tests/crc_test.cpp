@@ -110,7 +110,8 @@ TEST(CrcStep, EqualsStandardCrcOfTheWordsBytes)
         const auto word = static_cast<std::uint32_t>(random()) >> (i % 32);
         const auto bytes = bytes_of({word});
         ASSERT_EQ(crc8(static_cast<std::uint8_t>(state), word), reference_crc(8, 0x1D, state, bytes));
-        ASSERT_EQ(CRC_16_LE(static_cast<std::uint16_t>(state), word, 1), reference_crc(16, 0x1021, state, bytes));
+        ASSERT_EQ(CRC_16_LE(static_cast<std::uint16_t>(state), word, 1),
+                  reference_crc(16, 0x1021, state, bytes));
         ASSERT_EQ(CRC_32_LE(state, word, 1), reference_crc(32, 0x04C11DB7, state, bytes));
     }
 }

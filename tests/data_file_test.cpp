@@ -14,9 +14,10 @@ class DataFile : public testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("crccalc_data_file_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                   "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ =
+            std::filesystem::temp_directory_path() /
+            ("crccalc_data_file_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder_);
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
@@ -128,7 +129,8 @@ TEST_F(DataFile, AFileThatCannotBeOpenedOrReadIsReportedSo)
 TEST_F(DataFile, Crc8TracesEveryStep)
 {
     std::string trace;
-    EXPECT_EQ(crc_of_file(8, file_with("xFF000000 x12345678 x9ABCDEF0"), &trace), (outcome{0xF5, file_error::none}));
+    EXPECT_EQ(crc_of_file(8, file_with("xFF000000 x12345678 x9ABCDEF0"), &trace),
+              (outcome{0xF5, file_error::none}));
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 28 + 32);
     EXPECT_TRUE(trace.ends_with("i=-1 input=0 CRC=f5\n"));
 }

@@ -24,22 +24,49 @@ TEST(ReadNumber, WorkedExamples)
 {
     const reading_case cases[] = {
         // Digits of either case; leading zeros add nothing.
-        {"x1D", 0x1D}, {"x1d", 0x1D}, {"x001D", 0x1D},
-        {"b11101", 0x1D}, {"b00011101", 0x1D},
-        {"29", 29}, {"029", 29},
-        {"0", 0}, {"x0", 0}, {"b0", 0},
+        {"x1D", 0x1D},
+        {"x1d", 0x1D},
+        {"x001D", 0x1D},
+        {"b11101", 0x1D},
+        {"b00011101", 0x1D},
+        {"29", 29},
+        {"029", 29},
+        {"0", 0},
+        {"x0", 0},
+        {"b0", 0},
         // No digit position.
-        {"", 0}, {"x", 0}, {"b", 0},
+        {"", 0},
+        {"x", 0},
+        {"b", 0},
         // Upper-case prefixes are no prefix: the token is decimal.
-        {"X1D", 10}, {"B101", 101}, {"0x1F", 10},
+        {"X1D", 10},
+        {"B101", 101},
+        {"0x1F", 10},
         // Characters outside the notation are zero digits.
-        {"xb1", 0xB1}, {"bx1", 1}, {"b12", 2}, {"b1a1", 5}, {"x1g", 0x10},
-        {"-12", 12}, {"5-", 50}, {"1,000", 10000}, {"12abc", 12000},
-        {"1\xB9" "2", 102}, {std::string("1\0" "2", 3), 102},
+        {"xb1", 0xB1},
+        {"bx1", 1},
+        {"b12", 2},
+        {"b1a1", 5},
+        {"x1g", 0x10},
+        {"-12", 12},
+        {"5-", 50},
+        {"1,000", 10000},
+        {"12abc", 12000},
+        {"1\xB9"
+         "2",
+         102},
+        {std::string("1\0"
+                     "2",
+                     3),
+         102},
         // Too many digits wrap modulo 2^32.
-        {"xFFFFFFFF", 0xFFFFFFFF}, {"x123456789", 0x23456789}, {"x100000000", 0},
-        {"b" + std::string(32, '1'), 0xFFFFFFFF}, {"b1" + std::string(32, '0'), 0},
-        {"4294967295", 0xFFFFFFFF}, {"4294967296", 0},
+        {"xFFFFFFFF", 0xFFFFFFFF},
+        {"x123456789", 0x23456789},
+        {"x100000000", 0},
+        {"b" + std::string(32, '1'), 0xFFFFFFFF},
+        {"b1" + std::string(32, '0'), 0},
+        {"4294967295", 0xFFFFFFFF},
+        {"4294967296", 0},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE("token \"" + row.token + "\"");

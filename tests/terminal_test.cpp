@@ -108,7 +108,8 @@ TEST(Terminal, PromptsComeBeforeEachReadAndEachPassEndsByClearing)
     keyboard_pass(session);
     session.type("1");
     const std::string after_continue = session.wait_for(clear_sequence);
-    EXPECT_EQ(after_continue.find("Which CRC"), std::string::npos) << "the new pass began before the clearing";
+    EXPECT_EQ(after_continue.find("Which CRC"), std::string::npos)
+        << "the new pass began before the clearing";
 
     keyboard_pass(session);
     session.type("2");
