@@ -3,8 +3,11 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 CMAKE_ARGS ?=
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = number_notation data_file dialogue
 
-.PHONY: all configure build run test clean
+.PHONY: all configure build run test fuzz clean
 
 all: build
 
@@ -19,6 +22,19 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel 4
+
+# Builds the fuzz targets with clang and runs each for FUZZ_SECONDS, starting
+# from the checked-in seeds; new inputs go to the build folder.
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCRCCALC_FUZZ=ON -DCRCCALC_TESTS=OFF
+	cmake --build $(FUZZ_BUILD_DIR) --parallel
+	for target in $(FUZZ_TARGETS); do \
+		mkdir -p $(FUZZ_BUILD_DIR)/corpus/$$target && \
+		$(FUZZ_BUILD_DIR)/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) \
+			-artifact_prefix=$(abspath $(FUZZ_BUILD_DIR))/$$target- \
+			$(abspath $(FUZZ_BUILD_DIR))/corpus/$$target $(abspath fuzz/corpus)/$$target || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD_DIR)

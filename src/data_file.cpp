@@ -6,8 +6,9 @@
 
 namespace {
 
+// The file was only read, so closing it cannot lose anything.
 struct file_closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+    void operator()(std::FILE* file) const { static_cast<void>(std::fclose(file)); }
 };
 using file_handle = std::unique_ptr<std::FILE, file_closer>;
 

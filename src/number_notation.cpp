@@ -55,26 +55,26 @@ const char* number_reader::feed_while_not(const char* position, AtEnd at_end)
             break;
         }
     }
-    std::uint32_t value = value_;
+    std::uint32_t accumulated = value_;
     switch (notation_) {
     case notation::binary:
         for (; !at_end(position); ++position) {
-            value = (value << 1U) | (*position == '1' ? 1U : 0U);
+            accumulated = (accumulated << 1U) | (*position == '1' ? 1U : 0U);
         }
         break;
     case notation::hexadecimal:
         for (; !at_end(position); ++position) {
-            value = (value << 4U) | hexadecimal_digit(*position);
+            accumulated = (accumulated << 4U) | hexadecimal_digit(*position);
         }
         break;
     case notation::decimal:
     case notation::not_yet_known:
         for (; !at_end(position); ++position) {
-            value = value * 10U + decimal_digit(*position);
+            accumulated = accumulated * 10U + decimal_digit(*position);
         }
         break;
     }
-    value_ = value;
+    value_ = accumulated;
     return position;
 }
 

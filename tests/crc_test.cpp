@@ -75,7 +75,7 @@ struct step_case {
 
 TEST(CrcStep, ReferenceValues)
 {
-    const step_case cases[] = {
+    const std::vector<step_case> cases = {
         {0, 0, 0, 0x00000000, 1, {0x00, 0x0000, 0x00000000}},
         {0, 0, 0, 0x00000001, 1, {0x35, 0xDD38, 0xA6E63D1D}},
         {0, 0, 0, 0x80000000, 1, {0x1D, 0x1021, 0x04C11DB7}},
@@ -140,7 +140,7 @@ std::uint32_t poly_of_width(unsigned width)
 
 TEST(CrcStep, ChainEqualsOneRunningCrc)
 {
-    const chain_case cases[] = {
+    const std::vector<chain_case> cases = {
         {8, 0x00, 0x76, 0xE3},
         {8, 0xFF, 0xD0, 0xF5},
         {16, 0x0000, 0x6F10, 0x8A5D},
@@ -162,7 +162,7 @@ TEST(CrcStep, ChainEqualsOneRunningCrc)
 // The ASCII bytes "12345678" are the words x34333231 and x38373635.
 TEST(CrcStep, CheckValuesOfTheDigitsOneToEight)
 {
-    const chain_case cases[] = {
+    const std::vector<chain_case> cases = {
         {8, 0x00, 0, 0x01},
         {8, 0xFF, 0, 0x17},
         {16, 0x0000, 0, 0x98D1},
@@ -235,7 +235,7 @@ TEST(Crc8Trace, LastLineShowsTheResult)
         std::size_t lines;
         std::string last_line;
     };
-    const trace_case cases[] = {
+    const std::vector<trace_case> cases = {
         {0xFF, 0x12345678, 28, "i=3 input=0 CRC=d0\n"},
         {0xD0, 0x9ABCDEF0, 32, "i=-1 input=0 CRC=f5\n"},
         {0x00, 0x12345678, 31, "i=0 input=0 CRC=76\n"},

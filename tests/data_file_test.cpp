@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,14 +47,14 @@ struct outcome {
     }
 };
 
-outcome crc_of_file(unsigned width, const std::string& name, std::string* trace = nullptr)
+outcome crc_of_file(unsigned width, const std::string& name)
 {
     file_error error = file_error::none;
-    std::ostringstream trace_lines;
+    std::ostringstream trace;
     std::uint32_t crc = 0;
     switch (width) {
     case 8:
-        crc = CRC_8_file(1, name, error, trace_lines);
+        crc = CRC_8_file(1, name, error, trace);
         break;
     case 16:
         crc = CRC_16_file(1, name, error);
@@ -61,9 +62,6 @@ outcome crc_of_file(unsigned width, const std::string& name, std::string* trace 
     default:
         crc = CRC_32_file(1, name, error);
         break;
-    }
-    if (trace != nullptr) {
-        *trace = trace_lines.str();
     }
     return {crc, error};
 }
@@ -77,7 +75,7 @@ struct file_case {
 TEST_F(DataFile, ChainsTheWordsFromTheStateTokensTopBits)
 {
     constexpr auto ok = file_error::none;
-    const file_case cases[] = {
+    const std::vector<file_case> cases = {
         {"xFFFF0000\nx12345678\nx9ABCDEF0\n", 16, {0xBB63, ok}},
         {"xFFFF\nx12345678\nx9ABCDEF0\n", 16, {0x8A5D, ok}},
         {"xFFFFFFFF\nx12345678\nx9ABCDEF0\n", 32, {0x2846BE9E, ok}},
@@ -128,11 +126,13 @@ TEST_F(DataFile, AFileThatCannotBeOpenedOrReadIsReportedSo)
 
 TEST_F(DataFile, Crc8TracesEveryStep)
 {
-    std::string trace;
-    EXPECT_EQ(crc_of_file(8, file_with("xFF000000 x12345678 x9ABCDEF0"), &trace),
-              (outcome{0xF5, file_error::none}));
-    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 28 + 32);
-    EXPECT_TRUE(trace.ends_with("i=-1 input=0 CRC=f5\n"));
+    file_error error = file_error::none;
+    std::ostringstream trace;
+    EXPECT_EQ(CRC_8_file(1, file_with("xFF000000 x12345678 x9ABCDEF0"), error, trace), 0xF5);
+    EXPECT_EQ(error, file_error::none);
+    const std::string lines = trace.str();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 28 + 32);
+    EXPECT_TRUE(lines.ends_with("i=-1 input=0 CRC=f5\n"));
 }
 
 TEST_F(DataFile, SuccessLeavesTheErrorCodeAlone)

@@ -5,6 +5,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,7 +23,7 @@ struct reading_case {
 
 TEST(ReadNumber, WorkedExamples)
 {
-    const reading_case cases[] = {
+    const std::vector<reading_case> cases = {
         // Digits of either case; leading zeros add nothing.
         {"x1D", 0x1D},
         {"x1d", 0x1D},
@@ -102,7 +103,7 @@ struct writing_case {
 
 TEST(Num2string, WorkedExamples)
 {
-    const writing_case cases[] = {
+    const std::vector<writing_case> cases = {
         {0, "0", "b0", "x0"},
         {0x5, "5", "b101", "x5"},
         {0x1D, "29", "b11101", "x1D"},

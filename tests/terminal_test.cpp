@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -52,23 +53,23 @@ public:
                 ADD_FAILURE() << "timed out waiting for \"" << text << "\"; output so far:\n" << seen_;
                 return {};
             }
-            char chunk[4096];
-            const ssize_t count = read(terminal_, chunk, sizeof chunk);
+            std::array<char, 4096> chunk{};
+            const ssize_t count = read(terminal_, chunk.data(), chunk.size());
             if (count <= 0) {
                 ADD_FAILURE() << "output ended before \"" << text << "\"; output so far:\n" << seen_;
                 return {};
             }
-            seen_.append(chunk, static_cast<std::size_t>(count));
+            seen_.append(chunk.data(), static_cast<std::size_t>(count));
         }
     }
 
-    void type(std::string_view line)
+    void type(std::string_view line) const
     {
         const std::string text = std::string(line) + "\n";
         ASSERT_EQ(write(terminal_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
 
-    int exit_status()
+    int exit_status() const
     {
         int status = 0;
         waitpid(pid_, &status, 0);
