@@ -1,13 +1,15 @@
 # Wraps CMake: `make run` builds and starts the calculator, `make test` builds
-# and runs every test.
+# and runs every test, `make install PREFIX=...` installs the program and its
+# manual page, `make fuzz` runs the fuzz targets.
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 CMAKE_ARGS ?=
+PREFIX ?= /usr/local
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = number_notation data_file dialogue
 
-.PHONY: all configure build run test fuzz clean
+.PHONY: all configure build run test install fuzz clean
 
 all: build
 
@@ -22,6 +24,9 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel 4
+
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # Builds the fuzz targets with clang and runs each for FUZZ_SECONDS, starting
 # from the checked-in seeds; new inputs go to the build folder.
