@@ -36,7 +36,7 @@ fuzz:
 	cmake --build $(FUZZ_BUILD_DIR) --parallel
 	for target in $(FUZZ_TARGETS); do \
 		mkdir -p $(FUZZ_BUILD_DIR)/corpus/$$target && \
-		$(FUZZ_BUILD_DIR)/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) \
+		$(abspath $(FUZZ_BUILD_DIR))/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) \
 			-artifact_prefix=$(abspath $(FUZZ_BUILD_DIR))/$$target- \
 			$(abspath $(FUZZ_BUILD_DIR))/corpus/$$target $(abspath fuzz/corpus)/$$target || exit 1; \
 	done
