@@ -1,6 +1,7 @@
 # Wraps CMake: `make run` builds and starts the calculator, `make test` builds
-# and runs every test, `make install PREFIX=...` installs the program and its
-# manual page, `make fuzz` runs the fuzz targets.
+# and runs every test, `make install PREFIX=...` installs the programs and
+# their manual pages, `make package` builds a Debian package of the same,
+# `make fuzz` runs the fuzz targets.
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 CMAKE_ARGS ?=
@@ -9,7 +10,7 @@ FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = number_notation data_file dialogue
 
-.PHONY: all configure build run test install fuzz clean
+.PHONY: all configure build run test install package fuzz clean
 
 all: build
 
@@ -19,14 +20,21 @@ configure:
 build: configure
 	cmake --build $(BUILD_DIR) --parallel
 
-run: build
+run: configure
+	cmake --build $(BUILD_DIR) --parallel --target crccalc
 	$(BUILD_DIR)/crccalc
 
-test: build
+test: configure
+	@grep -q '^CRCCALC_TESTS_BUILT:INTERNAL=ON' $(BUILD_DIR)/CMakeCache.txt || \
+		{ echo "make test needs GoogleTest: apt-get install libgtest-dev"; exit 1; }
+	cmake --build $(BUILD_DIR) --parallel
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel 4
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 # Builds the fuzz targets with clang and runs each for FUZZ_SECONDS, starting
 # from the checked-in seeds; new inputs go to the build folder.

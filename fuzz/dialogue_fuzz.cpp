@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -77,12 +80,32 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::istringstream in{std::string{reinterpret_cast<const char*>(data), size}};
+    // The first byte picks how the input is served: in reads of 1 to 16
+    // bytes, and, when it is odd, ending in a failed read.
+    const std::uint8_t how = size == 0 ? 0 : data[0];
+    std::string_view input{reinterpret_cast<const char*>(data), size};
+    const bool read_fails = (how & 1U) != 0;
+    const std::size_t read_size = 1 + ((how >> 1U) & 0xFU);
+    input_buffer buffer{[&](char* into, std::size_t room) -> std::ptrdiff_t {
+        const std::size_t count = std::min({room, read_size, input.size()});
+        if (count == 0) {
+            errno = EIO;
+            return read_fails ? -1 : 0;
+        }
+        std::memcpy(into, input.data(), count);
+        input.remove_prefix(count);
+        return static_cast<std::ptrdiff_t>(count);
+    }};
+    std::istream in{&buffer};
     std::ostringstream out;
     if (run_dialogue(in, out, false) != dialogue_outcome::finished) {
         std::abort();
     }
     const std::string output = out.str();
+    // Only the injected failure fails, and it ends the dialogue with a line end.
+    if (buffer.read_error() != 0 && (!read_fails || !input.empty() || !output.ends_with('\n'))) {
+        std::abort();
+    }
     if (output.compare(0, banner.size(), banner) != 0 || output.find(banner, 1) != std::string::npos) {
         std::abort();
     }

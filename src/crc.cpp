@@ -156,8 +156,8 @@ typename Model::register_type divide(std::uint32_t dividend, const Trace& trace)
 // bits, which makes it the initial register of the equivalent shift register;
 // reversing only the word keeps that reversal out of the chain of steps.
 template <class Model, class Trace>
-typename Model::register_type crc_step(typename Model::register_type register_state, std::uint32_t input_word,
-                                       char bit_order, const Trace& trace)
+typename Model::register_type step_with(typename Model::register_type register_state, std::uint32_t input_word,
+                                        char bit_order, const Trace& trace)
 {
     constexpr unsigned unused_bits = 32U - Model::width;
     const std::uint32_t dividend =
@@ -168,18 +168,38 @@ typename Model::register_type crc_step(typename Model::register_type register_st
 
 }  // namespace
 
-std::uint8_t CRC_8_LE(std::uint8_t register_state, std::uint32_t input_word, char bit_order,
-                      std::ostream& trace)
+template <class Model>
+typename Model::register_type crc_step(typename Model::register_type register_state, std::uint32_t input_word,
+                                       char bit_order)
 {
-    return crc_step<crc8_model>(register_state, input_word, bit_order, trace_lines{trace});
+    return step_with<Model>(register_state, input_word, bit_order, no_trace{});
+}
+
+template <class Model>
+typename Model::register_type crc_step_traced(typename Model::register_type register_state,
+                                              std::uint32_t input_word, char bit_order, std::ostream& trace)
+{
+    return step_with<Model>(register_state, input_word, bit_order, trace_lines{trace});
+}
+
+template std::uint8_t crc_step<crc8_model>(std::uint8_t, std::uint32_t, char);
+template std::uint16_t crc_step<crc16_model>(std::uint16_t, std::uint32_t, char);
+template std::uint32_t crc_step<crc32_model>(std::uint32_t, std::uint32_t, char);
+template std::uint8_t crc_step_traced<crc8_model>(std::uint8_t, std::uint32_t, char, std::ostream&);
+template std::uint16_t crc_step_traced<crc16_model>(std::uint16_t, std::uint32_t, char, std::ostream&);
+template std::uint32_t crc_step_traced<crc32_model>(std::uint32_t, std::uint32_t, char, std::ostream&);
+
+std::uint8_t CRC_8_LE(std::uint8_t register_state, std::uint32_t input_word, char bit_order, std::ostream& trace)
+{
+    return crc_step_traced<crc8_model>(register_state, input_word, bit_order, trace);
 }
 
 std::uint16_t CRC_16_LE(std::uint16_t register_state, std::uint32_t input_word, char bit_order)
 {
-    return crc_step<crc16_model>(register_state, input_word, bit_order, no_trace{});
+    return crc_step<crc16_model>(register_state, input_word, bit_order);
 }
 
 std::uint32_t CRC_32_LE(std::uint32_t register_state, std::uint32_t input_word, char bit_order)
 {
-    return crc_step<crc32_model>(register_state, input_word, bit_order, no_trace{});
+    return crc_step<crc32_model>(register_state, input_word, bit_order);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -17,11 +20,21 @@ constexpr bool is_white_space(char c)
     return byte <= ' ' && (byte == ' ' || (byte >= '\t' && byte <= '\r'));
 }
 
+// What makes a token unfit for strict reading, where a word must be an
+// optional b or x prefix and at least one digit of its notation, below 2^32.
+enum class token_fault : std::uint8_t {
+    none,
+    no_digits,    // empty, or the prefix alone
+    not_a_digit,  // a character that is not a digit of the notation
+    too_large,    // the value is 2^32 or more
+};
+
 // Reads a number token, possibly in pieces (a token of a data file can cross
 // buffer boundaries). A first character `b` makes the token binary, `x`
 // hexadecimal, anything else decimal, the first character included. Every
 // character that is not a digit of the notation is a zero digit, and the
-// value wraps modulo 2^32, so no token is ever refused.
+// value wraps modulo 2^32, so no token is ever refused; fault() tells what a
+// strict reading would refuse.
 class number_reader {
 public:
     void feed(std::string_view characters);
@@ -30,6 +43,9 @@ public:
     // if only as a sentinel behind its end.
     const char* feed_until_white_space(const char* position);
     std::uint32_t value() const { return value_; }
+    token_fault fault() const;
+    // The notation's name, "binary", "hexadecimal" or "decimal".
+    std::string_view notation_name() const;
 
 private:
     template <class AtEnd>
@@ -38,6 +54,10 @@ private:
     enum class notation : std::uint8_t { not_yet_known, binary, hexadecimal, decimal };
     notation notation_ = notation::not_yet_known;
     std::uint32_t value_ = 0;
+    std::uint64_t digit_positions_ = 0;
+    // Set bits mark a character outside the notation and a carry out of 32 bits.
+    std::uint32_t non_digit_seen_ = 0;
+    std::uint32_t carry_seen_ = 0;
 };
 
 // The value of a whole token, as number_reader reads it. Never fails.
@@ -63,6 +83,15 @@ using crc8_model = crc_model<std::uint8_t, 0x1D>;          // x^8 + x^4 + x^3 + 
 using crc16_model = crc_model<std::uint16_t, 0x1021>;      // x^16 + x^12 + x^5 + 1
 using crc32_model = crc_model<std::uint32_t, 0x04C11DB7>;  // x^32 + x^26 + x^23 + ... + x + 1
 
+// The step of any width, as below; the traced one writes the trace line of
+// every pass of its division to `trace`, whatever the width.
+template <class Model>
+typename Model::register_type crc_step(typename Model::register_type register_state, std::uint32_t input_word,
+                                       char bit_order);
+template <class Model>
+typename Model::register_type crc_step_traced(typename Model::register_type register_state,
+                                              std::uint32_t input_word, char bit_order, std::ostream& trace);
+
 // One CRC step: the remainder of the long division of `input_word`, with the
 // bit-reversed register state XORed into its low W bits and extended by W zero
 // bits, by the generator. With `bit_order` 1 (exactly 1) the word is divided
@@ -78,23 +107,113 @@ std::uint8_t CRC_8_LE(std::uint8_t register_state, std::uint32_t input_word, cha
 std::uint16_t CRC_16_LE(std::uint16_t register_state, std::uint32_t input_word, char bit_order);
 std::uint32_t CRC_32_LE(std::uint32_t register_state, std::uint32_t input_word, char bit_order);
 
-// How a data-file run failed. The values are the dialogue's file error code.
-enum class file_error : std::uint8_t {
-    none = 0,
-    cannot_open = 1,   // cannot be opened or read
-    wrong_format = 2,  // fewer than two tokens
+// Reads at most `size` bytes of `descriptor` into `data`, as read(2) does,
+// but retries a read interrupted by a signal and waits on a descriptor that
+// has no input yet (EAGAIN). Returns the count, 0 at the end, or -1 with errno.
+std::ptrdiff_t read_retrying(int descriptor, char* data, std::size_t size);
+
+// A file opened for reading, closed with the object.
+class input_file {
+public:
+    // A name with a NUL byte in it names no file: opening it would open the
+    // name cut at the NUL instead.
+    explicit input_file(const std::string& name);
+    // Standard input, which is not closed.
+    static input_file standard_input() { return input_file{}; }
+    input_file(const input_file&) = delete;
+    input_file& operator=(const input_file&) = delete;
+    ~input_file();
+
+    bool is_open() const { return descriptor_ >= 0; }
+    int descriptor() const { return descriptor_; }
+    // The errno of the failed open.
+    int open_error() const { return open_error_; }
+
+private:
+    input_file() = default;
+    int descriptor_ = 0;
+    bool owned_ = false;
+    int open_error_ = 0;
 };
 
-// Data-file readers. The file holds white-space separated tokens: the first
-// gives the initial register state (the top W bits of its value), every
-// further one is an input word, chained through the step of the width with
-// `bit_order`. On success `error` is left untouched and the register after
-// the last word is returned; on failure `error` is set and 0 returned.
-// The file is read once, front to back, in constant memory.
+// How a run over a file failed. The first values are the dialogue's file
+// error code.
+enum class file_error : std::uint8_t {
+    none = 0,
+    cannot_open = 1,   // cannot be opened or read; the run's system_error tells why
+    wrong_format = 2,  // a data file of fewer than two tokens
+    output_lost = 3,   // what a step wrote could not be written, so the run stopped
+    partial_word = 4,  // a binary file whose length is not a multiple of 4
+};
+
+struct file_run {
+    std::uint32_t crc = 0;  // the register after the last word; 0 on failure
+    file_error error = file_error::none;
+    int system_error = 0;         // the errno for cannot_open
+    unsigned leftover_bytes = 0;  // the bytes after the last whole word, for partial_word
+};
+
+// Takes the chain one word further, updating `register_state`, and writes
+// whatever goes with it (a trace, a line per word); false when that output is
+// lost and the run should stop. An empty step is the plain step, bit order 1.
+template <class Model>
+using word_step = std::function<bool(typename Model::register_type& register_state, std::uint32_t input_word)>;
+
+// A data file on `descriptor`: white-space separated tokens, the first giving
+// the top W bits of the initial register state, every further one an input
+// word of the chain. It is read once, front to back, in constant memory.
+template <class Model>
+file_run crc_of_data_file(int descriptor, const word_step<Model>& step = {});
+
+// A binary file on `descriptor`: consecutive 32-bit words, each word's four
+// bytes least significant first, chained from `register_state`.
+template <class Model>
+file_run crc_of_binary_file(int descriptor, typename Model::register_type register_state,
+                            const word_step<Model>& step = {});
+
+// Hands every white-space separated token of `descriptor` to `on_token`, with
+// its text (at most `kept_token_text` characters of it), until the end or
+// until `on_token` returns false. Returns 0, or the errno of a failed read.
+constexpr std::size_t kept_token_text = 64;
+int for_each_token(int descriptor,
+                   const std::function<bool(const number_reader& token, std::string_view text)>& on_token);
+
+// The dialogue's data-file readers, on the file named `file_name`. On
+// success `error` is left untouched and the register after the last word is
+// returned; on failure `error` is set and 0 returned. CRC_8_file writes the
+// trace of every step to `trace`, and stops when it cannot.
 std::uint8_t CRC_8_file(char bit_order, const std::string& file_name, file_error& error,
                         std::ostream& trace = std::cout);
 std::uint16_t CRC_16_file(char bit_order, const std::string& file_name, file_error& error);
 std::uint32_t CRC_32_file(char bit_order, const std::string& file_name, file_error& error);
+
+// The dialogue's standard input: reads a descriptor through a small buffer of
+// its own. A failed read ends the input as its end
+// does, and is remembered. Once ended, the input stays ended: no further read
+// is made, so the Ctrl-D that ends one answer on a terminal ends them all.
+class input_buffer : public std::streambuf {
+public:
+    // Reads at most `size` bytes into `data`: returns the count, 0 at the end
+    // of the input, or -1 with errno set, as read(2) does.
+    using read_function = std::function<std::ptrdiff_t(char* data, std::size_t size)>;
+
+    // Reads `descriptor` through read_retrying.
+    explicit input_buffer(int descriptor);
+    // Reads through `read` instead, so that a test can make a read fail.
+    explicit input_buffer(read_function read);
+
+    // The errno of the read that failed, 0 if none did.
+    int read_error() const { return error_; }
+
+protected:
+    int_type underflow() override;
+
+private:
+    read_function read_;
+    std::array<char, 4096> buffer_{};
+    bool ended_ = false;
+    int error_ = 0;
+};
 
 enum class dialogue_outcome : std::uint8_t {
     finished,       // the user ended it, or the input ended

@@ -35,7 +35,7 @@ enum class source_answer { file = 1, keyboard = 2 };
 // Standard input and output of the dialogue. Every read first prints its
 // prompt and flushes, so that a prompt is visible before the dialogue waits.
 // A read gives no value when the input has ended or the output has failed;
-// once the input has ended, nothing more is asked.
+// once the input has ended, nothing more is read.
 class console {
 public:
     console(std::istream& in, std::ostream& out, bool out_is_terminal)
@@ -112,11 +112,10 @@ public:
 private:
     using traits = std::streambuf::traits_type;
 
+    // A prompt is shown before every read, even the one that then finds the
+    // input ended, so the transcript does not depend on a final line end.
     bool show(std::string_view prompt)
     {
-        if (input_ended_) {
-            return false;
-        }
         out_ << prompt << std::flush;
         return out_.good();
     }
@@ -124,6 +123,9 @@ private:
     // Looks at the next character without taking it; notes the end of input.
     std::optional<char> peek()
     {
+        if (input_ended_) {
+            return std::nullopt;
+        }
         const auto c = in_.sgetc();
         if (traits::eq_int_type(c, traits::eof())) {
             input_ended_ = true;
@@ -263,6 +265,9 @@ void report_file_run(std::ostream& out, int width_answer, std::string_view file_
         break;
     case file_error::wrong_format:
         out << wrong_file_format;
+        break;
+    case file_error::output_lost:
+    case file_error::partial_word:
         break;
     }
 }

@@ -4,36 +4,48 @@
 
 namespace {
 
-// Digit values by character, 0 for every character that is not a digit of
-// the notation; a table keeps the hot loop of the data-file reader free of
-// branches on the data.
-constexpr std::array<std::uint8_t, 256> hexadecimal_digits = [] {
-    std::array<std::uint8_t, 256> digits{};
-    for (unsigned c = '0'; c <= '9'; ++c) {
-        digits.at(c) = static_cast<std::uint8_t>(c - '0');
-    }
-    for (unsigned c = 'a'; c <= 'f'; ++c) {
-        digits.at(c) = static_cast<std::uint8_t>(c - 'a' + 10);
-        digits.at(c - 'a' + 'A') = static_cast<std::uint8_t>(c - 'a' + 10);
+// The digit value of each character in each notation, with the bit
+// `non_digit` set for a character that is not a digit of it (it reads as 0).
+// Tables keep the hot loop of the data-file reader free of branches on the
+// data, and mark a strict reading's faults at the cost of an OR.
+constexpr std::uint8_t non_digit = 0x80;
+using digit_table = std::array<std::uint8_t, 256>;
+
+constexpr digit_table digits_of(unsigned radix)
+{
+    digit_table digits{};
+    digits.fill(non_digit);
+    for (unsigned c = 0; c < 256; ++c) {
+        unsigned digit = radix;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        }
+        if (digit < radix) {
+            digits.at(c) = static_cast<std::uint8_t>(digit);
+        }
     }
     return digits;
-}();
-
-constexpr std::uint32_t hexadecimal_digit(char c)
-{
-    return hexadecimal_digits[static_cast<unsigned char>(c)];
 }
 
-constexpr std::uint32_t decimal_digit(char c)
+constexpr digit_table binary_digits = digits_of(2);
+constexpr digit_table hexadecimal_digits = digits_of(16);
+constexpr digit_table decimal_digits = digits_of(10);
+
+constexpr std::uint32_t digit_entry(const digit_table& digits, char c)
 {
-    return (c >= '0' && c <= '9') ? static_cast<std::uint32_t>(c - '0') : 0U;
+    return digits[static_cast<unsigned char>(c)];
 }
 
 }  // namespace
 
 // Each position multiplies by the radix all that stands to its left, so the
 // value is built as value * radix + digit, one character at a time, and a
-// token can be fed in any number of pieces.
+// token can be fed in any number of pieces. The bits that the shift or the
+// multiplication carries out of 32 bits are collected apart.
 template <class AtEnd>
 const char* number_reader::feed_while_not(const char* position, AtEnd at_end)
 {
@@ -55,26 +67,42 @@ const char* number_reader::feed_while_not(const char* position, AtEnd at_end)
             break;
         }
     }
+    const char* const first = position;
     std::uint32_t accumulated = value_;
+    std::uint32_t non_digits = 0;
+    std::uint32_t carries = 0;
     switch (notation_) {
     case notation::binary:
         for (; !at_end(position); ++position) {
-            accumulated = (accumulated << 1U) | (*position == '1' ? 1U : 0U);
+            const std::uint32_t entry = digit_entry(binary_digits, *position);
+            non_digits |= entry;
+            carries |= accumulated >> 31U;
+            accumulated = (accumulated << 1U) | (entry & 1U);
         }
         break;
     case notation::hexadecimal:
         for (; !at_end(position); ++position) {
-            accumulated = (accumulated << 4U) | hexadecimal_digit(*position);
+            const std::uint32_t entry = digit_entry(hexadecimal_digits, *position);
+            non_digits |= entry;
+            carries |= accumulated >> 28U;
+            accumulated = (accumulated << 4U) | (entry & 0xFU);
         }
         break;
     case notation::decimal:
     case notation::not_yet_known:
         for (; !at_end(position); ++position) {
-            accumulated = accumulated * 10U + decimal_digit(*position);
+            const std::uint32_t entry = digit_entry(decimal_digits, *position);
+            non_digits |= entry;
+            const std::uint64_t wide = std::uint64_t{accumulated} * 10U + (entry & 0xFU);
+            carries |= static_cast<std::uint32_t>(wide >> 32U);
+            accumulated = static_cast<std::uint32_t>(wide);
         }
         break;
     }
     value_ = accumulated;
+    non_digit_seen_ |= non_digits & non_digit;
+    carry_seen_ |= carries;
+    digit_positions_ += static_cast<std::uint64_t>(position - first);
     return position;
 }
 
@@ -87,6 +115,31 @@ void number_reader::feed(std::string_view characters)
 const char* number_reader::feed_until_white_space(const char* position)
 {
     return feed_while_not(position, [](const char* at) { return is_white_space(*at); });
+}
+
+token_fault number_reader::fault() const
+{
+    if (digit_positions_ == 0) {
+        return token_fault::no_digits;
+    }
+    if (non_digit_seen_ != 0) {
+        return token_fault::not_a_digit;
+    }
+    return carry_seen_ != 0 ? token_fault::too_large : token_fault::none;
+}
+
+std::string_view number_reader::notation_name() const
+{
+    switch (notation_) {
+    case notation::binary:
+        return "binary";
+    case notation::hexadecimal:
+        return "hexadecimal";
+    case notation::decimal:
+    case notation::not_yet_known:
+        break;
+    }
+    return "decimal";
 }
 
 std::uint32_t read_number(std::string_view token)

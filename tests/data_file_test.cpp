@@ -135,6 +135,25 @@ TEST_F(DataFile, Crc8TracesEveryStep)
     EXPECT_TRUE(lines.ends_with("i=-1 input=0 CRC=f5\n"));
 }
 
+// A stream buffer that takes nothing: every write fails.
+class lost_output : public std::streambuf {
+protected:
+    int_type overflow(int_type /*c*/) override { return traits_type::eof(); }
+};
+
+TEST_F(DataFile, Crc8StopsWhenItsTraceCannotBeWritten)
+{
+    std::string content = "xFF000000";
+    for (int word = 0; word < 1000; ++word) {
+        content += " x12345678";
+    }
+    lost_output sink;
+    std::ostream trace{&sink};
+    file_error error = file_error::none;
+    EXPECT_EQ(CRC_8_file(1, file_with(content), error, trace), 0);
+    EXPECT_EQ(error, file_error::output_lost);
+}
+
 TEST_F(DataFile, SuccessLeavesTheErrorCodeAlone)
 {
     file_error error = file_error::wrong_format;

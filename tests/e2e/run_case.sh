@@ -1,19 +1,30 @@
 #!/bin/sh
 # Runs crccalc with CASE.in as standard input, in the folder of the data-file
 # fixtures, and compares its whole standard output with CASE.expected, byte
-# for byte. The exit status must be 0.
+# for byte. The exit status must be 0. The same input with its final line end
+# taken away (or added, where it has none) must give the same output.
 # Usage: run_case.sh CRCCALC CASE_PATH_WITHOUT_EXTENSION FIXTURES_DIR
 set -u
 crccalc=$1 case=$2 fixtures=$3
-actual=$(mktemp)
-trap 'rm -f "$actual"' EXIT
-(cd "$fixtures" && "$crccalc" < "$case.in" > "$actual")
-status=$?
-if [ "$status" -ne 0 ]; then
-    echo "exit status $status, expected 0"
-    exit 1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$case.in" "$work/as_written"
+if [ -n "$(tail -c 1 "$case.in")" ]; then
+    { cat "$case.in"; echo; } > "$work/other_ending"
+else
+    head -c -1 "$case.in" > "$work/other_ending"
 fi
-if ! cmp -s "$actual" "$case.expected"; then
-    diff -u "$case.expected" "$actual" | cat -A | head -n 60
-    exit 1
-fi
+failed=0
+for input in as_written other_ending; do
+    (cd "$fixtures" && "$crccalc" < "$work/$input" > "$work/output")
+    status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "$input: exit status $status, expected 0"
+        failed=1
+    elif ! cmp -s "$work/output" "$case.expected"; then
+        echo "$input: the output differs"
+        diff -u "$case.expected" "$work/output" | cat -A | head -n 60
+        failed=1
+    fi
+done
+exit $failed

@@ -1,0 +1,95 @@
+#include "crccalc.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr std::string_view width_question =
+    "Which CRC do you want to count?\n 1 - 8bit CRC, 2 - 16 bit CRC, 3 - 32 bit CRC :";
+constexpr std::string_view source_question = "What is source of data? 1 - file, 2 - keyboard :";
+
+// Serves `text` in one read, then fails every read with `error` (0: the end
+// of the input), counting the reads.
+struct scripted_reads {
+    std::string text;
+    int error = 0;
+    int reads = 0;
+
+    input_buffer::read_function function()
+    {
+        return [this](char* data, std::size_t size) -> std::ptrdiff_t {
+            ++reads;
+            if (!text.empty()) {
+                const std::size_t count = std::min(size, text.size());
+                std::memcpy(data, text.data(), count);
+                text.erase(0, count);
+                return static_cast<std::ptrdiff_t>(count);
+            }
+            errno = error;
+            return error == 0 ? 0 : -1;
+        };
+    }
+};
+
+std::string dialogue_over(input_buffer& buffer)
+{
+    std::istream in{&buffer};
+    std::ostringstream out;
+    EXPECT_EQ(run_dialogue(in, out, false), dialogue_outcome::finished);
+    return out.str();
+}
+
+TEST(InputBuffer, AFailedReadEndsTheDialogueAsTheEndOfInputDoes)
+{
+    for (const int error : {0, EIO, EISDIR, EBADF}) {
+        SCOPED_TRACE(std::strerror(error));
+        scripted_reads reads{"2", error};
+        input_buffer buffer{reads.function()};
+        const std::string output = dialogue_over(buffer);
+        EXPECT_TRUE(output.ends_with(std::string(width_question) + std::string(source_question) + "\n"));
+        EXPECT_EQ(buffer.read_error(), error);
+    }
+}
+
+TEST(InputBuffer, OnceEndedNoFurtherReadIsMade)
+{
+    scripted_reads reads{"", 0};
+    input_buffer buffer{reads.function()};
+    std::istream in{&buffer};
+    EXPECT_EQ(in.get(), EOF);
+    in.clear();
+    EXPECT_EQ(in.get(), EOF);
+    EXPECT_EQ(reads.reads, 1);
+}
+
+// A descriptor without input yet (EAGAIN) is waited on, not taken for a
+// failure or for the end.
+TEST(InputBuffer, WaitsForInputOnADescriptorThatDoesNotBlock)
+{
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+    std::thread writer([write_end = ends[1]] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(write(write_end, "2 2", 3), 3);
+        close(write_end);
+    });
+    input_buffer buffer{ends[0]};
+    const std::string output = dialogue_over(buffer);
+    writer.join();
+    close(ends[0]);
+    EXPECT_TRUE(output.ends_with("Insert inner state- b-for binary number,x-for hexa number: \n"));
+    EXPECT_EQ(buffer.read_error(), 0);
+}
+
+}  // namespace
