@@ -224,3 +224,8 @@ enum class dialogue_outcome : std::uint8_t {
 // writing everything to `out`. `out_is_terminal` decides whether the console
 // is cleared after each pass.
 dialogue_outcome run_dialogue(std::istream& in, std::ostream& out, bool out_is_terminal);
+
+// crcwords: the CRCs of words, data files and binary files from the command
+// line. Parses `argv` with getopt_long, writes results to `out` and messages
+// to `err`, and returns the exit status.
+int run_crcwords(int argc, char** argv, std::ostream& out, std::ostream& err);

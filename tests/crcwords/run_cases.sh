@@ -1,0 +1,123 @@
+#!/bin/sh
+# Runs crcwords on a table of cases and compares, byte for byte, its
+# standard output and standard error and its exit status with the expected.
+# Usage: run_cases.sh CRCWORDS FIXTURES_DIR VERSION
+set -u
+crcwords=$1 fixtures=$2 version=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+cp "$fixtures"/*.txt .
+printf 'xffff0000 305419896\r\nx9abcdef0' > lenient.txt
+# The words x12345678 and x9ABCDEF0, each least significant byte first.
+printf '\170\126\064\022\360\336\274\232' > words.bin
+printf '\170\126\064\022\360' > five.bin
+: > empty.bin
+printf 'x9ABCDEF0\n' > word.txt
+printf 'x1 zz x2' > refused.txt
+mkdir folder
+
+failed=0
+# case NAME STATUS STDOUT STDERR STDIN ARGUMENT...: STDOUT and STDERR are
+# printf formats; STDIN is a file or empty for none.
+case_() {
+    name=$1 status=$2 stdout=$3 stderr=$4 stdin=${5:-/dev/null}
+    shift 5
+    "$crcwords" "$@" < "$stdin" > actual.out 2> actual.err
+    actual=$?
+    printf "$stdout" > expected.out
+    printf "$stderr" > expected.err
+    if [ "$actual" -ne "$status" ] || ! cmp -s actual.out expected.out || ! cmp -s actual.err expected.err; then
+        echo "FAILED: $name (crcwords $*): exit status $actual, expected $status"
+        diff -u expected.out actual.out | cat -A
+        diff -u expected.err actual.err | cat -A
+        failed=1
+    fi
+}
+try='Try '\''crcwords --help'\'' for more information.\n'
+
+# Words mode, every width; the standard check values of the bytes "12345678".
+case_ "words, CRC-16" 0 'x8A5A\n' '' '' -w 16 -s xFFFF x12345678 b1010
+case_ "words, CRC-32 default" 0 'x2846BE9E\n' '' '' -s xFFFFFFFF x12345678 x9ABCDEF0
+case_ "words, CRC-8" 0 'xF5\n' '' '' -w 8 -s xFF x12345678 x9ABCDEF0
+case_ "check CRC-8" 0 'x1\n' '' '' -w 8 x34333231 x38373635
+case_ "check CRC-8 ones" 0 'x17\n' '' '' -w 8 -s b11111111 x34333231 x38373635
+case_ "check CRC-16" 0 'x98D1\n' '' '' -w 16 x34333231 x38373635
+case_ "check CRC-16 ones" 0 'xA9EF\n' '' '' -w 16 -s 65535 x34333231 x38373635
+case_ "check CRC-32" 0 'x63A043FF\n' '' '' --width=32 x34333231 x38373635
+case_ "check CRC-32 ones" 0 'xAA4F8A6\n' '' '' --state=xFFFFFFFF x34333231 x38373635
+case_ "no words: the state" 0 'x5\n' '' '' -w 8 -s x5
+case_ "leading zeros" 0 'x8A5A\n' '' '' -w 16 -s x0000FFFF x012345678 b0001010
+case_ "state 2^32-1 decimal" 0 'xB41E490A\n' '' '' -s 4294967295 x12345678
+case_ "each" 0 'x12345678 xB41E490A\nx9ABCDEF0 x2846BE9E\nx2846BE9E\n' '' '' -e -s xFFFFFFFF x12345678 x9ABCDEF0
+case_ "decimal notation" 0 '305419896 60368\n10 35418\n35418\n' '' '' -w 16 -o d --each -s xFFFF x12345678 b1010
+case_ "binary notation" 0 'b1000101001011010\n' '' '' -w 16 --notation=b -s xFFFF x12345678 b1010
+case_ "words on standard input" 0 'xBB63\n' '' word.txt -w 16 -s xFFFF x12345678 -
+case_ "standard input, no operand" 0 'x8A5D\n' '' word.txt -w 16 -s x6F10
+
+# Traces: CRC-8 of state 0 and word 1 is the calculator's 32 lines.
+crc8_trace='i=30 input=e800000 CRC=0\ni=29 input=e800000 CRC=0\ni=28 input=e800000 CRC=0\ni=27 input=e800000 CRC=0\ni=26 input=6680000 CRC=0\ni=25 input=21c0000 CRC=0\ni=24 input=260000 CRC=0\ni=23 input=260000 CRC=0\ni=22 input=260000 CRC=0\ni=21 input=260000 CRC=0\ni=20 input=5a000 CRC=0\ni=19 input=5a000 CRC=0\ni=18 input=5a000 CRC=0\ni=17 input=1d400 CRC=0\ni=16 input=1d400 CRC=0\ni=15 input=c900 CRC=0\ni=14 input=4780 CRC=0\ni=13 input=c0 CRC=0\ni=12 input=c0 CRC=0\ni=11 input=c0 CRC=0\ni=10 input=c0 CRC=0\ni=9 input=c0 CRC=0\ni=8 input=c0 CRC=0\ni=7 input=c0 CRC=0\ni=6 input=4e CRC=80\ni=5 input=9 CRC=c0\ni=4 input=9 CRC=c0\ni=3 input=9 CRC=c0\ni=2 input=1 CRC=28\ni=1 input=1 CRC=28\ni=0 input=1 CRC=28\ni=-1 input=0 CRC=35\n'
+case_ "trace CRC-8" 0 "${crc8_trace}x35\n" '' '' -t -w 8 1
+case_ "trace CRC-8 with each" 0 "${crc8_trace}x1 x35\nx35\n" '' '' -t -e -w 8 x1
+# A word whose dividend is the generator aligned at bit 31 takes one pass.
+case_ "trace CRC-16, one pass" 0 'i=30 input=0 CRC=0\nx0\n' '' '' --trace -w 16 x10811
+case_ "trace CRC-32, one pass" 0 'i=30 input=0 CRC=80000000\nx80000000\n' '' '' -t xDB710641
+case_ "trace CRC-32, generator at bit 0" 0 "$(printf 'i=%d input=1 CRC=0\\n' $(seq 30 -1 0))i=-1 input=0 CRC=4c11db7\nx4C11DB7\n" '' '' -t x80000000
+
+# Data files, read as the calculator reads them.
+case_ "data file CRC-16" 0 'xBB63  crc16_example.txt\n' '' '' -w 16 -f crc16_example.txt
+case_ "data file CRC-32" 0 'x2846BE9E  crc32_example.txt\n' '' '' -f crc32_example.txt
+case_ "data file CRC-8" 0 'xF5  crc8_example.txt\n' '' '' -w 8 --data-file crc8_example.txt
+case_ "data file, lenient tokens" 0 'xBB63  lenient.txt\n' '' '' -w 16 -f lenient.txt
+case_ "data file on standard input" 0 'xBB63  -\n' '' lenient.txt -w 16 -f
+case_ "data file with each" 0 'x12345678 xEBD0\nx9ABCDEF0 xBB63\nxBB63  crc16_example.txt\n' '' '' -w 16 -e -f crc16_example.txt
+case_ "data files, missing and unreadable among good" 1 'xBB63  crc16_example.txt\nxBB63  lenient.txt\n' \
+    'crcwords: nosuch.txt: No such file or directory\ncrcwords: folder: Is a directory\n' '' \
+    -w 16 -f crc16_example.txt nosuch.txt folder lenient.txt
+case_ "data files too short" 1 '' \
+    'crcwords: state_only.txt: fewer than two tokens: a data file holds a state and at least one word\ncrcwords: empty.txt: fewer than two tokens: a data file holds a state and at least one word\n' '' \
+    -f state_only.txt empty.txt
+
+# Binary files.
+case_ "binary file" 0 'x2846BE9E  words.bin\n' '' '' -s xFFFFFFFF -B words.bin
+case_ "binary file CRC-16 each" 0 'x12345678 x6F10\nx9ABCDEF0 x8A5D\nx8A5D  words.bin\n' '' '' -w 16 -e --binary words.bin
+case_ "binary standard input" 0 'xE3  -\n' '' words.bin -w 8 -B -
+case_ "binary empty: the state" 0 'xFF  empty.bin\n' '' '' -w 8 -s xFF -B empty.bin
+case_ "binary length not a multiple of 4" 1 'x2846BE9E  words.bin\n' \
+    'crcwords: five.bin: length is not a multiple of 4 bytes: 1 byte left over\n' '' -s xFFFFFFFF -B five.bin words.bin
+case_ "binary missing" 1 '' 'crcwords: nosuch.bin: No such file or directory\n' '' -B nosuch.bin
+case_ "jobs accepted" 0 'x2846BE9E  words.bin\n' '' '' -j 3 -s xFFFFFFFF -B words.bin
+
+# Refused words: no result line, exit status 2.
+case_ "refused 0x" 2 '' 'crcwords: 0x12345678: not a decimal number\n' '' 0x12345678
+case_ "refused FFFF" 2 '' 'crcwords: FFFF: not a decimal number\n' '' FFFF
+case_ "refused x" 2 '' 'crcwords: x: no digits\n' '' x
+case_ "refused -1" 2 '' 'crcwords: -1: not a decimal number\n' '' -1
+case_ "refused x123456789" 2 '' 'crcwords: x123456789: does not fit 32 bits\n' '' x123456789
+case_ "refused 4294967296" 2 '' 'crcwords: 4294967296: does not fit 32 bits\n' '' 4294967296
+case_ "refused binary digit" 2 '' 'crcwords: b102: not a binary number\n' '' x1 b102
+case_ "refused empty" 2 '' 'crcwords: : no digits\n' '' ''
+case_ "refused on standard input" 2 '' 'crcwords: zz: not a decimal number\n' refused.txt
+
+# Usage errors.
+case_ "bad width" 2 '' "crcwords: invalid width '12': 8, 16 or 32\n$try" '' -w 12 x1
+case_ "state too wide" 2 '' "crcwords: invalid state 'x1FFFF': does not fit 16 bits\n$try" '' -w 16 -s x1FFFF 1
+case_ "state refused" 2 '' "crcwords: invalid state '0xFF': not a decimal number\n$try" '' -s 0xFF 1
+case_ "state with data files" 2 '' "crcwords: -s cannot be used with -f: a data file's first token is its state\n$try" '' -s 1 -f crc16_example.txt
+case_ "data and binary" 2 '' "crcwords: -f and -B cannot be used together\n$try" '' -f -B words.bin
+case_ "bad notation" 2 '' "crcwords: invalid notation 'q': x, b or d\n$try" '' -o q 1
+case_ "bad jobs" 2 '' "crcwords: invalid number of jobs '0': 1 to 4096\n$try" '' -j 0 -B words.bin
+case_ "unknown option" 2 '' "crcwords: invalid option '--bogus'\n$try" '' --bogus
+case_ "missing argument" 2 '' "crcwords: option requires an argument -- 'w'\n$try" '' -w
+
+# Help, version, a lost output.
+case_ "version" 0 "crcwords $version\n" '' '' --version
+"$crcwords" --help > help.out 2>&1
+if [ $? -ne 0 ] || [ "$(head -n 1 help.out)" != "Usage: crcwords [-w 8|16|32] [-s STATE] [-o x|b|d] [-e] [-t] [WORD]..." ]; then
+    echo "FAILED: --help"; failed=1
+fi
+"$crcwords" -s 1 x1 > /dev/full 2> actual.err
+if [ $? -ne 1 ] || [ "$(cat actual.err)" != "crcwords: cannot write to standard output" ]; then
+    echo "FAILED: /dev/full"; failed=1
+fi
+exit $failed
