@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);
     reader.feed(token.substr(0, cut));
     reader.feed(token.substr(cut));
-    if (reader.value() != value) {
+    number_reader whole;
+    whole.feed(token);
+    if (reader.value() != value || reader.fault() != whole.fault()) {
         std::abort();
     }
 

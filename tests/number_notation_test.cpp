@@ -96,6 +96,52 @@ TEST(ReadNumber, TokenFedInPiecesEqualsWholeToken)
     }
 }
 
+struct fault_case {
+    std::string token;
+    token_fault fault;
+};
+
+TEST(ReadNumber, StrictReadingRefusesWhatLenientReadingBends)
+{
+    constexpr auto none = token_fault::none;
+    const std::vector<fault_case> cases = {
+        {"x12345678", none},
+        {"xffffFFFF", none},
+        {"b" + std::string(32, '1'), none},
+        {"4294967295", none},
+        {"0", none},
+        {"x000000000001", none},
+        {"b" + std::string(40, '0') + "1", none},
+        {"", token_fault::no_digits},
+        {"x", token_fault::no_digits},
+        {"b", token_fault::no_digits},
+        {"0x12345678", token_fault::not_a_digit},
+        {"FFFF", token_fault::not_a_digit},
+        {"-1", token_fault::not_a_digit},
+        {"X1D", token_fault::not_a_digit},
+        {"b12", token_fault::not_a_digit},
+        {"x1g", token_fault::not_a_digit},
+        {"1\xB9", token_fault::not_a_digit},
+        {"x123456789", token_fault::too_large},
+        {"4294967296", token_fault::too_large},
+        {"99999999999999999999", token_fault::too_large},
+        {"b1" + std::string(32, '0'), token_fault::too_large},
+        // A character outside the notation is the fault named first.
+        {"x123456789g", token_fault::not_a_digit},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE("token \"" + row.token + "\"");
+        number_reader whole;
+        whole.feed(row.token);
+        EXPECT_EQ(whole.fault(), row.fault);
+        // Fed in two pieces, the verdict is the same.
+        number_reader pieces;
+        pieces.feed(std::string_view(row.token).substr(0, row.token.size() / 2));
+        pieces.feed(std::string_view(row.token).substr(row.token.size() / 2));
+        EXPECT_EQ(pieces.fault(), row.fault);
+    }
+}
+
 struct writing_case {
     std::uint32_t value;
     std::string decimal, binary, hexadecimal;
