@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <span>
 
 // Polynomials over GF(2) are held one bit per coefficient, bit k standing for
 // x^k; adding and subtracting are both XOR. A step divides the 32-bit dividend,
@@ -128,8 +129,10 @@ private:
     std::ostream& out_;
 };
 
+// Inlined by force into the interleaved chains of crc_words, where the
+// compiler's own choice varied from build to build.
 template <class Model, class Trace>
-typename Model::register_type divide(std::uint32_t dividend, const Trace& trace)
+[[gnu::always_inline]] inline typename Model::register_type divide(std::uint32_t dividend, const Trace& trace)
 {
     constexpr unsigned width = Model::width;
     constexpr int bits = Trace::watches_passes ? 1 : static_cast<int>(quotient_bits_at_once<Model>());
@@ -156,8 +159,9 @@ typename Model::register_type divide(std::uint32_t dividend, const Trace& trace)
 // bits, which makes it the initial register of the equivalent shift register;
 // reversing only the word keeps that reversal out of the chain of steps.
 template <class Model, class Trace>
-typename Model::register_type step_with(typename Model::register_type register_state, std::uint32_t input_word,
-                                        char bit_order, const Trace& trace)
+[[gnu::always_inline]] inline typename Model::register_type
+step_with(typename Model::register_type register_state, std::uint32_t input_word, char bit_order,
+          const Trace& trace)
 {
     constexpr unsigned unused_bits = 32U - Model::width;
     const std::uint32_t dividend =
@@ -166,7 +170,119 @@ typename Model::register_type step_with(typename Model::register_type register_s
     return divide<Model>(dividend, trace);
 }
 
+// Joining pieces of a chain.
+//
+// Take the register as the polynomial S(x) of degree below W, bit i the
+// coefficient of x^i, and G = x^W + poly. Feeding one message bit b maps S to
+// S·x + b·x^W mod G, and a step feeds its word's bits 0 to 31 in that order.
+// The map is linear, so for a piece of n words
+//     S_after = (x^(32n) mod G) · S_before ⊕ Z,
+// where Z is the register after the piece started from state 0 and · is
+// multiplication mod G. A chain cut into pieces, each computed from state 0
+// on its own, is joined in order: S = S_0, then for each piece
+// S = (x^(32 n_i) mod G) · S ⊕ Z_i.
+//
+// x^(32n) mod G comes from squaring: T_0 = x, T_(k+1) = T_k² mod G, so that
+// T_k = x^(2^k), and x^(32n) is the product of T_(k+5) over the set bits k
+// of n.
+
+template <class Model>
+constexpr typename Model::register_type times_x(typename Model::register_type value)
+{
+    using register_type = typename Model::register_type;
+    const bool carry = ((value >> (Model::width - 1)) & 1U) != 0;
+    const auto shifted = static_cast<register_type>(value << 1U);
+    return carry ? static_cast<register_type>(shifted ^ Model::poly) : shifted;
+}
+
+// a · b mod G, shift and add over b's bits from the top, Horner's way.
+template <class Model>
+constexpr typename Model::register_type multiply(typename Model::register_type a,
+                                                 typename Model::register_type b)
+{
+    typename Model::register_type product = 0;
+    for (unsigned bit = Model::width; bit-- > 0;) {
+        product = times_x<Model>(product);
+        if (((b >> bit) & 1U) != 0) {
+            product ^= a;
+        }
+    }
+    return product;
+}
+
+// T_k for every k that a 64-bit count of words can need.
+template <class Model>
+constexpr auto powers_of_x = [] {
+    std::array<typename Model::register_type, 64 + 5> powers{};
+    powers[0] = 2;  // x
+    for (std::size_t k = 1; k < powers.size(); ++k) {
+        powers.at(k) = multiply<Model>(powers.at(k - 1), powers.at(k - 1));
+    }
+    return powers;
+}();
+
+template <class Model>
+constexpr typename Model::register_type x_to_32_times(std::uint64_t words)
+{
+    typename Model::register_type power = 1;
+    for (std::size_t k = 5; words != 0; ++k, words >>= 1U) {
+        if ((words & 1U) != 0) {
+            power = multiply<Model>(power, powers_of_x<Model>.at(k));
+        }
+    }
+    return power;
+}
+
+// A single chain waits on each step before the next; two chains side by
+// side, each over its own stretch of the words and joined afterwards, keep
+// the processor busier. The step is inlined into this loop; more chains ran
+// slower here, the processor's multipliers being busy already.
+constexpr std::size_t interleaved_chains = 2;
+
 }  // namespace
+
+template <class Model>
+typename Model::register_type crc_combine(typename Model::register_type before,
+                                          typename Model::register_type piece_crc, std::uint64_t piece_words)
+{
+    return static_cast<typename Model::register_type>(
+        multiply<Model>(x_to_32_times<Model>(piece_words), before) ^ piece_crc);
+}
+
+template <class Model>
+typename Model::register_type crc_words(typename Model::register_type register_state,
+                                        std::span<const std::uint32_t> words)
+{
+    using register_type = typename Model::register_type;
+    const std::size_t stretch = words.size() / interleaved_chains;
+    if (stretch != 0) {
+        std::array<register_type, interleaved_chains> chains{};
+        chains[0] = register_state;
+        for (std::size_t at = 0; at < stretch; ++at) {
+            for (std::size_t chain = 0; chain < interleaved_chains; ++chain) {
+                chains[chain] = step_with<Model>(chains[chain], words[chain * stretch + at], 1, no_trace{});
+            }
+        }
+        const register_type shift = x_to_32_times<Model>(stretch);
+        register_state = chains[0];
+        for (std::size_t chain = 1; chain < interleaved_chains; ++chain) {
+            register_state =
+                static_cast<register_type>(multiply<Model>(shift, register_state) ^ chains[chain]);
+        }
+        words = words.subspan(stretch * interleaved_chains);
+    }
+    for (const std::uint32_t input_word : words) {
+        register_state = step_with<Model>(register_state, input_word, 1, no_trace{});
+    }
+    return register_state;
+}
+
+template std::uint8_t crc_combine<crc8_model>(std::uint8_t, std::uint8_t, std::uint64_t);
+template std::uint16_t crc_combine<crc16_model>(std::uint16_t, std::uint16_t, std::uint64_t);
+template std::uint32_t crc_combine<crc32_model>(std::uint32_t, std::uint32_t, std::uint64_t);
+template std::uint8_t crc_words<crc8_model>(std::uint8_t, std::span<const std::uint32_t>);
+template std::uint16_t crc_words<crc16_model>(std::uint16_t, std::span<const std::uint32_t>);
+template std::uint32_t crc_words<crc32_model>(std::uint32_t, std::span<const std::uint32_t>);
 
 template <class Model>
 typename Model::register_type crc_step(typename Model::register_type register_state, std::uint32_t input_word,
@@ -189,7 +305,8 @@ template std::uint8_t crc_step_traced<crc8_model>(std::uint8_t, std::uint32_t, c
 template std::uint16_t crc_step_traced<crc16_model>(std::uint16_t, std::uint32_t, char, std::ostream&);
 template std::uint32_t crc_step_traced<crc32_model>(std::uint32_t, std::uint32_t, char, std::ostream&);
 
-std::uint8_t CRC_8_LE(std::uint8_t register_state, std::uint32_t input_word, char bit_order, std::ostream& trace)
+std::uint8_t CRC_8_LE(std::uint8_t register_state, std::uint32_t input_word, char bit_order,
+                      std::ostream& trace)
 {
     return crc_step_traced<crc8_model>(register_state, input_word, bit_order, trace);
 }

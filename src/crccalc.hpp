@@ -6,6 +6,7 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -92,6 +93,19 @@ template <class Model>
 typename Model::register_type crc_step_traced(typename Model::register_type register_state,
                                               std::uint32_t input_word, char bit_order, std::ostream& trace);
 
+// The chain of steps over `words` from `register_state`, bit order 1: the
+// same result as one step after the other, computed faster.
+template <class Model>
+typename Model::register_type crc_words(typename Model::register_type register_state,
+                                        std::span<const std::uint32_t> words);
+
+// Joins a piece of a chain to what came before it: the register after the
+// piece, given the register `before` it, the register `piece_crc` that the
+// piece leaves when started from state 0, and its number of words.
+template <class Model>
+typename Model::register_type crc_combine(typename Model::register_type before,
+                                          typename Model::register_type piece_crc, std::uint64_t piece_words);
+
 // One CRC step: the remainder of the long division of `input_word`, with the
 // bit-reversed register state XORed into its low W bits and extended by W zero
 // bits, by the generator. With `bit_order` 1 (exactly 1) the word is divided
@@ -159,17 +173,53 @@ struct file_run {
 template <class Model>
 using word_step = std::function<bool(typename Model::register_type& register_state, std::uint32_t input_word)>;
 
+// How a file may be read: by how many threads, and, for the tests, in
+// ranges of how many bytes (0: chosen by the file's size).
+struct engine_settings {
+    unsigned workers = 0;  // 0: every core that the process may use
+    std::uint64_t range_bytes = 0;
+};
+
 // A data file on `descriptor`: white-space separated tokens, the first giving
 // the top W bits of the initial register state, every further one an input
-// word of the chain. It is read once, front to back, in constant memory.
+// word of the chain. With a step the words are taken one by one, in order, on
+// this thread. Without one, a large regular file is cut into ranges whose
+// pieces of the chain are computed on several threads and joined; the result
+// and the errors are those of reading it front to back. Memory stays small
+// and constant whatever the file's size.
 template <class Model>
-file_run crc_of_data_file(int descriptor, const word_step<Model>& step = {});
+file_run crc_of_data_file(int descriptor, const word_step<Model>& step = {}, const engine_settings& settings = {});
 
 // A binary file on `descriptor`: consecutive 32-bit words, each word's four
-// bytes least significant first, chained from `register_state`.
+// bytes least significant first, chained from `register_state`; read as
+// crc_of_data_file reads, a stream being read in order and its blocks handed
+// to the threads.
 template <class Model>
 file_run crc_of_binary_file(int descriptor, typename Model::register_type register_state,
-                            const word_step<Model>& step = {});
+                            const word_step<Model>& step = {}, const engine_settings& settings = {});
+
+// The number of cores that the process may run on.
+unsigned available_cores();
+
+// A piece of a chain, computed from state 0: its register and word count.
+struct chain_piece {
+    std::uint32_t crc = 0;
+    std::uint64_t words = 0;
+};
+
+// Calls `work` for every index below `count` on `workers` threads, each
+// index once, each thread with a buffer of `buffer_bytes` of its own.
+void for_each_index_in_parallel(std::size_t count, unsigned workers, std::size_t buffer_bytes,
+                                const std::function<void(std::size_t index, std::span<char> buffer)>& work);
+
+// Reads a stream in blocks of `block_bytes` on this thread with `fill` (the
+// bytes it put in the block; 0 at the end), computes each block's piece with
+// `work` on `workers` threads, and hands the pieces to `join` in stream
+// order. At most two blocks per worker are held at once.
+void for_each_block_in_parallel(unsigned workers, std::size_t block_bytes,
+                                const std::function<std::size_t(std::span<char> block)>& fill,
+                                const std::function<chain_piece(std::span<const char> block)>& work,
+                                const std::function<void(const chain_piece& piece)>& join);
 
 // Hands every white-space separated token of `descriptor` to `on_token`, with
 // its text (at most `kept_token_text` characters of it), until the end or

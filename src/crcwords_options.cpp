@@ -28,11 +28,11 @@ constexpr std::string_view usage_text =
     "  -o, --notation=x|b|d   notation of the printed numbers (default x)\n"
     "  -e, --each             also print each word and the register after it\n"
     "  -t, --trace            print the division trace of every word\n"
-    "  -j, --jobs=N           the number of threads for files\n"
+    "  -j, --jobs=N           the number of threads for files (default: every\n"
+    "                         core the process may use)\n"
     "  -h, --help             print this help and exit\n"
     "  -V, --version          print the version and exit\n"
     "\n"
-    "Options come before the operands.\n"
     "Words are WORD operands, or white-space separated tokens on standard input\n"
     "when there are none or an operand is -. A word or a state is an optional b\n"
     "(binary) or x (hexadecimal) prefix and digits, below 2^32; anything else is\n"
@@ -119,6 +119,30 @@ std::optional<unsigned> small_number(const char* text, unsigned first, unsigned 
     return reader.value();
 }
 
+// What getopt_long refused. A word such as -1 looks like an option; it is
+// refused as a word, as it would be after "--".
+int option_error(int argc, char** argv, console& io)
+{
+    const auto letter = static_cast<char>(optopt);
+    if (letter >= '0' && letter <= '9') {
+        // The refused letter is the first of its argument, which getopt_long
+        // has passed only if it was the last.
+        const bool passed = optind >= argc || argv[optind][0] != '-' || argv[optind][1] != letter;
+        const std::string_view word = argv[passed ? optind - 1 : optind];
+        number_reader token;
+        token.feed(word);
+        io.error(word, refusal(token));
+        return usage_failed;
+    }
+    if (letter != 0 && std::strchr("wsoj", letter) != nullptr) {
+        return io.usage_error("option requires an argument -- '" + std::string(1, letter) + "'");
+    }
+    if (letter != 0) {
+        return io.usage_error("invalid option -- '" + std::string(1, letter) + "'");
+    }
+    return io.usage_error("unrecognized option '" + std::string(argv[optind - 1]) + "'");
+}
+
 // Options, or the message of a usage error; an empty message with no options
 // stands for --help or --version, already answered.
 std::optional<options> parse(int argc, char** argv, console& io, int& status)
@@ -144,14 +168,7 @@ std::optional<options> parse(int argc, char** argv, console& io, int& status)
     optind = 0;
     opterr = 0;
     int letter = 0;
-    // Options come before the operands, so that a word such as -1 is an
-    // operand, and refused as a word, not taken for an option.
-    const auto word_like_next = [&] {
-        const int next = optind == 0 ? 1 : optind;
-        return next < argc && argv[next][0] == '-' && argv[next][1] >= '0' && argv[next][1] <= '9';
-    };
-    while (!word_like_next() &&
-           (letter = getopt_long(argc, argv, "+w:s:o:etj:fBhV", long_options.data(), nullptr)) != -1) {
+    while ((letter = getopt_long(argc, argv, "w:s:o:etj:fBhV", long_options.data(), nullptr)) != -1) {
         switch (letter) {
         case 'w':
             if (std::strcmp(optarg, "8") != 0 && std::strcmp(optarg, "16") != 0 && std::strcmp(optarg, "32") != 0) {
@@ -198,13 +215,9 @@ std::optional<options> parse(int argc, char** argv, console& io, int& status)
             io.out() << program << ' ' << CRCCALC_VERSION << '\n';
             status = io.finish(success);
             return std::nullopt;
-        default: {
-            const std::string offending = optind > 0 && optind <= argc ? argv[optind - 1] : "";
-            status = io.usage_error(optopt != 0 && std::strchr("wsoj", optopt) != nullptr
-                                        ? "option requires an argument -- '" + std::string(1, static_cast<char>(optopt)) + "'"
-                                        : "invalid option '" + offending + "'");
+        default:
+            status = option_error(argc, argv, io);
             return std::nullopt;
-        }
         }
     }
     if (data_files && binary_files) {
@@ -231,7 +244,7 @@ std::optional<options> parse(int argc, char** argv, console& io, int& status)
         }
         chosen.state = reader.value();
     }
-    chosen.operands.assign(argv + (optind == 0 ? 1 : optind), argv + argc);
+    chosen.operands.assign(argv + optind, argv + argc);
     return chosen;
 }
 
@@ -343,11 +356,12 @@ private:
             io_.error(name, std::strerror(opened.open_error()));
             return false;
         }
+        const engine_settings settings{.workers = options_.jobs};
         const file_run result =
             options_.chosen == mode::data_files
-                ? crc_of_data_file<Model>(opened.descriptor(), step())
+                ? crc_of_data_file<Model>(opened.descriptor(), step(), settings)
                 : crc_of_binary_file<Model>(opened.descriptor(),
-                                            static_cast<register_type>(options_.state.value_or(0)), step());
+                                            static_cast<register_type>(options_.state.value_or(0)), step(), settings);
         switch (result.error) {
         case file_error::none:
             print_number(io_.out(), result.crc, options_.notation);

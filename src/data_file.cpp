@@ -1,10 +1,14 @@
 #include "crccalc.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
+#include <vector>
 
 input_file::input_file(const std::string& name) : descriptor_(-1), owned_(true)
 {
@@ -28,7 +32,31 @@ input_file::~input_file()
 
 namespace {
 
-constexpr std::size_t buffer_size = std::size_t{1} << 16U;
+constexpr std::size_t stream_buffer_bytes = std::size_t{1} << 16U;
+constexpr std::size_t range_buffer_bytes = std::size_t{1} << 18U;
+// Below a few megabytes the threads cost more than they save.
+constexpr std::uint64_t smallest_parallel_file = std::uint64_t{4} << 20U;
+constexpr std::uint64_t smallest_range = std::uint64_t{1} << 20U;
+// A few ranges per worker even out the workers' speeds.
+constexpr std::uint64_t ranges_per_worker = 4;
+constexpr std::size_t stream_block_bytes = std::size_t{1} << 17U;
+constexpr std::size_t words_per_block = 2048;
+constexpr std::uint64_t to_the_end = UINT64_MAX;
+
+// Reads a stream on from where it stands, or a regular file at an offset, so
+// that the workers share its descriptor.
+std::ptrdiff_t read_bytes(int descriptor, bool at_offsets, std::uint64_t offset, char* data, std::size_t size)
+{
+    if (!at_offsets) {
+        return read_retrying(descriptor, data, size);
+    }
+    for (;;) {
+        const ssize_t count = ::pread(descriptor, data, size, static_cast<off_t>(offset));
+        if (count >= 0 || errno != EINTR) {
+            return count;
+        }
+    }
+}
 
 // Splits a stream of bytes into white-space separated tokens, which may cross
 // the boundaries of the pieces it is fed, and hands each finished token to
@@ -68,12 +96,9 @@ public:
     }
 
     // The end of the input ends a token as white space does.
-    void finish()
-    {
-        if (in_token_) {
-            static_cast<void>(finish_token());
-        }
-    }
+    bool finish() { return !in_token_ || finish_token(); }
+
+    bool in_token() const { return in_token_; }
 
 private:
     bool finish_token()
@@ -91,39 +116,489 @@ private:
     bool in_token_ = false;
 };
 
-// Streams the descriptor through one buffer; the tokens are parsed in place.
+// Where the words of a reading go. A chain piece from state 0 takes them in
+// blocks, for crc_words; a step takes them one by one.
+template <class Model>
+class piece_sink {
+public:
+    void state_token(std::uint32_t value) { state_token_ = value; }
+    std::optional<std::uint32_t> state_token() const { return state_token_; }
+
+    bool word(std::uint32_t input_word)
+    {
+        block_[filled_++] = input_word;
+        if (filled_ == block_.size()) {
+            flush();
+        }
+        return true;
+    }
+
+    chain_piece piece()
+    {
+        flush();
+        return {crc_, words_};
+    }
+
+private:
+    void flush()
+    {
+        crc_ = crc_words<Model>(crc_, std::span<const std::uint32_t>{block_.data(), filled_});
+        words_ += filled_;
+        filled_ = 0;
+    }
+
+    std::optional<std::uint32_t> state_token_;
+    std::array<std::uint32_t, words_per_block> block_{};
+    std::size_t filled_ = 0;
+    typename Model::register_type crc_ = 0;
+    std::uint64_t words_ = 0;
+};
+
+template <class Model>
+class step_sink {
+public:
+    step_sink(const word_step<Model>& step, typename Model::register_type register_state)
+        : step_(step), register_state_(register_state)
+    {
+    }
+
+    void state_token(std::uint32_t value)
+    {
+        register_state_ = static_cast<typename Model::register_type>(value >> (32U - Model::width));
+        has_state_ = true;
+    }
+
+    bool word(std::uint32_t input_word)
+    {
+        ++words_;
+        return step_(register_state_, input_word);
+    }
+
+    bool has_state() const { return has_state_; }
+    typename Model::register_type register_state() const { return register_state_; }
+    std::uint64_t words() const { return words_; }
+
+private:
+    const word_step<Model>& step_;
+    typename Model::register_type register_state_;
+    bool has_state_ = false;
+    std::uint64_t words_ = 0;
+};
+
+struct range_reading {
+    int read_error = 0;
+    bool stopped = false;  // the tokens' taker asked to stop
+};
+
+// The bytes of a data file that a reading covers: the tokens that begin in
+// [begin, end). One whose first byte lies before `begin` belongs to the range
+// before; the one that crosses `end` is read to its end.
+struct token_range {
+    std::uint64_t begin = 0;
+    std::uint64_t end = to_the_end;
+    bool at_offsets = false;
+    bool begins_inside_token = false;  // the range begins within a token of the range before
+};
+
+// Hands each token that begins in the range to `on_token` with its text.
 template <bool KeepsText, class OnToken>
-int split_tokens(int descriptor, OnToken on_token)
+range_reading read_tokens(int descriptor, const token_range& range, OnToken on_token, std::span<char> buffer)
 {
-    std::array<char, buffer_size + 1> buffer{};
+    range_reading reading;
     token_splitter<OnToken, KeepsText> splitter{on_token};
+    // The last byte of the buffer is kept for the sentinel.
+    const std::size_t room = buffer.size() - 1;
+    std::uint64_t offset = range.begin;
+    bool skipping = range.begins_inside_token;
     for (;;) {
-        const std::ptrdiff_t count = read_retrying(descriptor, buffer.data(), buffer_size);
+        const bool past_end = offset >= range.end;
+        if (past_end && !splitter.in_token()) {
+            break;
+        }
+        const std::size_t wanted = past_end ? room : static_cast<std::size_t>(std::min<std::uint64_t>(room, range.end - offset));
+        const std::ptrdiff_t count = read_bytes(descriptor, range.at_offsets, offset, buffer.data(), wanted);
         if (count < 0) {
-            return errno;
+            reading.read_error = errno;
+            return reading;
         }
         if (count == 0) {
-            splitter.finish();
-            return 0;
+            break;
         }
-        const auto length = static_cast<std::size_t>(count);
-        buffer.at(length) = '\n';
-        if (!splitter.feed(buffer.data(), buffer.data() + length)) {
-            return 0;
+        offset += static_cast<std::uint64_t>(count);
+        const char* position = buffer.data();
+        const char* end = position + count;
+        buffer[static_cast<std::size_t>(count)] = '\n';
+        if (skipping) {
+            while (position != end && !is_white_space(*position)) {
+                ++position;
+            }
+            skipping = position == end;
         }
+        if (past_end) {
+            // Only the token that crosses the end is still read.
+            const char* token_end = position;
+            while (token_end != end && !is_white_space(*token_end)) {
+                ++token_end;
+            }
+            end = token_end == end ? end : token_end + 1;
+        }
+        if (!splitter.feed(position, end)) {
+            reading.stopped = true;
+            return reading;
+        }
+    }
+    reading.stopped = !splitter.finish();
+    return reading;
+}
+
+// A binary file's bytes [begin, end) as words; a word that crosses the
+// boundary of two reads has its first bytes carried to the front.
+struct word_range {
+    std::uint64_t begin = 0;
+    std::uint64_t end = to_the_end;
+    bool at_offsets = false;
+};
+
+struct word_reading {
+    int read_error = 0;
+    bool stopped = false;
+    unsigned leftover_bytes = 0;  // after the last whole word
+};
+
+template <class Sink>
+word_reading read_words(int descriptor, const word_range& range, Sink& sink, std::span<char> buffer)
+{
+    word_reading reading;
+    const std::size_t room = buffer.size() - 3;
+    std::size_t carried = 0;
+    std::uint64_t offset = range.begin;
+    while (offset < range.end) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(room, range.end - offset));
+        const std::ptrdiff_t count = read_bytes(descriptor, range.at_offsets, offset, buffer.data() + carried, wanted);
+        if (count < 0) {
+            reading.read_error = errno;
+            return reading;
+        }
+        if (count == 0) {
+            break;
+        }
+        offset += static_cast<std::uint64_t>(count);
+        const std::size_t filled = carried + static_cast<std::size_t>(count);
+        const std::size_t whole = filled - filled % 4;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+        for (std::size_t at = 0; at < whole; at += 4) {
+            const std::uint32_t input_word = std::uint32_t{bytes[at]} | (std::uint32_t{bytes[at + 1]} << 8U) |
+                                             (std::uint32_t{bytes[at + 2]} << 16U) |
+                                             (std::uint32_t{bytes[at + 3]} << 24U);
+            if (!sink.word(input_word)) {
+                reading.stopped = true;
+                return reading;
+            }
+        }
+        carried = filled - whole;
+        std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(whole),
+                  buffer.begin() + static_cast<std::ptrdiff_t>(filled), buffer.begin());
+    }
+    reading.leftover_bytes = static_cast<unsigned>(carried);
+    return reading;
+}
+
+template <class Model>
+typename Model::register_type state_of_token(std::uint32_t value)
+{
+    return static_cast<typename Model::register_type>(value >> (32U - Model::width));
+}
+
+file_run failed_reading(int read_error)
+{
+    return {.error = file_error::cannot_open, .system_error = read_error};
+}
+
+struct file_shape {
+    bool regular = false;
+    std::uint64_t size = 0;
+};
+
+file_shape shape_of(int descriptor)
+{
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return {};
+    }
+    return {true, static_cast<std::uint64_t>(status.st_size)};
+}
+
+unsigned workers_of(const engine_settings& settings)
+{
+    return settings.workers != 0 ? settings.workers : available_cores();
+}
+
+// The ranges of [begin, end) for the workers: a few per worker, none under
+// a megabyte, unless the settings fix their length; lengths are a multiple
+// of `alignment`.
+struct range_plan {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+    std::uint64_t length = 1;
+    std::size_t count = 0;
+};
+
+range_plan plan_ranges(std::uint64_t begin, std::uint64_t end, const engine_settings& settings,
+                       std::uint64_t alignment)
+{
+    std::uint64_t length = settings.range_bytes;
+    if (length == 0) {
+        const std::uint64_t ranges = std::uint64_t{workers_of(settings)} * ranges_per_worker;
+        length = std::max(smallest_range, (end - begin + ranges - 1) / ranges);
+    }
+    length = std::max(alignment, length - length % alignment);
+    return {begin, end, length, static_cast<std::size_t>((end - begin + length - 1) / length)};
+}
+
+bool parallel_pays(const file_shape& shape, const engine_settings& settings)
+{
+    return shape.regular &&
+           (settings.range_bytes != 0 || (shape.size >= smallest_parallel_file && workers_of(settings) > 1));
+}
+
+// Joins the pieces in file order, from `register_state`.
+template <class Model>
+typename Model::register_type join_pieces(typename Model::register_type register_state,
+                                          std::span<const chain_piece> pieces, std::uint64_t& words)
+{
+    for (const chain_piece& piece : pieces) {
+        register_state = crc_combine<Model>(register_state, static_cast<typename Model::register_type>(piece.crc),
+                                            piece.words);
+        words += piece.words;
+    }
+    return register_state;
+}
+
+// The offset of the file's first token, where its ranges begin; none in a
+// file of white space only.
+std::optional<std::uint64_t> first_token_offset(int descriptor, std::span<char> buffer, int& read_error)
+{
+    std::uint64_t offset = 0;
+    for (;;) {
+        const std::ptrdiff_t count = read_bytes(descriptor, true, offset, buffer.data(), buffer.size());
+        if (count <= 0) {
+            read_error = count < 0 ? errno : 0;
+            return std::nullopt;
+        }
+        const auto* const found = std::find_if_not(buffer.data(), buffer.data() + count, is_white_space);
+        if (found != buffer.data() + count) {
+            return offset + static_cast<std::uint64_t>(found - buffer.data());
+        }
+        offset += static_cast<std::uint64_t>(count);
     }
 }
 
-// Takes the chain one word further through `step`, or through the plain step
-// where there is none; false when the run must stop.
-template <class Model>
-bool advance(const word_step<Model>& step, typename Model::register_type& register_state, std::uint32_t input_word)
+// A data file's tokens for a sink: the state token, when the reading begins
+// with it, and then the words.
+template <class Sink>
+auto data_file_tokens(Sink& sink, bool begins_with_state)
 {
-    if (step) {
-        return step(register_state, input_word);
+    return [&sink, awaiting_state = begins_with_state](const number_reader& token,
+                                                       std::string_view /*text*/) mutable {
+        if (awaiting_state) {
+            awaiting_state = false;
+            sink.state_token(token.value());
+            return true;
+        }
+        return sink.word(token.value());
+    };
+}
+
+template <class Model>
+file_run data_file_with_step(int descriptor, const word_step<Model>& step)
+{
+    step_sink<Model> sink{step, 0};
+    std::vector<char> buffer(stream_buffer_bytes + 1);
+    const range_reading reading = read_tokens<false>(descriptor, token_range{}, data_file_tokens(sink, true), buffer);
+    if (reading.read_error != 0) {
+        return failed_reading(reading.read_error);
     }
-    register_state = crc_step<Model>(register_state, input_word, 1);
-    return true;
+    if (reading.stopped) {
+        return {.error = file_error::output_lost};
+    }
+    if (sink.words() == 0) {
+        return {.error = file_error::wrong_format};
+    }
+    return {.crc = sink.register_state()};
+}
+
+// The pieces of a regular file's ranges, each read by a worker.
+template <class Model>
+file_run data_file_in_ranges(int descriptor, const file_shape& shape, const engine_settings& settings)
+{
+    std::vector<char> probe(stream_buffer_bytes);
+    int read_error = 0;
+    const auto first_token = first_token_offset(descriptor, probe, read_error);
+    if (!first_token) {
+        return read_error != 0 ? failed_reading(read_error) : file_run{.error = file_error::wrong_format};
+    }
+    const range_plan plan = plan_ranges(*first_token, std::max(shape.size, *first_token + 1), settings, 1);
+    std::vector<chain_piece> pieces(plan.count);
+    std::vector<int> read_errors(plan.count, 0);
+    std::optional<std::uint32_t> state_token;
+    for_each_index_in_parallel(
+        plan.count, workers_of(settings), range_buffer_bytes + 1, [&](std::size_t index, std::span<char> buffer) {
+            token_range range{.begin = plan.begin + index * plan.length, .at_offsets = true};
+            range.end = std::min(plan.end, range.begin + plan.length);
+            if (index > 0) {
+                char before = ' ';
+                if (read_bytes(descriptor, true, range.begin - 1, &before, 1) < 0) {
+                    read_errors[index] = errno;
+                    return;
+                }
+                range.begins_inside_token = !is_white_space(before);
+            }
+            piece_sink<Model> sink;
+            read_errors[index] = read_tokens<false>(descriptor, range, data_file_tokens(sink, index == 0), buffer).read_error;
+            pieces[index] = sink.piece();
+            if (index == 0) {
+                state_token = sink.state_token();
+            }
+        });
+    for (const int error : read_errors) {
+        if (error != 0) {
+            return failed_reading(error);
+        }
+    }
+    if (!state_token) {
+        return {.error = file_error::wrong_format};
+    }
+    std::uint64_t words = 0;
+    const auto register_state = join_pieces<Model>(state_of_token<Model>(*state_token), pieces, words);
+    if (words == 0) {
+        return {.error = file_error::wrong_format};
+    }
+    return {.crc = register_state};
+}
+
+// One piece, on this thread, read in order.
+template <class Model>
+file_run data_file_in_order(int descriptor)
+{
+    piece_sink<Model> sink;
+    std::vector<char> buffer(stream_buffer_bytes + 1);
+    const range_reading reading = read_tokens<false>(descriptor, token_range{}, data_file_tokens(sink, true), buffer);
+    if (reading.read_error != 0) {
+        return failed_reading(reading.read_error);
+    }
+    const chain_piece piece = sink.piece();
+    if (!sink.state_token() || piece.words == 0) {
+        return {.error = file_error::wrong_format};
+    }
+    std::uint64_t words = 0;
+    return {.crc = join_pieces<Model>(state_of_token<Model>(*sink.state_token()), {&piece, 1}, words)};
+}
+
+template <class Model>
+file_run binary_file_with_step(int descriptor, typename Model::register_type register_state,
+                               const word_step<Model>& step)
+{
+    step_sink<Model> sink{step, register_state};
+    std::vector<char> buffer(stream_buffer_bytes + 3);
+    const word_reading reading = read_words(descriptor, word_range{}, sink, buffer);
+    if (reading.read_error != 0) {
+        return failed_reading(reading.read_error);
+    }
+    if (reading.stopped) {
+        return {.error = file_error::output_lost};
+    }
+    if (reading.leftover_bytes != 0) {
+        return {.error = file_error::partial_word, .leftover_bytes = reading.leftover_bytes};
+    }
+    return {.crc = sink.register_state()};
+}
+
+template <class Model>
+file_run binary_file_in_ranges(int descriptor, typename Model::register_type register_state,
+                               const file_shape& shape, const engine_settings& settings)
+{
+    const unsigned leftover = static_cast<unsigned>(shape.size % 4);
+    const range_plan plan = plan_ranges(0, shape.size - leftover, settings, 4);
+    std::vector<chain_piece> pieces(plan.count);
+    std::vector<int> read_errors(plan.count, 0);
+    for_each_index_in_parallel(plan.count, workers_of(settings), range_buffer_bytes + 3,
+                               [&](std::size_t index, std::span<char> buffer) {
+                                   word_range range{.begin = plan.begin + index * plan.length, .at_offsets = true};
+                                   range.end = std::min(plan.end, range.begin + plan.length);
+                                   piece_sink<Model> sink;
+                                   read_errors[index] = read_words(descriptor, range, sink, buffer).read_error;
+                                   pieces[index] = sink.piece();
+                               });
+    for (const int error : read_errors) {
+        if (error != 0) {
+            return failed_reading(error);
+        }
+    }
+    if (leftover != 0) {
+        return {.error = file_error::partial_word, .leftover_bytes = leftover};
+    }
+    std::uint64_t words = 0;
+    return {.crc = join_pieces<Model>(register_state, pieces, words)};
+}
+
+template <class Model>
+file_run binary_file_in_order(int descriptor, typename Model::register_type register_state)
+{
+    piece_sink<Model> sink;
+    std::vector<char> buffer(stream_buffer_bytes + 3);
+    const word_reading reading = read_words(descriptor, word_range{}, sink, buffer);
+    if (reading.read_error != 0) {
+        return failed_reading(reading.read_error);
+    }
+    if (reading.leftover_bytes != 0) {
+        return {.error = file_error::partial_word, .leftover_bytes = reading.leftover_bytes};
+    }
+    const chain_piece piece = sink.piece();
+    std::uint64_t words = 0;
+    return {.crc = join_pieces<Model>(register_state, {&piece, 1}, words)};
+}
+
+// A stream read in order on this thread, its blocks of whole words worked on
+// by the others.
+template <class Model>
+file_run binary_stream(int descriptor, typename Model::register_type register_state, unsigned workers)
+{
+    int read_error = 0;
+    std::size_t last_length = 0;
+    const auto fill = [&](std::span<char> block) {
+        std::size_t length = 0;
+        while (read_error == 0 && length < block.size()) {
+            const std::ptrdiff_t count = read_retrying(descriptor, block.data() + length, block.size() - length);
+            if (count <= 0) {
+                read_error = count < 0 ? errno : 0;
+                break;
+            }
+            length += static_cast<std::size_t>(count);
+        }
+        last_length = length;
+        return read_error == 0 ? length : 0;
+    };
+    const auto work = [](std::span<const char> block) {
+        piece_sink<Model> sink;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+        for (std::size_t at = 0; at + 4 <= block.size(); at += 4) {
+            sink.word(std::uint32_t{bytes[at]} | (std::uint32_t{bytes[at + 1]} << 8U) |
+                      (std::uint32_t{bytes[at + 2]} << 16U) | (std::uint32_t{bytes[at + 3]} << 24U));
+        }
+        return sink.piece();
+    };
+    std::uint64_t words = 0;
+    const auto join = [&](const chain_piece& piece) {
+        register_state = join_pieces<Model>(register_state, {&piece, 1}, words);
+    };
+    for_each_block_in_parallel(workers, stream_block_bytes, fill, work, join);
+    if (read_error != 0) {
+        return failed_reading(read_error);
+    }
+    if (last_length % 4 != 0) {
+        return {.error = file_error::partial_word, .leftover_bytes = static_cast<unsigned>(last_length % 4)};
+    }
+    return {.crc = register_state};
 }
 
 }  // namespace
@@ -131,81 +606,44 @@ bool advance(const word_step<Model>& step, typename Model::register_type& regist
 int for_each_token(int descriptor,
                    const std::function<bool(const number_reader& token, std::string_view text)>& on_token)
 {
-    return split_tokens<true>(descriptor, on_token);
+    std::vector<char> buffer(stream_buffer_bytes + 1);
+    return read_tokens<true>(descriptor, token_range{}, on_token, buffer).read_error;
 }
 
-// The first token gives the top W bits of the initial register state, every
-// further token is one input word of the chain.
 template <class Model>
-file_run crc_of_data_file(int descriptor, const word_step<Model>& step)
+file_run crc_of_data_file(int descriptor, const word_step<Model>& step, const engine_settings& settings)
 {
-    using register_type = typename Model::register_type;
-    register_type register_state = 0;
-    std::uint64_t tokens = 0;
-    bool stopped = false;
-    const auto on_token = [&](const number_reader& token, std::string_view /*text*/) {
-        if (tokens++ == 0) {
-            register_state = static_cast<register_type>(token.value() >> (32U - Model::width));
-            return true;
-        }
-        stopped = !advance<Model>(step, register_state, token.value());
-        return !stopped;
-    };
-    if (const int read_error = split_tokens<false>(descriptor, on_token); read_error != 0) {
-        return {.error = file_error::cannot_open, .system_error = read_error};
+    if (step) {
+        return data_file_with_step<Model>(descriptor, step);
     }
-    if (stopped) {
-        return {.error = file_error::output_lost};
-    }
-    if (tokens < 2) {
-        return {.error = file_error::wrong_format};
-    }
-    return {.crc = register_state};
+    const file_shape shape = shape_of(descriptor);
+    return parallel_pays(shape, settings) ? data_file_in_ranges<Model>(descriptor, shape, settings)
+                                          : data_file_in_order<Model>(descriptor);
 }
 
 template <class Model>
 file_run crc_of_binary_file(int descriptor, typename Model::register_type register_state,
-                            const word_step<Model>& step)
+                            const word_step<Model>& step, const engine_settings& settings)
 {
-    // A word can cross the boundary of two reads: its first bytes are carried
-    // to the front of the buffer.
-    std::array<unsigned char, buffer_size + 3> buffer{};
-    std::size_t carried = 0;
-    for (;;) {
-        const std::ptrdiff_t count =
-            read_retrying(descriptor, reinterpret_cast<char*>(buffer.data() + carried), buffer_size);
-        if (count < 0) {
-            return {.error = file_error::cannot_open, .system_error = errno};
-        }
-        if (count == 0) {
-            break;
-        }
-        const std::size_t filled = carried + static_cast<std::size_t>(count);
-        const std::size_t whole = filled - filled % 4;
-        for (std::size_t at = 0; at < whole; at += 4) {
-            const std::uint32_t input_word = std::uint32_t{buffer[at]} | (std::uint32_t{buffer[at + 1]} << 8U) |
-                                             (std::uint32_t{buffer[at + 2]} << 16U) |
-                                             (std::uint32_t{buffer[at + 3]} << 24U);
-            if (!advance<Model>(step, register_state, input_word)) {
-                return {.error = file_error::output_lost};
-            }
-        }
-        carried = filled - whole;
-        std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(whole),
-                  buffer.begin() + static_cast<std::ptrdiff_t>(filled), buffer.begin());
+    if (step) {
+        return binary_file_with_step<Model>(descriptor, register_state, step);
     }
-    if (carried != 0) {
-        return {.error = file_error::partial_word, .leftover_bytes = static_cast<unsigned>(carried)};
+    const file_shape shape = shape_of(descriptor);
+    if (parallel_pays(shape, settings)) {
+        return binary_file_in_ranges<Model>(descriptor, register_state, shape, settings);
     }
-    return {.crc = register_state};
+    if (!shape.regular && workers_of(settings) > 1) {
+        return binary_stream<Model>(descriptor, register_state, workers_of(settings));
+    }
+    return binary_file_in_order<Model>(descriptor, register_state);
 }
 
-template file_run crc_of_data_file<crc8_model>(int, const word_step<crc8_model>&);
-template file_run crc_of_data_file<crc16_model>(int, const word_step<crc16_model>&);
-template file_run crc_of_data_file<crc32_model>(int, const word_step<crc32_model>&);
-template file_run crc_of_binary_file<crc8_model>(int, std::uint8_t, const word_step<crc8_model>&);
-template file_run crc_of_binary_file<crc16_model>(int, std::uint16_t, const word_step<crc16_model>&);
-template file_run crc_of_binary_file<crc32_model>(int, std::uint32_t, const word_step<crc32_model>&);
+template file_run crc_of_data_file<crc8_model>(int, const word_step<crc8_model>&, const engine_settings&);
+template file_run crc_of_data_file<crc16_model>(int, const word_step<crc16_model>&, const engine_settings&);
+template file_run crc_of_data_file<crc32_model>(int, const word_step<crc32_model>&, const engine_settings&);
+template file_run crc_of_binary_file<crc8_model>(int, std::uint8_t, const word_step<crc8_model>&, const engine_settings&);
+template file_run crc_of_binary_file<crc16_model>(int, std::uint16_t, const word_step<crc16_model>&, const engine_settings&);
+template file_run crc_of_binary_file<crc32_model>(int, std::uint32_t, const word_step<crc32_model>&, const engine_settings&);
 
 namespace {
 

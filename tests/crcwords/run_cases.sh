@@ -107,7 +107,11 @@ case_ "state with data files" 2 '' "crcwords: -s cannot be used with -f: a data 
 case_ "data and binary" 2 '' "crcwords: -f and -B cannot be used together\n$try" '' -f -B words.bin
 case_ "bad notation" 2 '' "crcwords: invalid notation 'q': x, b or d\n$try" '' -o q 1
 case_ "bad jobs" 2 '' "crcwords: invalid number of jobs '0': 1 to 4096\n$try" '' -j 0 -B words.bin
-case_ "unknown option" 2 '' "crcwords: invalid option '--bogus'\n$try" '' --bogus
+case_ "unknown option" 2 '' "crcwords: unrecognized option '--bogus'\n$try" '' --bogus
+case_ "unknown short option" 2 '' "crcwords: invalid option -- 'q'\n$try" '' -eq
+case_ "options after operands" 0 'x8A5A\n' '' '' x12345678 b1010 -w 16 --state xFFFF
+case_ "refused -12 among options" 2 '' 'crcwords: -12: not a decimal number\n' '' -w 16 -12 x1
+case_ "a word after --" 2 '' 'crcwords: -w: not a decimal number\n' '' -- -w
 case_ "missing argument" 2 '' "crcwords: option requires an argument -- 'w'\n$try" '' -w
 
 # Help, version, a lost output.
