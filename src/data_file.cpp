@@ -314,8 +314,11 @@ file_run failed_reading(int read_error)
     return {.error = file_error::cannot_open, .system_error = read_error};
 }
 
+// A regular file is read in ranges from where its descriptor stands, as a
+// reading in order would begin, to its end.
 struct file_shape {
     bool regular = false;
+    std::uint64_t start = 0;
     std::uint64_t size = 0;
 };
 
@@ -325,7 +328,11 @@ file_shape shape_of(int descriptor)
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         return {};
     }
-    return {true, static_cast<std::uint64_t>(status.st_size)};
+    const off_t start = ::lseek(descriptor, 0, SEEK_CUR);
+    if (start < 0 || start > status.st_size) {
+        return {};
+    }
+    return {true, static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(status.st_size)};
 }
 
 unsigned workers_of(const engine_settings& settings)
@@ -357,8 +364,8 @@ range_plan plan_ranges(std::uint64_t begin, std::uint64_t end, const engine_sett
 
 bool parallel_pays(const file_shape& shape, const engine_settings& settings)
 {
-    return shape.regular &&
-           (settings.range_bytes != 0 || (shape.size >= smallest_parallel_file && workers_of(settings) > 1));
+    return shape.regular && (settings.range_bytes != 0 ||
+                             (shape.size - shape.start >= smallest_parallel_file && workers_of(settings) > 1));
 }
 
 // Joins the pieces in file order, from `register_state`.
@@ -376,9 +383,9 @@ typename Model::register_type join_pieces(typename Model::register_type register
 
 // The offset of the file's first token, where its ranges begin; none in a
 // file of white space only.
-std::optional<std::uint64_t> first_token_offset(int descriptor, std::span<char> buffer, int& read_error)
+std::optional<std::uint64_t> first_token_offset(int descriptor, std::uint64_t offset, std::span<char> buffer,
+                                                int& read_error)
 {
-    std::uint64_t offset = 0;
     for (;;) {
         const std::ptrdiff_t count = read_bytes(descriptor, true, offset, buffer.data(), buffer.size());
         if (count <= 0) {
@@ -433,7 +440,7 @@ file_run data_file_in_ranges(int descriptor, const file_shape& shape, const engi
 {
     std::vector<char> probe(stream_buffer_bytes);
     int read_error = 0;
-    const auto first_token = first_token_offset(descriptor, probe, read_error);
+    const auto first_token = first_token_offset(descriptor, shape.start, probe, read_error);
     if (!first_token) {
         return read_error != 0 ? failed_reading(read_error) : file_run{.error = file_error::wrong_format};
     }
@@ -517,8 +524,8 @@ template <class Model>
 file_run binary_file_in_ranges(int descriptor, typename Model::register_type register_state,
                                const file_shape& shape, const engine_settings& settings)
 {
-    const unsigned leftover = static_cast<unsigned>(shape.size % 4);
-    const range_plan plan = plan_ranges(0, shape.size - leftover, settings, 4);
+    const unsigned leftover = static_cast<unsigned>((shape.size - shape.start) % 4);
+    const range_plan plan = plan_ranges(shape.start, shape.size - leftover, settings, 4);
     std::vector<chain_piece> pieces(plan.count);
     std::vector<int> read_errors(plan.count, 0);
     for_each_index_in_parallel(plan.count, workers_of(settings), range_buffer_bytes + 3,
@@ -575,7 +582,10 @@ file_run binary_stream(int descriptor, typename Model::register_type register_st
             }
             length += static_cast<std::size_t>(count);
         }
-        last_length = length;
+        // Every block but the last is full, so only the last can end in a part of a word.
+        if (length != 0) {
+            last_length = length;
+        }
         return read_error == 0 ? length : 0;
     };
     const auto work = [](std::span<const char> block) {

@@ -1,0 +1,267 @@
+#include "crccalc.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The chain one plain step after the other.
+template <class Model>
+typename Model::register_type chained(typename Model::register_type state, const std::vector<std::uint32_t>& words)
+{
+    for (const std::uint32_t word : words) {
+        state = crc_step<Model>(state, word, 1);
+    }
+    return state;
+}
+
+template <class Model>
+void check_joining(std::mt19937& random)
+{
+    using register_type = typename Model::register_type;
+    for (int round = 0; round < 300; ++round) {
+        const auto state = static_cast<register_type>(random());
+        // Pieces of no word and of one word included.
+        std::vector<std::uint32_t> front(random() % 3 == 0 ? 0 : random() % 40);
+        std::vector<std::uint32_t> back(round % 5 == 0 ? 0 : round % 5 == 1 ? 1 : random() % 70);
+        for (auto& word : front) {
+            word = static_cast<std::uint32_t>(random());
+        }
+        for (auto& word : back) {
+            word = static_cast<std::uint32_t>(random());
+        }
+        std::vector<std::uint32_t> whole = front;
+        whole.insert(whole.end(), back.begin(), back.end());
+        const register_type expected = chained<Model>(state, whole);
+        ASSERT_EQ(crc_combine<Model>(chained<Model>(state, front), chained<Model>(0, back), back.size()), expected);
+        ASSERT_EQ(crc_words<Model>(state, whole), expected) << whole.size() << " words";
+    }
+}
+
+TEST(Joining, APieceFromStateZeroJoinsToWhatCameBefore)
+{
+    std::mt19937 random{2026};
+    check_joining<crc8_model>(random);
+    check_joining<crc16_model>(random);
+    check_joining<crc32_model>(random);
+}
+
+TEST(Joining, ALongPieceJoinsToo)
+{
+    // 2^20 + 3 zero words from state 1: only the power of x acts.
+    const std::vector<std::uint32_t> zeros((std::size_t{1} << 20U) + 3, 0);
+    EXPECT_EQ(crc_combine<crc32_model>(1, 0, zeros.size()), chained<crc32_model>(1, zeros));
+    EXPECT_EQ(crc_combine<crc16_model>(0x8000, 0, zeros.size()), chained<crc16_model>(0x8000, zeros));
+}
+
+class FileEngine : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("crccalc_file_engine_test_" + std::to_string(getpid()) + "_" +
+                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string file_with(const std::string& content)
+    {
+        const auto path = folder_ / ("file" + std::to_string(files_++));
+        std::ofstream(path, std::ios::binary) << content;
+        return path.string();
+    }
+
+private:
+    std::filesystem::path folder_;
+    int files_ = 0;
+};
+
+struct outcome {
+    std::uint32_t crc;
+    file_error error;
+    unsigned leftover;
+    friend bool operator==(const outcome&, const outcome&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const outcome& o)
+    {
+        return out << "crc " << std::hex << o.crc << std::dec << " error " << static_cast<int>(o.error)
+                   << " leftover " << o.leftover;
+    }
+};
+
+outcome outcome_of(const file_run& run) { return {run.crc, run.error, run.leftover_bytes}; }
+
+// The reading front to back: a step taken word by word.
+template <class Model>
+outcome data_file_in_order(const std::string& name)
+{
+    const input_file file{name};
+    const word_step<Model> plain = [](typename Model::register_type& state, std::uint32_t word) {
+        state = crc_step<Model>(state, word, 1);
+        return true;
+    };
+    return outcome_of(crc_of_data_file<Model>(file.descriptor(), plain));
+}
+
+template <class Model>
+outcome data_file_in_ranges(const std::string& name, const engine_settings& settings)
+{
+    const input_file file{name};
+    return outcome_of(crc_of_data_file<Model>(file.descriptor(), {}, settings));
+}
+
+template <class Model>
+void check_every_split(const std::string& name)
+{
+    const outcome expected = data_file_in_order<Model>(name);
+    for (std::uint64_t range_bytes = 1; range_bytes <= 12; ++range_bytes) {
+        for (const unsigned workers : {1U, 3U}) {
+            SCOPED_TRACE(testing::Message() << "ranges of " << range_bytes << " bytes, " << workers << " workers");
+            ASSERT_EQ(data_file_in_ranges<Model>(name, {workers, range_bytes}), expected);
+        }
+    }
+    ASSERT_EQ(data_file_in_ranges<Model>(name, {}), expected);
+}
+
+// Ranges of a few bytes make tokens cross every kind of border: inside the
+// prefix, inside the digits, on white space, between CR and LF.
+TEST_F(FileEngine, TinyRangesGiveTheResultOfReadingInOrder)
+{
+    const std::vector<std::string> contents = {
+        "xFFFF0000\nx12345678\nx9ABCDEF0\n",
+        "xffff0000\r\n305419896\r\nx9abcdef0\r\n",
+        "  \n\t xFFFFFFFF  b1010 x1 7\t\r\n 4294967296 X1D 0x1F 12abc",
+        "b11111111000000000000000000000000 x12345678",
+        "x0 x" + std::string(40, 'F') + "12345678 x9 b" + std::string(35, '1') + " 1",
+        "",
+        " \n\t\r\n\n",
+        "xFFFF0000",
+        "\n\nxFFFF0000 \n\n",
+        "x1\nx2",
+    };
+    for (const std::string& content : contents) {
+        SCOPED_TRACE("content \"" + content.substr(0, 40) + "\"");
+        const std::string name = file_with(content);
+        check_every_split<crc8_model>(name);
+        check_every_split<crc16_model>(name);
+        check_every_split<crc32_model>(name);
+    }
+}
+
+TEST_F(FileEngine, ALargeFileOnEveryCoreEqualsReadingInOrder)
+{
+    std::mt19937 random{7};
+    std::string content = "x89ABCDEF";
+    for (int word = 0; word < 1000000; ++word) {
+        content += (word % 7 == 0 ? "\r\n" : " ") + std::string(word % 3 == 0 ? "x" : "") +
+                   std::to_string(random() % 100000);
+    }
+    const std::string name = file_with(content);
+    EXPECT_EQ(data_file_in_ranges<crc32_model>(name, {}), data_file_in_order<crc32_model>(name));
+    EXPECT_EQ(data_file_in_ranges<crc16_model>(name, {4, 0}), data_file_in_order<crc16_model>(name));
+}
+
+TEST_F(FileEngine, AStateTokenLongerThanManyRanges)
+{
+    const std::string name = file_with("x" + std::string(300, '0') + "FF x12345678 x9ABCDEF0");
+    check_every_split<crc32_model>(name);
+    EXPECT_EQ(data_file_in_ranges<crc32_model>(name, {2, 7}), (outcome{CRC_32_LE(CRC_32_LE(0xFF, 0x12345678, 1), 0x9ABCDEF0, 1), file_error::none, 0}));
+}
+
+std::string bytes_of(const std::vector<std::uint32_t>& words, std::size_t extra_bytes)
+{
+    std::string bytes;
+    for (const std::uint32_t word : words) {
+        for (unsigned shift = 0; shift < 32; shift += 8) {
+            bytes.push_back(static_cast<char>(word >> shift));
+        }
+    }
+    return bytes + std::string(extra_bytes, '\x5A');
+}
+
+template <class Model>
+outcome binary_file(const std::string& name, const engine_settings& settings)
+{
+    const input_file file{name};
+    return outcome_of(crc_of_binary_file<Model>(file.descriptor(), 0x5A, {}, settings));
+}
+
+// Bytes through a pipe, as standard input would bring them.
+template <class Model>
+outcome binary_stream(const std::string& bytes, unsigned workers)
+{
+    int ends[2] = {-1, -1};
+    EXPECT_EQ(pipe(ends), 0);
+    std::thread writer([&bytes, write_end = ends[1]] {
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t count = write(write_end, bytes.data() + written, std::min<std::size_t>(bytes.size() - written, 1000));
+            if (count <= 0) {
+                break;
+            }
+            written += static_cast<std::size_t>(count);
+        }
+        close(write_end);
+    });
+    const file_run run = crc_of_binary_file<Model>(ends[0], 0x5A, {}, {workers, 0});
+    writer.join();
+    close(ends[0]);
+    return outcome_of(run);
+}
+
+TEST_F(FileEngine, BinaryFilesInRangesAndStreamsEqualTheChain)
+{
+    std::mt19937 random{11};
+    for (const std::size_t words : {0U, 1U, 4U, 5U, 300000U}) {
+        std::vector<std::uint32_t> chain(words);
+        for (auto& word : chain) {
+            word = static_cast<std::uint32_t>(random());
+        }
+        for (const std::size_t extra : {0U, 1U, 3U}) {
+            SCOPED_TRACE(testing::Message() << words << " words and " << extra << " bytes");
+            const std::string bytes = bytes_of(chain, extra);
+            const std::string name = file_with(bytes);
+            const outcome expected = extra == 0 ? outcome{chained<crc32_model>(0x5A, chain), file_error::none, 0}
+                                                : outcome{0, file_error::partial_word, static_cast<unsigned>(extra)};
+            EXPECT_EQ(binary_file<crc32_model>(name, {}), expected);
+            EXPECT_EQ(binary_file<crc32_model>(name, {3, 8}), expected);
+            EXPECT_EQ(binary_file<crc32_model>(name, {2, 5}), expected);
+            EXPECT_EQ(binary_stream<crc32_model>(bytes, 3), expected);
+            EXPECT_EQ(binary_stream<crc32_model>(bytes, 1), expected);
+        }
+    }
+}
+
+// A descriptor that has been read from already, as a shared standard input
+// may have been, is read on from where it stands.
+TEST_F(FileEngine, RangesBeginWhereTheDescriptorStands)
+{
+    const std::string name = file_with("x1 " + bytes_of({0x12345678, 0x9ABCDEF0}, 0));
+    const input_file file{name};
+    ASSERT_EQ(lseek(file.descriptor(), 3, SEEK_SET), 3);
+    EXPECT_EQ(outcome_of(crc_of_binary_file<crc32_model>(file.descriptor(), 0x5A, {}, {2, 4})),
+              (outcome{chained<crc32_model>(0x5A, {0x12345678, 0x9ABCDEF0}), file_error::none, 0}));
+    const std::string text = file_with("garbage xFFFF0000 x12345678 x9ABCDEF0");
+    const input_file data{text};
+    ASSERT_EQ(lseek(data.descriptor(), 8, SEEK_SET), 8);
+    EXPECT_EQ(outcome_of(crc_of_data_file<crc16_model>(data.descriptor(), {}, {2, 3})),
+              (outcome{0xBB63, file_error::none, 0}));
+}
+
+TEST_F(FileEngine, AFolderCannotBeRead)
+{
+    const input_file folder{std::filesystem::temp_directory_path().string()};
+    EXPECT_EQ(crc_of_data_file<crc32_model>(folder.descriptor(), {}, {3, 4}).error, file_error::cannot_open);
+    EXPECT_EQ(crc_of_binary_file<crc32_model>(folder.descriptor(), 0, {}, {3, 4}).system_error, EISDIR);
+}
+
+}  // namespace
