@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Times crccalc's CRC-32 and CRC-16 file mode on a data file of random
 # hexadecimal tokens against `LC_ALL=C wc -w` on the same file, alternating
-# the runs, and reports the median ratios and crccalc's peak resident memory.
-# Usage: bench/file_mode.sh [CRCCALC] [TOKENS] [ROUNDS]
+# the runs, on every core and on one (taskset), and crcwords -f with 1, 2, 4,
+# 8 and every worker; reports the median ratios to wc -w and the peak
+# resident memory.
+# Usage: bench/file_mode.sh [BUILD_DIR] [TOKENS] [ROUNDS]
 set -euo pipefail
-crccalc=$(realpath "${1:-build/crccalc}")
+build=$(realpath "${1:-build}")
+crccalc=$build/crccalc
+crcwords=$build/crcwords
 tokens=${2:-10000000}
 rounds=${3:-7}
+cores=$(nproc)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -21,34 +26,43 @@ awk -v n="$tokens" 'BEGIN {
 printf '3\n1\n%s\n2\n' "$data" > "$work/crc32.in"
 printf '2\n1\n%s\n2\n' "$data" > "$work/crc16.in"
 
-seconds() {
+micros() {
     local start end
     start=$(date +%s%N)
     "$@" > /dev/null
     end=$(date +%s%N)
     echo $(( (end - start) / 1000 ))
 }
-run_crccalc() { "$crccalc" < "$1"; }
-run_wc() { LC_ALL=C wc -w "$data"; }
-
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+dialogue() { "$crccalc" < "$1"; }
+one_core() { taskset -c 0 "$crccalc" < "$1"; }
 
-: > "$work/wc" ; : > "$work/r32" ; : > "$work/r16"
+runs=(crc32 crc16 crc32_one crc16_one)
+jobs=(1 2 4 8 "$cores")
+: > "$work/wc"
+for r in "${runs[@]}"; do : > "$work/$r"; done
+for j in "${jobs[@]}"; do : > "$work/j$j"; done
 for _ in $(seq "$rounds"); do
-    w=$(seconds run_wc)
-    c32=$(seconds run_crccalc "$work/crc32.in")
-    c16=$(seconds run_crccalc "$work/crc16.in")
-    echo "$w" >> "$work/wc"
-    awk -v c="$c32" -v w="$w" 'BEGIN { printf "%.3f\n", c / w }' >> "$work/r32"
-    awk -v c="$c16" -v w="$w" 'BEGIN { printf "%.3f\n", c / w }' >> "$work/r16"
-    printf 'wc -w %6.3f s   CRC-32 %6.3f s   CRC-16 %6.3f s\n' \
-        "$(awk -v t="$w" 'BEGIN { print t / 1e6 }')" \
-        "$(awk -v t="$c32" 'BEGIN { print t / 1e6 }')" \
-        "$(awk -v t="$c16" 'BEGIN { print t / 1e6 }')"
+    micros env LC_ALL=C wc -w "$data" >> "$work/wc"
+    micros dialogue "$work/crc32.in" >> "$work/crc32"
+    micros dialogue "$work/crc16.in" >> "$work/crc16"
+    micros one_core "$work/crc32.in" >> "$work/crc32_one"
+    micros one_core "$work/crc16.in" >> "$work/crc16_one"
+    for j in "${jobs[@]}"; do
+        micros "$crcwords" -f -j "$j" "$data" >> "$work/j$j"
+    done
 done
 
+wc_median=$(median < "$work/wc")
+ratio() { awk -v c="$(median < "$work/$1")" -v w="$wc_median" 'BEGIN { printf "%.3f (%.3f s)", c / w, c / 1e6 }'; }
 peak() { /usr/bin/time -f '%M' "$crccalc" < "$1" 2>&1 > /dev/null | tail -n 1; }
-echo "file: $tokens tokens, $(stat -c %s "$data") bytes; $rounds rounds"
+echo "file: $tokens tokens, $(stat -c %s "$data") bytes; $rounds rounds, medians; $cores cores"
+echo "wc -w: $(awk -v w="$wc_median" 'BEGIN { printf "%.3f s", w / 1e6 }')"
 echo "CRC-32: $("$crccalc" < "$work/crc32.in" | grep -o 'CRC:x[0-9A-F]*')"
-echo "median time ratio to wc -w: CRC-32 $(median < "$work/r32"), CRC-16 $(median < "$work/r16")"
+echo "time ratio to wc -w, every core: CRC-32 $(ratio crc32), CRC-16 $(ratio crc16)"
+echo "time ratio to wc -w, one core:   CRC-32 $(ratio crc32_one), CRC-16 $(ratio crc16_one)"
 echo "peak resident memory: CRC-32 $(peak "$work/crc32.in") KB, CRC-16 $(peak "$work/crc16.in") KB"
+echo "crcwords -f (CRC-32) by workers:"
+for j in "${jobs[@]}"; do
+    echo "  -j $j: $(ratio "j$j") of wc -w"
+done

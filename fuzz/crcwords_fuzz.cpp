@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,8 @@
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
-    const auto folder = std::filesystem::temp_directory_path() / ("crcwords_fuzz_" + std::to_string(getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("crcwords_fuzz_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "d");
     std::ofstream(folder / "a.txt") << "xFFFF0000\nx12345678\nx9ABCDEF0\n";
     std::ofstream(folder / "s.txt") << "xFFFFFFFF";
@@ -41,21 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Only the folder's own files: no path may lead out of it, to a device
     // that never ends.
-    for (const std::string& argument : arguments) {
-        if (argument.find('/') != std::string::npos) {
-            return 0;
-        }
+    if (std::any_of(arguments.begin(), arguments.end(),
+                    [](const std::string& argument) { return argument.find('/') != std::string::npos; })) {
+        return 0;
     }
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv(arguments.size() + 1, nullptr);
+    std::transform(arguments.begin(), arguments.end(), argv.begin(),
+                   [](std::string& argument) { return argument.data(); });
     std::ostringstream out;
     std::ostringstream err;
     const int status = run_crcwords(static_cast<int>(arguments.size()), argv.data(), out, err);
-    if (status < 0 || status > 2 || (status == 2 && !out.str().empty()) || (status == 0 && !err.str().empty()) ||
-        (status != 0 && err.str().empty())) {
+    if (status < 0 || status > 2 || (status == 2 && !out.str().empty()) ||
+        (status == 0 && !err.str().empty()) || (status != 0 && err.str().empty())) {
         std::abort();
     }
     return 0;

@@ -76,7 +76,8 @@ void check(const expected_run& expected, std::uint32_t crc, file_error error)
 const std::string& data_file_name()
 {
     static const std::string name =
-        (std::filesystem::temp_directory_path() / ("crccalc_fuzz_" + std::to_string(getpid()) + ".txt")).string();
+        (std::filesystem::temp_directory_path() / ("crccalc_fuzz_" + std::to_string(getpid()) + ".txt"))
+            .string();
     return name;
 }
 

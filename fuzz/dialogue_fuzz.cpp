@@ -27,7 +27,8 @@ constexpr std::string_view file_name_prompt = "Name of file: ";
 // missing, and d names a folder.
 void make_data_folder()
 {
-    const auto folder = std::filesystem::temp_directory_path() / ("crccalc_dialogue_fuzz_" + std::to_string(getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("crccalc_dialogue_fuzz_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "d");
     std::ofstream(folder / "a.txt") << "xFFFF0000\nx12345678\nx9ABCDEF0\n";
     std::ofstream(folder / "b.txt") << "255 b1010 x1 7\t\r\n";

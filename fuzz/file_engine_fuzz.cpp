@@ -17,7 +17,8 @@ namespace {
 const std::string& file_name()
 {
     static const std::string name =
-        (std::filesystem::temp_directory_path() / ("crccalc_engine_fuzz_" + std::to_string(getpid()))).string();
+        (std::filesystem::temp_directory_path() / ("crccalc_engine_fuzz_" + std::to_string(getpid())))
+            .string();
     return name;
 }
 

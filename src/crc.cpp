@@ -211,23 +211,27 @@ constexpr typename Model::register_type multiply(typename Model::register_type a
 }
 
 // T_k for every k that a 64-bit count of words can need.
+constexpr std::size_t powers_needed = 64 + 5;
+
 template <class Model>
-constexpr auto powers_of_x = [] {
-    std::array<typename Model::register_type, 64 + 5> powers{};
+constexpr std::array<typename Model::register_type, powers_needed> powers_of_x()
+{
+    std::array<typename Model::register_type, powers_needed> powers{};
     powers[0] = 2;  // x
-    for (std::size_t k = 1; k < powers.size(); ++k) {
+    for (std::size_t k = 1; k != powers_needed; ++k) {
         powers.at(k) = multiply<Model>(powers.at(k - 1), powers.at(k - 1));
     }
     return powers;
-}();
+}
 
 template <class Model>
 constexpr typename Model::register_type x_to_32_times(std::uint64_t words)
 {
+    constexpr auto powers = powers_of_x<Model>();
     typename Model::register_type power = 1;
     for (std::size_t k = 5; words != 0; ++k, words >>= 1U) {
         if ((words & 1U) != 0) {
-            power = multiply<Model>(power, powers_of_x<Model>.at(k));
+            power = multiply<Model>(power, powers.at(k));
         }
     }
     return power;

@@ -171,7 +171,8 @@ struct file_run {
 // whatever goes with it (a trace, a line per word); false when that output is
 // lost and the run should stop. An empty step is the plain step, bit order 1.
 template <class Model>
-using word_step = std::function<bool(typename Model::register_type& register_state, std::uint32_t input_word)>;
+using word_step =
+    std::function<bool(typename Model::register_type& register_state, std::uint32_t input_word)>;
 
 // How a file may be read: by how many threads, and, for the tests, in
 // ranges of how many bytes (0: chosen by the file's size).
@@ -188,7 +189,8 @@ struct engine_settings {
 // and the errors are those of reading it front to back. Memory stays small
 // and constant whatever the file's size.
 template <class Model>
-file_run crc_of_data_file(int descriptor, const word_step<Model>& step = {}, const engine_settings& settings = {});
+file_run crc_of_data_file(int descriptor, const word_step<Model>& step = {},
+                          const engine_settings& settings = {});
 
 // A binary file on `descriptor`: consecutive 32-bit words, each word's four
 // bytes least significant first, chained from `register_state`; read as

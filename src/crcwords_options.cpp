@@ -112,8 +112,8 @@ std::optional<unsigned> small_number(const char* text, unsigned first, unsigned 
 {
     number_reader reader;
     reader.feed(text);
-    if (reader.fault() != token_fault::none || reader.notation_name() != "decimal" || reader.value() < first ||
-        reader.value() > last) {
+    if (reader.fault() != token_fault::none || reader.notation_name() != "decimal" ||
+        reader.value() < first || reader.value() > last) {
         return std::nullopt;
     }
     return reader.value();
@@ -171,12 +171,13 @@ std::optional<options> parse(int argc, char** argv, console& io, int& status)
     while ((letter = getopt_long(argc, argv, "w:s:o:etj:fBhV", long_options.data(), nullptr)) != -1) {
         switch (letter) {
         case 'w':
-            if (std::strcmp(optarg, "8") != 0 && std::strcmp(optarg, "16") != 0 && std::strcmp(optarg, "32") != 0) {
-                status = io.usage_error("invalid width '" + std::string(optarg) + "': 8, 16 or 32");
-                return std::nullopt;
+            if (const auto width = small_number(optarg, 8, 32);
+                width && (*width == 8 || *width == 16 || *width == 32)) {
+                chosen.width = *width;
+                break;
             }
-            chosen.width = static_cast<unsigned>(std::atoi(optarg));
-            break;
+            status = io.usage_error("invalid width '" + std::string(optarg) + "': 8, 16 or 32");
+            return std::nullopt;
         case 's':
             chosen.state_text = optarg;
             chosen.state = 0;
@@ -248,7 +249,10 @@ std::optional<options> parse(int argc, char** argv, console& io, int& status)
     return chosen;
 }
 
-void print_number(std::ostream& out, std::uint32_t value, char notation) { num2string(value, notation, out); }
+void print_number(std::ostream& out, std::uint32_t value, char notation)
+{
+    num2string(value, notation, out);
+}
 
 // The word and file loops for one width.
 template <class Model>
@@ -329,7 +333,8 @@ private:
             }
         }
         const std::vector<std::string> standard_input_only{"-"};
-        for (const std::string& operand : options_.operands.empty() ? standard_input_only : options_.operands) {
+        for (const std::string& operand :
+             options_.operands.empty() ? standard_input_only : options_.operands) {
             if (operand == "-") {
                 if (const int read_error = for_each_token(0, take); read_error != 0) {
                     io_.error("-", std::strerror(read_error));
@@ -361,7 +366,8 @@ private:
             options_.chosen == mode::data_files
                 ? crc_of_data_file<Model>(opened.descriptor(), step(), settings)
                 : crc_of_binary_file<Model>(opened.descriptor(),
-                                            static_cast<register_type>(options_.state.value_or(0)), step(), settings);
+                                            static_cast<register_type>(options_.state.value_or(0)), step(),
+                                            settings);
         switch (result.error) {
         case file_error::none:
             print_number(io_.out(), result.crc, options_.notation);

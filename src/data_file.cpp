@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <optional>
+#include <utility>
 #include <vector>
 
 input_file::input_file(const std::string& name) : descriptor_(-1), owned_(true)
@@ -66,7 +67,7 @@ std::ptrdiff_t read_bytes(int descriptor, bool at_offsets, std::uint64_t offset,
 template <class OnToken, bool KeepsText>
 class token_splitter {
 public:
-    explicit token_splitter(OnToken on_token) : on_token_(on_token) {}
+    explicit token_splitter(OnToken on_token) : on_token_(std::move(on_token)) {}
 
     // False once `on_token` has asked to stop.
     bool feed(const char* position, const char* const end)
@@ -215,7 +216,8 @@ range_reading read_tokens(int descriptor, const token_range& range, OnToken on_t
         if (past_end && !splitter.in_token()) {
             break;
         }
-        const std::size_t wanted = past_end ? room : static_cast<std::size_t>(std::min<std::uint64_t>(room, range.end - offset));
+        const std::size_t wanted =
+            past_end ? room : static_cast<std::size_t>(std::min<std::uint64_t>(room, range.end - offset));
         const std::ptrdiff_t count = read_bytes(descriptor, range.at_offsets, offset, buffer.data(), wanted);
         if (count < 0) {
             reading.read_error = errno;
@@ -273,8 +275,10 @@ word_reading read_words(int descriptor, const word_range& range, Sink& sink, std
     std::size_t carried = 0;
     std::uint64_t offset = range.begin;
     while (offset < range.end) {
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(room, range.end - offset));
-        const std::ptrdiff_t count = read_bytes(descriptor, range.at_offsets, offset, buffer.data() + carried, wanted);
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(room, range.end - offset));
+        const std::ptrdiff_t count =
+            read_bytes(descriptor, range.at_offsets, offset, buffer.data() + carried, wanted);
         if (count < 0) {
             reading.read_error = errno;
             return reading;
@@ -364,8 +368,17 @@ range_plan plan_ranges(std::uint64_t begin, std::uint64_t end, const engine_sett
 
 bool parallel_pays(const file_shape& shape, const engine_settings& settings)
 {
-    return shape.regular && (settings.range_bytes != 0 ||
-                             (shape.size - shape.start >= smallest_parallel_file && workers_of(settings) > 1));
+    return shape.regular &&
+           (settings.range_bytes != 0 ||
+            (shape.size - shape.start >= smallest_parallel_file && workers_of(settings) > 1));
+}
+
+// The errno of the first range, in file order, whose reading failed; 0 if none.
+int first_failure(const std::vector<int>& read_errors)
+{
+    const auto failed =
+        std::find_if(read_errors.begin(), read_errors.end(), [](int error) { return error != 0; });
+    return failed == read_errors.end() ? 0 : *failed;
 }
 
 // Joins the pieces in file order, from `register_state`.
@@ -374,8 +387,8 @@ typename Model::register_type join_pieces(typename Model::register_type register
                                           std::span<const chain_piece> pieces, std::uint64_t& words)
 {
     for (const chain_piece& piece : pieces) {
-        register_state = crc_combine<Model>(register_state, static_cast<typename Model::register_type>(piece.crc),
-                                            piece.words);
+        register_state = crc_combine<Model>(
+            register_state, static_cast<typename Model::register_type>(piece.crc), piece.words);
         words += piece.words;
     }
     return register_state;
@@ -421,7 +434,8 @@ file_run data_file_with_step(int descriptor, const word_step<Model>& step)
 {
     step_sink<Model> sink{step, 0};
     std::vector<char> buffer(stream_buffer_bytes + 1);
-    const range_reading reading = read_tokens<false>(descriptor, token_range{}, data_file_tokens(sink, true), buffer);
+    const range_reading reading =
+        read_tokens<false>(descriptor, token_range{}, data_file_tokens(sink, true), buffer);
     if (reading.read_error != 0) {
         return failed_reading(reading.read_error);
     }
@@ -449,7 +463,8 @@ file_run data_file_in_ranges(int descriptor, const file_shape& shape, const engi
     std::vector<int> read_errors(plan.count, 0);
     std::optional<std::uint32_t> state_token;
     for_each_index_in_parallel(
-        plan.count, workers_of(settings), range_buffer_bytes + 1, [&](std::size_t index, std::span<char> buffer) {
+        plan.count, workers_of(settings), range_buffer_bytes + 1,
+        [&](std::size_t index, std::span<char> buffer) {
             token_range range{.begin = plan.begin + index * plan.length, .at_offsets = true};
             range.end = std::min(plan.end, range.begin + plan.length);
             if (index > 0) {
@@ -461,16 +476,15 @@ file_run data_file_in_ranges(int descriptor, const file_shape& shape, const engi
                 range.begins_inside_token = !is_white_space(before);
             }
             piece_sink<Model> sink;
-            read_errors[index] = read_tokens<false>(descriptor, range, data_file_tokens(sink, index == 0), buffer).read_error;
+            read_errors[index] =
+                read_tokens<false>(descriptor, range, data_file_tokens(sink, index == 0), buffer).read_error;
             pieces[index] = sink.piece();
             if (index == 0) {
                 state_token = sink.state_token();
             }
         });
-    for (const int error : read_errors) {
-        if (error != 0) {
-            return failed_reading(error);
-        }
+    if (const int failure = first_failure(read_errors); failure != 0) {
+        return failed_reading(failure);
     }
     if (!state_token) {
         return {.error = file_error::wrong_format};
@@ -489,7 +503,8 @@ file_run data_file_in_order(int descriptor)
 {
     piece_sink<Model> sink;
     std::vector<char> buffer(stream_buffer_bytes + 1);
-    const range_reading reading = read_tokens<false>(descriptor, token_range{}, data_file_tokens(sink, true), buffer);
+    const range_reading reading =
+        read_tokens<false>(descriptor, token_range{}, data_file_tokens(sink, true), buffer);
     if (reading.read_error != 0) {
         return failed_reading(reading.read_error);
     }
@@ -524,22 +539,21 @@ template <class Model>
 file_run binary_file_in_ranges(int descriptor, typename Model::register_type register_state,
                                const file_shape& shape, const engine_settings& settings)
 {
-    const unsigned leftover = static_cast<unsigned>((shape.size - shape.start) % 4);
+    const auto leftover = static_cast<unsigned>((shape.size - shape.start) % 4);
     const range_plan plan = plan_ranges(shape.start, shape.size - leftover, settings, 4);
     std::vector<chain_piece> pieces(plan.count);
     std::vector<int> read_errors(plan.count, 0);
-    for_each_index_in_parallel(plan.count, workers_of(settings), range_buffer_bytes + 3,
-                               [&](std::size_t index, std::span<char> buffer) {
-                                   word_range range{.begin = plan.begin + index * plan.length, .at_offsets = true};
-                                   range.end = std::min(plan.end, range.begin + plan.length);
-                                   piece_sink<Model> sink;
-                                   read_errors[index] = read_words(descriptor, range, sink, buffer).read_error;
-                                   pieces[index] = sink.piece();
-                               });
-    for (const int error : read_errors) {
-        if (error != 0) {
-            return failed_reading(error);
-        }
+    for_each_index_in_parallel(
+        plan.count, workers_of(settings), range_buffer_bytes + 3,
+        [&](std::size_t index, std::span<char> buffer) {
+            word_range range{.begin = plan.begin + index * plan.length, .at_offsets = true};
+            range.end = std::min(plan.end, range.begin + plan.length);
+            piece_sink<Model> sink;
+            read_errors[index] = read_words(descriptor, range, sink, buffer).read_error;
+            pieces[index] = sink.piece();
+        });
+    if (const int failure = first_failure(read_errors); failure != 0) {
+        return failed_reading(failure);
     }
     if (leftover != 0) {
         return {.error = file_error::partial_word, .leftover_bytes = leftover};
@@ -575,7 +589,8 @@ file_run binary_stream(int descriptor, typename Model::register_type register_st
     const auto fill = [&](std::span<char> block) {
         std::size_t length = 0;
         while (read_error == 0 && length < block.size()) {
-            const std::ptrdiff_t count = read_retrying(descriptor, block.data() + length, block.size() - length);
+            const std::ptrdiff_t count =
+                read_retrying(descriptor, block.data() + length, block.size() - length);
             if (count <= 0) {
                 read_error = count < 0 ? errno : 0;
                 break;
@@ -651,9 +666,12 @@ file_run crc_of_binary_file(int descriptor, typename Model::register_type regist
 template file_run crc_of_data_file<crc8_model>(int, const word_step<crc8_model>&, const engine_settings&);
 template file_run crc_of_data_file<crc16_model>(int, const word_step<crc16_model>&, const engine_settings&);
 template file_run crc_of_data_file<crc32_model>(int, const word_step<crc32_model>&, const engine_settings&);
-template file_run crc_of_binary_file<crc8_model>(int, std::uint8_t, const word_step<crc8_model>&, const engine_settings&);
-template file_run crc_of_binary_file<crc16_model>(int, std::uint16_t, const word_step<crc16_model>&, const engine_settings&);
-template file_run crc_of_binary_file<crc32_model>(int, std::uint32_t, const word_step<crc32_model>&, const engine_settings&);
+template file_run crc_of_binary_file<crc8_model>(int, std::uint8_t, const word_step<crc8_model>&,
+                                                 const engine_settings&);
+template file_run crc_of_binary_file<crc16_model>(int, std::uint16_t, const word_step<crc16_model>&,
+                                                  const engine_settings&);
+template file_run crc_of_binary_file<crc32_model>(int, std::uint32_t, const word_step<crc32_model>&,
+                                                  const engine_settings&);
 
 namespace {
 
@@ -663,8 +681,8 @@ typename Model::register_type dialogue_file_run(const std::string& file_name, fi
                                                 const word_step<Model>& step)
 {
     const input_file file{file_name};
-    const file_run run =
-        file.is_open() ? crc_of_data_file<Model>(file.descriptor(), step) : file_run{.error = file_error::cannot_open};
+    const file_run run = file.is_open() ? crc_of_data_file<Model>(file.descriptor(), step)
+                                        : file_run{.error = file_error::cannot_open};
     if (run.error != file_error::none) {
         error = run.error;
     }
@@ -688,10 +706,11 @@ word_step<Model> step_in_bit_order(char bit_order)
 
 std::uint8_t CRC_8_file(char bit_order, const std::string& file_name, file_error& error, std::ostream& trace)
 {
-    return dialogue_file_run<crc8_model>(file_name, error, [&](std::uint8_t& register_state, std::uint32_t word) {
-        register_state = CRC_8_LE(register_state, word, bit_order, trace);
-        return trace.good();
-    });
+    return dialogue_file_run<crc8_model>(
+        file_name, error, [&](std::uint8_t& register_state, std::uint32_t word) {
+            register_state = CRC_8_LE(register_state, word, bit_order, trace);
+            return trace.good();
+        });
 }
 
 std::uint16_t CRC_16_file(char bit_order, const std::string& file_name, file_error& error)

@@ -21,7 +21,8 @@ std::ptrdiff_t read_retrying(int descriptor, char* data, std::size_t size)
 }
 
 input_buffer::input_buffer(int descriptor)
-    : input_buffer([descriptor](char* data, std::size_t size) { return read_retrying(descriptor, data, size); })
+    : input_buffer(
+          [descriptor](char* data, std::size_t size) { return read_retrying(descriptor, data, size); })
 {
 }
 

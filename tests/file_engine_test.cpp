@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -16,7 +18,8 @@ namespace {
 
 // The chain one plain step after the other.
 template <class Model>
-typename Model::register_type chained(typename Model::register_type state, const std::vector<std::uint32_t>& words)
+typename Model::register_type chained(typename Model::register_type state,
+                                      const std::vector<std::uint32_t>& words)
 {
     for (const std::uint32_t word : words) {
         state = crc_step<Model>(state, word, 1);
@@ -33,16 +36,14 @@ void check_joining(std::mt19937& random)
         // Pieces of no word and of one word included.
         std::vector<std::uint32_t> front(random() % 3 == 0 ? 0 : random() % 40);
         std::vector<std::uint32_t> back(round % 5 == 0 ? 0 : round % 5 == 1 ? 1 : random() % 70);
-        for (auto& word : front) {
-            word = static_cast<std::uint32_t>(random());
-        }
-        for (auto& word : back) {
-            word = static_cast<std::uint32_t>(random());
-        }
+        const auto random_word = [&random] { return static_cast<std::uint32_t>(random()); };
+        std::generate(front.begin(), front.end(), random_word);
+        std::generate(back.begin(), back.end(), random_word);
         std::vector<std::uint32_t> whole = front;
         whole.insert(whole.end(), back.begin(), back.end());
         const register_type expected = chained<Model>(state, whole);
-        ASSERT_EQ(crc_combine<Model>(chained<Model>(state, front), chained<Model>(0, back), back.size()), expected);
+        ASSERT_EQ(crc_combine<Model>(chained<Model>(state, front), chained<Model>(0, back), back.size()),
+                  expected);
         ASSERT_EQ(crc_words<Model>(state, whole), expected) << whole.size() << " words";
     }
 }
@@ -98,7 +99,10 @@ struct outcome {
     }
 };
 
-outcome outcome_of(const file_run& run) { return {run.crc, run.error, run.leftover_bytes}; }
+outcome outcome_of(const file_run& run)
+{
+    return {run.crc, run.error, run.leftover_bytes};
+}
 
 // The reading front to back: a step taken word by word.
 template <class Model>
@@ -125,7 +129,8 @@ void check_every_split(const std::string& name)
     const outcome expected = data_file_in_order<Model>(name);
     for (std::uint64_t range_bytes = 1; range_bytes <= 12; ++range_bytes) {
         for (const unsigned workers : {1U, 3U}) {
-            SCOPED_TRACE(testing::Message() << "ranges of " << range_bytes << " bytes, " << workers << " workers");
+            SCOPED_TRACE(testing::Message()
+                         << "ranges of " << range_bytes << " bytes, " << workers << " workers");
             ASSERT_EQ(data_file_in_ranges<Model>(name, {workers, range_bytes}), expected);
         }
     }
@@ -174,7 +179,8 @@ TEST_F(FileEngine, AStateTokenLongerThanManyRanges)
 {
     const std::string name = file_with("x" + std::string(300, '0') + "FF x12345678 x9ABCDEF0");
     check_every_split<crc32_model>(name);
-    EXPECT_EQ(data_file_in_ranges<crc32_model>(name, {2, 7}), (outcome{CRC_32_LE(CRC_32_LE(0xFF, 0x12345678, 1), 0x9ABCDEF0, 1), file_error::none, 0}));
+    EXPECT_EQ(data_file_in_ranges<crc32_model>(name, {2, 7}),
+              (outcome{CRC_32_LE(CRC_32_LE(0xFF, 0x12345678, 1), 0x9ABCDEF0, 1), file_error::none, 0}));
 }
 
 std::string bytes_of(const std::vector<std::uint32_t>& words, std::size_t extra_bytes)
@@ -199,12 +205,13 @@ outcome binary_file(const std::string& name, const engine_settings& settings)
 template <class Model>
 outcome binary_stream(const std::string& bytes, unsigned workers)
 {
-    int ends[2] = {-1, -1};
-    EXPECT_EQ(pipe(ends), 0);
+    std::array<int, 2> ends{-1, -1};
+    EXPECT_EQ(pipe(ends.data()), 0);
     std::thread writer([&bytes, write_end = ends[1]] {
         std::size_t written = 0;
         while (written < bytes.size()) {
-            const ssize_t count = write(write_end, bytes.data() + written, std::min<std::size_t>(bytes.size() - written, 1000));
+            const ssize_t count =
+                write(write_end, bytes.data() + written, std::min<std::size_t>(bytes.size() - written, 1000));
             if (count <= 0) {
                 break;
             }
@@ -223,15 +230,14 @@ TEST_F(FileEngine, BinaryFilesInRangesAndStreamsEqualTheChain)
     std::mt19937 random{11};
     for (const std::size_t words : {0U, 1U, 4U, 5U, 300000U}) {
         std::vector<std::uint32_t> chain(words);
-        for (auto& word : chain) {
-            word = static_cast<std::uint32_t>(random());
-        }
+        std::generate(chain.begin(), chain.end(), [&random] { return static_cast<std::uint32_t>(random()); });
         for (const std::size_t extra : {0U, 1U, 3U}) {
             SCOPED_TRACE(testing::Message() << words << " words and " << extra << " bytes");
             const std::string bytes = bytes_of(chain, extra);
             const std::string name = file_with(bytes);
-            const outcome expected = extra == 0 ? outcome{chained<crc32_model>(0x5A, chain), file_error::none, 0}
-                                                : outcome{0, file_error::partial_word, static_cast<unsigned>(extra)};
+            const outcome expected = extra == 0
+                                         ? outcome{chained<crc32_model>(0x5A, chain), file_error::none, 0}
+                                         : outcome{0, file_error::partial_word, static_cast<unsigned>(extra)};
             EXPECT_EQ(binary_file<crc32_model>(name, {}), expected);
             EXPECT_EQ(binary_file<crc32_model>(name, {3, 8}), expected);
             EXPECT_EQ(binary_file<crc32_model>(name, {2, 5}), expected);

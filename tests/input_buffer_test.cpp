@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -76,8 +77,8 @@ TEST(InputBuffer, OnceEndedNoFurtherReadIsMade)
 // failure or for the end.
 TEST(InputBuffer, WaitsForInputOnADescriptorThatDoesNotBlock)
 {
-    int ends[2] = {-1, -1};
-    ASSERT_EQ(pipe(ends), 0);
+    std::array<int, 2> ends{-1, -1};
+    ASSERT_EQ(pipe(ends.data()), 0);
     ASSERT_EQ(fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
     std::thread writer([write_end = ends[1]] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
