@@ -31,7 +31,7 @@ double median(std::vector<double> values)
 int main()
 {
     constexpr std::size_t word_count = std::size_t{1} << 24U;
-    constexpr int rounds = 7;
+    constexpr int rounds = 15;
     std::vector<std::uint32_t> words(word_count);
     // The same words in every run, so that runs compare.
     std::mt19937 random{2026};  // NOLINT(cert-msc32-c,cert-msc51-cpp)

@@ -34,13 +34,13 @@ input_file::~input_file()
 namespace {
 
 constexpr std::size_t stream_buffer_bytes = std::size_t{1} << 16U;
-constexpr std::size_t range_buffer_bytes = std::size_t{1} << 18U;
+constexpr std::size_t range_buffer_bytes = std::size_t{1} << 17U;
 // Below a few megabytes the threads cost more than they save.
 constexpr std::uint64_t smallest_parallel_file = std::uint64_t{4} << 20U;
 constexpr std::uint64_t smallest_range = std::uint64_t{1} << 20U;
 // A few ranges per worker even out the workers' speeds.
 constexpr std::uint64_t ranges_per_worker = 4;
-constexpr std::size_t stream_block_bytes = std::size_t{1} << 17U;
+constexpr std::size_t stream_block_bytes = std::size_t{1} << 16U;
 constexpr std::size_t words_per_block = 2048;
 constexpr std::uint64_t to_the_end = UINT64_MAX;
 
@@ -253,6 +253,13 @@ range_reading read_tokens(int descriptor, const token_range& range, OnToken on_t
     return reading;
 }
 
+// The word whose four bytes, least significant first, begin at `bytes`.
+std::uint32_t word_at(const char* bytes)
+{
+    const auto byte = [bytes](unsigned at) { return std::uint32_t{static_cast<unsigned char>(bytes[at])}; };
+    return byte(0) | (byte(1) << 8U) | (byte(2) << 16U) | (byte(3) << 24U);
+}
+
 // A binary file's bytes [begin, end) as words; a word that crosses the
 // boundary of two reads has its first bytes carried to the front.
 struct word_range {
@@ -289,12 +296,8 @@ word_reading read_words(int descriptor, const word_range& range, Sink& sink, std
         offset += static_cast<std::uint64_t>(count);
         const std::size_t filled = carried + static_cast<std::size_t>(count);
         const std::size_t whole = filled - filled % 4;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
         for (std::size_t at = 0; at < whole; at += 4) {
-            const std::uint32_t input_word = std::uint32_t{bytes[at]} | (std::uint32_t{bytes[at + 1]} << 8U) |
-                                             (std::uint32_t{bytes[at + 2]} << 16U) |
-                                             (std::uint32_t{bytes[at + 3]} << 24U);
-            if (!sink.word(input_word)) {
+            if (!sink.word(word_at(buffer.data() + at))) {
                 reading.stopped = true;
                 return reading;
             }
@@ -605,10 +608,8 @@ file_run binary_stream(int descriptor, typename Model::register_type register_st
     };
     const auto work = [](std::span<const char> block) {
         piece_sink<Model> sink;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
         for (std::size_t at = 0; at + 4 <= block.size(); at += 4) {
-            sink.word(std::uint32_t{bytes[at]} | (std::uint32_t{bytes[at + 1]} << 8U) |
-                      (std::uint32_t{bytes[at + 2]} << 16U) | (std::uint32_t{bytes[at + 3]} << 24U));
+            sink.word(word_at(block.data() + at));
         }
         return sink.piece();
     };
