@@ -17,14 +17,8 @@ trap 'rm -rf "$work"' EXIT
 data=$work/random.bin
 head -c "${megabytes}M" /dev/urandom > "$data"
 
-micros() {
-    local start end
-    start=$(date +%s%N)
-    "$@" > /dev/null
-    end=$(date +%s%N)
-    echo $(( (end - start) / 1000 ))
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# shellcheck source=bench/timing.sh
+source "$(dirname "$0")/timing.sh"
 
 : > "$work/cksum"
 for j in "${jobs[@]}"; do : > "$work/j$j"; done

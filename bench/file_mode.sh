@@ -26,14 +26,8 @@ awk -v n="$tokens" 'BEGIN {
 printf '3\n1\n%s\n2\n' "$data" > "$work/crc32.in"
 printf '2\n1\n%s\n2\n' "$data" > "$work/crc16.in"
 
-micros() {
-    local start end
-    start=$(date +%s%N)
-    "$@" > /dev/null
-    end=$(date +%s%N)
-    echo $(( (end - start) / 1000 ))
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# shellcheck source=bench/timing.sh
+source "$(dirname "$0")/timing.sh"
 dialogue() { "$crccalc" < "$1"; }
 one_core() { taskset -c 0 "$crccalc" < "$1"; }
 

@@ -59,6 +59,36 @@ std::ptrdiff_t read_bytes(int descriptor, bool at_offsets, std::uint64_t offset,
     }
 }
 
+// Reads a range of bytes piece by piece: up to its end, and on past it for
+// as long as the caller asks.
+class range_cursor {
+public:
+    range_cursor(int descriptor, bool at_offsets, std::uint64_t begin, std::uint64_t end)
+        : descriptor_(descriptor), at_offsets_(at_offsets), offset_(begin), end_(end)
+    {
+    }
+
+    bool past_end() const { return offset_ >= end_; }
+
+    // At most `room` bytes, and none beyond the end unless already past it.
+    std::ptrdiff_t next(char* data, std::size_t room)
+    {
+        const std::size_t wanted =
+            past_end() ? room : static_cast<std::size_t>(std::min<std::uint64_t>(room, end_ - offset_));
+        const std::ptrdiff_t count = read_bytes(descriptor_, at_offsets_, offset_, data, wanted);
+        if (count > 0) {
+            offset_ += static_cast<std::uint64_t>(count);
+        }
+        return count;
+    }
+
+private:
+    int descriptor_;
+    bool at_offsets_;
+    std::uint64_t offset_;
+    std::uint64_t end_;
+};
+
 // Splits a stream of bytes into white-space separated tokens, which may cross
 // the boundaries of the pieces it is fed, and hands each finished token to
 // `on_token`, which returns false to stop. Each piece must be followed by a
@@ -209,24 +239,18 @@ range_reading read_tokens(int descriptor, const token_range& range, OnToken on_t
     token_splitter<OnToken, KeepsText> splitter{on_token};
     // The last byte of the buffer is kept for the sentinel.
     const std::size_t room = buffer.size() - 1;
-    std::uint64_t offset = range.begin;
+    range_cursor cursor{descriptor, range.at_offsets, range.begin, range.end};
     bool skipping = range.begins_inside_token;
     for (;;) {
-        const bool past_end = offset >= range.end;
+        const bool past_end = cursor.past_end();
         if (past_end && !splitter.in_token()) {
             break;
         }
-        const std::size_t wanted =
-            past_end ? room : static_cast<std::size_t>(std::min<std::uint64_t>(room, range.end - offset));
-        const std::ptrdiff_t count = read_bytes(descriptor, range.at_offsets, offset, buffer.data(), wanted);
-        if (count < 0) {
-            reading.read_error = errno;
-            return reading;
-        }
-        if (count == 0) {
+        const std::ptrdiff_t count = cursor.next(buffer.data(), room);
+        if (count <= 0) {
+            reading.read_error = count < 0 ? errno : 0;
             break;
         }
-        offset += static_cast<std::uint64_t>(count);
         const char* position = buffer.data();
         const char* end = position + count;
         buffer[static_cast<std::size_t>(count)] = '\n';
@@ -249,7 +273,9 @@ range_reading read_tokens(int descriptor, const token_range& range, OnToken on_t
             return reading;
         }
     }
-    reading.stopped = !splitter.finish();
+    if (reading.read_error == 0) {
+        reading.stopped = !splitter.finish();
+    }
     return reading;
 }
 
@@ -280,20 +306,13 @@ word_reading read_words(int descriptor, const word_range& range, Sink& sink, std
     word_reading reading;
     const std::size_t room = buffer.size() - 3;
     std::size_t carried = 0;
-    std::uint64_t offset = range.begin;
-    while (offset < range.end) {
-        const std::size_t wanted =
-            static_cast<std::size_t>(std::min<std::uint64_t>(room, range.end - offset));
-        const std::ptrdiff_t count =
-            read_bytes(descriptor, range.at_offsets, offset, buffer.data() + carried, wanted);
-        if (count < 0) {
-            reading.read_error = errno;
-            return reading;
-        }
-        if (count == 0) {
+    range_cursor cursor{descriptor, range.at_offsets, range.begin, range.end};
+    while (!cursor.past_end()) {
+        const std::ptrdiff_t count = cursor.next(buffer.data() + carried, room);
+        if (count <= 0) {
+            reading.read_error = count < 0 ? errno : 0;
             break;
         }
-        offset += static_cast<std::uint64_t>(count);
         const std::size_t filled = carried + static_cast<std::size_t>(count);
         const std::size_t whole = filled - filled % 4;
         for (std::size_t at = 0; at < whole; at += 4) {

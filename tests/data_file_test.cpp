@@ -1,4 +1,5 @@
 #include "crccalc.hpp"
+#include "file_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,31 +12,7 @@
 namespace {
 
 // Writes each case's content into a data file of its own in a fresh folder.
-class DataFile : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        folder_ =
-            std::filesystem::temp_directory_path() /
-            ("crccalc_data_file_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::string file_with(const std::string& content)
-    {
-        const auto path = folder_ / ("data" + std::to_string(files_++) + ".txt");
-        std::ofstream(path, std::ios::binary) << content;
-        return path.string();
-    }
-
-    std::string folder() const { return folder_.string(); }
-
-private:
-    std::filesystem::path folder_;
-    int files_ = 0;
-};
+using DataFile = FileFixture;
 
 struct outcome {
     std::uint32_t crc;

@@ -1,4 +1,5 @@
 #include "crccalc.hpp"
+#include "file_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -64,28 +65,7 @@ TEST(Joining, ALongPieceJoinsToo)
     EXPECT_EQ(crc_combine<crc16_model>(0x8000, 0, zeros.size()), chained<crc16_model>(0x8000, zeros));
 }
 
-class FileEngine : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("crccalc_file_engine_test_" + std::to_string(getpid()) + "_" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::string file_with(const std::string& content)
-    {
-        const auto path = folder_ / ("file" + std::to_string(files_++));
-        std::ofstream(path, std::ios::binary) << content;
-        return path.string();
-    }
-
-private:
-    std::filesystem::path folder_;
-    int files_ = 0;
-};
+using FileEngine = FileFixture;
 
 struct outcome {
     std::uint32_t crc;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+// A fresh folder for each test, and files in it with the given content.
+class FileFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("crccalc_test_" + std::to_string(getpid()) + "_" +
+                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string file_with(const std::string& content)
+    {
+        const auto path = folder_ / ("file" + std::to_string(files_++) + ".txt");
+        std::ofstream(path, std::ios::binary) << content;
+        return path.string();
+    }
+
+    std::string folder() const { return folder_.string(); }
+
+private:
+    std::filesystem::path folder_;
+    int files_ = 0;
+};
