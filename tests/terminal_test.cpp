@@ -63,10 +63,11 @@ public:
         }
     }
 
-    void type(std::string_view line) const
+    void type(std::string_view line) const { send(std::string(line) + "\n"); }
+
+    void send(std::string_view keys) const
     {
-        const std::string text = std::string(line) + "\n";
-        ASSERT_EQ(write(terminal_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ASSERT_EQ(write(terminal_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
 
     int exit_status() const
@@ -115,6 +116,21 @@ TEST(Terminal, PromptsComeBeforeEachReadAndEachPassEndsByClearing)
     keyboard_pass(session);
     session.type("2");
     session.wait_for(clear_sequence);
+    EXPECT_EQ(session.exit_status(), 0);
+}
+
+// The Ctrl-D that ends one read ends every later one: "2" and Ctrl-D twice
+// answer the width question, and the source question then finds the input
+// ended without waiting for a third.
+TEST(Terminal, OneEndOfInputEndsTheDialogue)
+{
+    terminal_session session;
+    ASSERT_TRUE(session.started());
+    session.wait_for("3 - 32 bit CRC :");
+    session.send("2\x04");
+    session.send("\x04");
+    session.wait_for("2 - keyboard :");
+    session.wait_for("\r\n");
     EXPECT_EQ(session.exit_status(), 0);
 }
 
