@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,24 @@ unsigned available_cores()
     return std::max(1U, std::thread::hardware_concurrency());
 }
 
+namespace {
+
+// Starts up to `count` threads running `body`; where the system refuses one,
+// the work goes to those already running, so fewer threads only cost time.
+template <class Body>
+void start_threads(std::vector<std::jthread>& threads, std::size_t count, const Body& body)
+{
+    try {
+        while (threads.size() < count) {
+            threads.emplace_back(body);
+        }
+    } catch (const std::system_error&) {
+        return;
+    }
+}
+
+}  // namespace
+
 void for_each_index_in_parallel(std::size_t count, unsigned workers, std::size_t buffer_bytes,
                                 const std::function<void(std::size_t index, std::span<char> buffer)>& work)
 {
@@ -33,9 +52,7 @@ void for_each_index_in_parallel(std::size_t count, unsigned workers, std::size_t
     };
     const std::size_t threads = std::min<std::size_t>(std::max(workers, 1U), count);
     std::vector<std::jthread> helpers;
-    for (std::size_t helper = 1; helper < threads; ++helper) {
-        helpers.emplace_back(worker);
-    }
+    start_threads(helpers, threads - std::min<std::size_t>(threads, 1), worker);
     worker();
 }
 
@@ -134,12 +151,17 @@ void for_each_block_in_parallel(unsigned workers, std::size_t block_bytes,
     const std::size_t slots = 2 * std::size_t{std::max(workers, 1U)};
     block_ring ring{slots, block_bytes};
     std::vector<std::jthread> helpers;
-    for (unsigned helper = 0; helper < std::max(workers, 1U); ++helper) {
-        helpers.emplace_back([&ring, &work] {
-            while (const auto number = ring.take()) {
-                ring.finish(*number, work(ring.filled(*number)));
-            }
-        });
+    start_threads(helpers, std::max(workers, 1U), [&ring, &work] {
+        while (const auto number = ring.take()) {
+            ring.finish(*number, work(ring.filled(*number)));
+        }
+    });
+    if (helpers.empty()) {
+        // No thread could be started: this one does it all, block by block.
+        for (std::size_t length = fill(ring.block(0)); length != 0; length = fill(ring.block(0))) {
+            join(work(ring.block(0).first(length)));
+        }
+        return;
     }
     std::size_t next_to_fill = 0;
     std::size_t next_to_join = 0;
