@@ -175,7 +175,7 @@ using word_step =
     std::function<bool(typename Model::register_type& register_state, std::uint32_t input_word)>;
 
 // How a file may be read: by how many threads, and, for the tests, in
-// ranges of how many bytes (0: chosen by the file's size).
+// ranges or stream blocks of how many bytes (0: chosen by the file's size).
 struct engine_settings {
     unsigned workers = 0;  // 0: every core that the process may use
     std::uint64_t range_bytes = 0;
@@ -186,8 +186,9 @@ struct engine_settings {
 // word of the chain. With a step the words are taken one by one, in order, on
 // this thread. Without one, a large regular file is cut into ranges whose
 // pieces of the chain are computed on several threads and joined; the result
-// and the errors are those of reading it front to back. Memory stays small
-// and constant whatever the file's size.
+// and the errors are those of reading it front to back; a stream is cut into
+// blocks of whole tokens for the threads. Memory stays small and constant
+// whatever the file's size.
 template <class Model>
 file_run crc_of_data_file(int descriptor, const word_step<Model>& step = {},
                           const engine_settings& settings = {});

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -601,24 +603,44 @@ file_run binary_file_in_order(int descriptor, typename Model::register_type regi
     return {.crc = join_pieces<Model>(register_state, {&piece, 1}, words)};
 }
 
+// Reads until `into` is full or the stream has ended; the count of bytes.
+std::size_t read_fully(int descriptor, std::span<char> into, int& read_error, bool& ended)
+{
+    std::size_t length = 0;
+    while (length < into.size() && !ended) {
+        const std::ptrdiff_t count = read_retrying(descriptor, into.data() + length, into.size() - length);
+        if (count <= 0) {
+            read_error = count < 0 ? errno : 0;
+            ended = true;
+        } else {
+            length += static_cast<std::size_t>(count);
+        }
+    }
+    return length;
+}
+
+// The length of the stream blocks; the tests set it small.
+std::size_t stream_block_length(const engine_settings& settings, std::size_t alignment)
+{
+    if (settings.range_bytes == 0) {
+        return stream_block_bytes;
+    }
+    const auto length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(settings.range_bytes, stream_block_bytes));
+    return std::max(alignment, length - length % alignment);
+}
+
 // A stream read in order on this thread, its blocks of whole words worked on
 // by the others.
 template <class Model>
-file_run binary_stream(int descriptor, typename Model::register_type register_state, unsigned workers)
+file_run binary_stream(int descriptor, typename Model::register_type register_state,
+                       const engine_settings& settings)
 {
     int read_error = 0;
+    bool ended = false;
     std::size_t last_length = 0;
     const auto fill = [&](std::span<char> block) {
-        std::size_t length = 0;
-        while (read_error == 0 && length < block.size()) {
-            const std::ptrdiff_t count =
-                read_retrying(descriptor, block.data() + length, block.size() - length);
-            if (count <= 0) {
-                read_error = count < 0 ? errno : 0;
-                break;
-            }
-            length += static_cast<std::size_t>(count);
-        }
+        const std::size_t length = read_fully(descriptor, block, read_error, ended);
         // Every block but the last is full, so only the last can end in a part of a word.
         if (length != 0) {
             last_length = length;
@@ -636,7 +658,7 @@ file_run binary_stream(int descriptor, typename Model::register_type register_st
     const auto join = [&](const chain_piece& piece) {
         register_state = join_pieces<Model>(register_state, {&piece, 1}, words);
     };
-    for_each_block_in_parallel(workers, stream_block_bytes, fill, work, join);
+    for_each_block_in_parallel(workers_of(settings), stream_block_length(settings, 4), fill, work, join);
     if (read_error != 0) {
         return failed_reading(read_error);
     }
@@ -644,6 +666,164 @@ file_run binary_stream(int descriptor, typename Model::register_type register_st
         return {.error = file_error::partial_word, .leftover_bytes = static_cast<unsigned>(last_length % 4)};
     }
     return {.crc = register_state};
+}
+
+// Room behind a block's length for a long token's replacement and the
+// sentinel.
+constexpr std::size_t block_spare_bytes = 32;
+
+// Cuts a data file's stream into blocks that begin and end between tokens,
+// for the workers, taking out the state token on the way. A token longer than
+// a block is read here, and handed on as the short token of its value, so that
+// memory stays bounded whatever the token's length.
+class token_block_cutter {
+public:
+    explicit token_block_cutter(int descriptor) : descriptor_(descriptor) {}
+
+    // Fills `block` with whole tokens and a sentinel behind them; 0 at the end.
+    std::size_t fill(std::span<char> block)
+    {
+        const std::size_t block_length = block.size() - block_spare_bytes;
+        for (;;) {
+            std::size_t length = carried_.size();
+            std::copy(carried_.begin(), carried_.end(), block.begin());
+            carried_.clear();
+            if (length < block_length) {
+                length += read_fully(descriptor_, block.subspan(length, block_length - length), read_error_,
+                                     ended_);
+            }
+            if (read_error_ != 0) {
+                return 0;
+            }
+            char* begin = block.data();
+            char* end = begin + length;
+            if (long_token_ && !finish_long_token(block, begin, end)) {
+                continue;
+            }
+            if (!state_token_ && !take_state_token(begin, end)) {
+                if (ended_ && begin == end) {
+                    return 0;
+                }
+                continue;
+            }
+            if (begin == end) {
+                if (ended_) {
+                    return 0;
+                }
+                continue;
+            }
+            if (ended_) {
+                return hand_out(block, begin, end);
+            }
+            const auto last_white_space = std::find_if(std::make_reverse_iterator(end),
+                                                       std::make_reverse_iterator(begin), is_white_space);
+            if (last_white_space.base() == begin) {
+                // One token fills the rest of the block, and maybe more.
+                long_token_.emplace().feed({begin, end});
+                continue;
+            }
+            carried_.assign(last_white_space.base(), end);
+            return hand_out(block, begin, last_white_space.base());
+        }
+    }
+
+    std::optional<std::uint32_t> state_token() const { return state_token_; }
+    int read_error() const { return read_error_; }
+
+private:
+    // Feeds the long token up to its end; once it has ended, its value takes
+    // its place at the front of the block. False while it goes on past the block.
+    bool finish_long_token(std::span<char> block, char*& begin, char*& end)
+    {
+        char* const token_end = std::find_if(begin, end, is_white_space);
+        long_token_->feed({begin, token_end});
+        if (token_end == end && !ended_) {
+            return false;
+        }
+        const std::uint32_t value = long_token_->value();
+        long_token_.reset();
+        if (!state_token_) {
+            state_token_ = value;
+            begin = token_end;
+            return true;
+        }
+        std::array<char, 16> text{};
+        text[0] = 'x';
+        const auto written = std::to_chars(text.data() + 1, text.data() + text.size(), value, 16);
+        const std::string rest(token_end, end);
+        char* const after = std::copy(text.data(), written.ptr, block.data());
+        begin = block.data();
+        end = std::copy(rest.begin(), rest.end(), after);
+        return true;
+    }
+
+    // Takes the state token from the front; false while only white space has
+    // come, or while the token goes on past the block.
+    bool take_state_token(char*& begin, char* end)
+    {
+        begin = std::find_if_not(begin, end, is_white_space);
+        if (begin == end) {
+            return false;
+        }
+        char* const token_end = std::find_if(begin, end, is_white_space);
+        number_reader token;
+        token.feed({begin, token_end});
+        if (token_end == end && !ended_) {
+            long_token_ = token;
+            return false;
+        }
+        state_token_ = token.value();
+        begin = token_end;
+        return true;
+    }
+
+    static std::size_t hand_out(std::span<char> block, const char* begin, const char* end)
+    {
+        char* const after = std::copy(begin, end, block.data());
+        *after = '\n';
+        return static_cast<std::size_t>(after - block.data());
+    }
+
+    int descriptor_;
+    std::vector<char> carried_;
+    std::optional<number_reader> long_token_;
+    std::optional<std::uint32_t> state_token_;
+    bool ended_ = false;
+    int read_error_ = 0;
+};
+
+// A data file's stream read in order on this thread, cut into blocks of whole
+// tokens, whose pieces the others compute.
+template <class Model>
+file_run data_stream(int descriptor, const engine_settings& settings)
+{
+    token_block_cutter cutter{descriptor};
+    const auto fill = [&cutter](std::span<char> block) { return cutter.fill(block); };
+    const auto work = [](std::span<const char> block) {
+        piece_sink<Model> sink;
+        const auto on_token = [&sink](const number_reader& token, std::string_view /*text*/) {
+            return sink.word(token.value());
+        };
+        token_splitter<decltype(on_token), false> splitter{on_token};
+        // The cutter put a sentinel behind the block.
+        splitter.feed(block.data(), block.data() + block.size());
+        splitter.finish();
+        return sink.piece();
+    };
+    typename Model::register_type pieces_crc = 0;
+    std::uint64_t words = 0;
+    const auto join = [&](const chain_piece& piece) {
+        pieces_crc = join_pieces<Model>(pieces_crc, {&piece, 1}, words);
+    };
+    for_each_block_in_parallel(workers_of(settings), stream_block_length(settings, 1) + block_spare_bytes,
+                               fill, work, join);
+    if (cutter.read_error() != 0) {
+        return failed_reading(cutter.read_error());
+    }
+    if (!cutter.state_token() || words == 0) {
+        return {.error = file_error::wrong_format};
+    }
+    return {.crc = crc_combine<Model>(state_of_token<Model>(*cutter.state_token()), pieces_crc, words)};
 }
 
 }  // namespace
@@ -662,8 +842,13 @@ file_run crc_of_data_file(int descriptor, const word_step<Model>& step, const en
         return data_file_with_step<Model>(descriptor, step);
     }
     const file_shape shape = shape_of(descriptor);
-    return parallel_pays(shape, settings) ? data_file_in_ranges<Model>(descriptor, shape, settings)
-                                          : data_file_in_order<Model>(descriptor);
+    if (parallel_pays(shape, settings)) {
+        return data_file_in_ranges<Model>(descriptor, shape, settings);
+    }
+    if (!shape.regular && workers_of(settings) > 1) {
+        return data_stream<Model>(descriptor, settings);
+    }
+    return data_file_in_order<Model>(descriptor);
 }
 
 template <class Model>
@@ -678,7 +863,7 @@ file_run crc_of_binary_file(int descriptor, typename Model::register_type regist
         return binary_file_in_ranges<Model>(descriptor, register_state, shape, settings);
     }
     if (!shape.regular && workers_of(settings) > 1) {
-        return binary_stream<Model>(descriptor, register_state, workers_of(settings));
+        return binary_stream<Model>(descriptor, register_state, settings);
     }
     return binary_file_in_order<Model>(descriptor, register_state);
 }

@@ -103,8 +103,40 @@ outcome data_file_in_ranges(const std::string& name, const engine_settings& sett
     return outcome_of(crc_of_data_file<Model>(file.descriptor(), {}, settings));
 }
 
+// `bytes` through a pipe, as standard input would bring them, to `reading`.
+template <class Reading>
+outcome through_pipe(const std::string& bytes, const Reading& reading)
+{
+    std::array<int, 2> ends{-1, -1};
+    EXPECT_EQ(pipe(ends.data()), 0);
+    std::thread writer([&bytes, write_end = ends[1]] {
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t count =
+                write(write_end, bytes.data() + written, std::min<std::size_t>(bytes.size() - written, 1000));
+            if (count <= 0) {
+                break;
+            }
+            written += static_cast<std::size_t>(count);
+        }
+        close(write_end);
+    });
+    const file_run run = reading(ends[0]);
+    writer.join();
+    close(ends[0]);
+    return outcome_of(run);
+}
+
 template <class Model>
-void check_every_split(const std::string& name)
+outcome data_stream(const std::string& content, const engine_settings& settings)
+{
+    return through_pipe(
+        content, [&settings](int descriptor) { return crc_of_data_file<Model>(descriptor, {}, settings); });
+}
+
+// Ranges of a file, and blocks of a stream, of every small length.
+template <class Model>
+void check_every_split(const std::string& name, const std::string& content)
 {
     const outcome expected = data_file_in_order<Model>(name);
     for (std::uint64_t range_bytes = 1; range_bytes <= 12; ++range_bytes) {
@@ -113,8 +145,11 @@ void check_every_split(const std::string& name)
                          << "ranges of " << range_bytes << " bytes, " << workers << " workers");
             ASSERT_EQ(data_file_in_ranges<Model>(name, {workers, range_bytes}), expected);
         }
+        SCOPED_TRACE(testing::Message() << "stream blocks of " << range_bytes << " bytes");
+        ASSERT_EQ(data_stream<Model>(content, {3, range_bytes}), expected);
     }
     ASSERT_EQ(data_file_in_ranges<Model>(name, {}), expected);
+    ASSERT_EQ(data_stream<Model>(content, {3, 0}), expected);
 }
 
 // Ranges of a few bytes make tokens cross every kind of border: inside the
@@ -136,9 +171,9 @@ TEST_F(FileEngine, TinyRangesGiveTheResultOfReadingInOrder)
     for (const std::string& content : contents) {
         SCOPED_TRACE("content \"" + content.substr(0, 40) + "\"");
         const std::string name = file_with(content);
-        check_every_split<crc8_model>(name);
-        check_every_split<crc16_model>(name);
-        check_every_split<crc32_model>(name);
+        check_every_split<crc8_model>(name, content);
+        check_every_split<crc16_model>(name, content);
+        check_every_split<crc32_model>(name, content);
     }
 }
 
@@ -153,14 +188,33 @@ TEST_F(FileEngine, ALargeFileOnEveryCoreEqualsReadingInOrder)
     const std::string name = file_with(content);
     EXPECT_EQ(data_file_in_ranges<crc32_model>(name, {}), data_file_in_order<crc32_model>(name));
     EXPECT_EQ(data_file_in_ranges<crc16_model>(name, {4, 0}), data_file_in_order<crc16_model>(name));
+    EXPECT_EQ(data_stream<crc32_model>(content, {4, 0}), data_file_in_order<crc32_model>(name));
 }
 
 TEST_F(FileEngine, AStateTokenLongerThanManyRanges)
 {
-    const std::string name = file_with("x" + std::string(300, '0') + "FF x12345678 x9ABCDEF0");
-    check_every_split<crc32_model>(name);
+    const std::string content = "x" + std::string(300, '0') + "FF x12345678 x9ABCDEF0";
+    const std::string name = file_with(content);
+    check_every_split<crc32_model>(name, content);
     EXPECT_EQ(data_file_in_ranges<crc32_model>(name, {2, 7}),
               (outcome{CRC_32_LE(CRC_32_LE(0xFF, 0x12345678, 1), 0x9ABCDEF0, 1), file_error::none, 0}));
+}
+
+// Tokens longer than a stream's blocks are read by the reading thread and
+// passed on as their value.
+TEST_F(FileEngine, TokensLongerThanTheStreamBlocks)
+{
+    std::string content = "b";
+    content.append(70, '1')
+        .append("\n7 x")
+        .append(100, '0')
+        .append("1 X")
+        .append(50, 'D')
+        .append("  ")
+        .append(90, '9');
+    const std::string name = file_with(content);
+    check_every_split<crc16_model>(name, content);
+    check_every_split<crc32_model>(name, content);
 }
 
 std::string bytes_of(const std::vector<std::uint32_t>& words, std::size_t extra_bytes)
@@ -183,26 +237,11 @@ outcome binary_file(const std::string& name, const engine_settings& settings)
 
 // Bytes through a pipe, as standard input would bring them.
 template <class Model>
-outcome binary_stream(const std::string& bytes, unsigned workers)
+outcome binary_stream(const std::string& bytes, const engine_settings& settings)
 {
-    std::array<int, 2> ends{-1, -1};
-    EXPECT_EQ(pipe(ends.data()), 0);
-    std::thread writer([&bytes, write_end = ends[1]] {
-        std::size_t written = 0;
-        while (written < bytes.size()) {
-            const ssize_t count =
-                write(write_end, bytes.data() + written, std::min<std::size_t>(bytes.size() - written, 1000));
-            if (count <= 0) {
-                break;
-            }
-            written += static_cast<std::size_t>(count);
-        }
-        close(write_end);
+    return through_pipe(bytes, [&settings](int descriptor) {
+        return crc_of_binary_file<Model>(descriptor, 0x5A, {}, settings);
     });
-    const file_run run = crc_of_binary_file<Model>(ends[0], 0x5A, {}, {workers, 0});
-    writer.join();
-    close(ends[0]);
-    return outcome_of(run);
 }
 
 TEST_F(FileEngine, BinaryFilesInRangesAndStreamsEqualTheChain)
@@ -221,8 +260,9 @@ TEST_F(FileEngine, BinaryFilesInRangesAndStreamsEqualTheChain)
             EXPECT_EQ(binary_file<crc32_model>(name, {}), expected);
             EXPECT_EQ(binary_file<crc32_model>(name, {3, 8}), expected);
             EXPECT_EQ(binary_file<crc32_model>(name, {2, 5}), expected);
-            EXPECT_EQ(binary_stream<crc32_model>(bytes, 3), expected);
-            EXPECT_EQ(binary_stream<crc32_model>(bytes, 1), expected);
+            EXPECT_EQ(binary_stream<crc32_model>(bytes, {3, 0}), expected);
+            EXPECT_EQ(binary_stream<crc32_model>(bytes, {3, words < 100 ? 6U : 4096U}), expected);
+            EXPECT_EQ(binary_stream<crc32_model>(bytes, {1, 0}), expected);
         }
     }
 }
