@@ -149,13 +149,22 @@ private:
     bool in_token_ = false;
 };
 
-// Where the words of a reading go. A chain piece from state 0 takes them in
-// blocks, for crc_words; a step takes them one by one.
+// The register state that a data file's first token gives: its top W bits.
+template <class Model>
+typename Model::register_type state_of_token(std::uint32_t value)
+{
+    return static_cast<typename Model::register_type>(value >> (32U - Model::width));
+}
+
+// Where the words of a reading go: a chain from a register state, which a
+// data file's state token sets. A piece takes the words in blocks, for
+// crc_words; a step takes them one by one.
 template <class Model>
 class piece_sink {
 public:
-    void state_token(std::uint32_t value) { state_token_ = value; }
-    std::optional<std::uint32_t> state_token() const { return state_token_; }
+    explicit piece_sink(typename Model::register_type register_state = 0) : crc_(register_state) {}
+
+    void state_token(std::uint32_t value) { crc_ = state_of_token<Model>(value); }
 
     bool word(std::uint32_t input_word)
     {
@@ -180,10 +189,9 @@ private:
         filled_ = 0;
     }
 
-    std::optional<std::uint32_t> state_token_;
     std::array<std::uint32_t, words_per_block> block_{};
     std::size_t filled_ = 0;
-    typename Model::register_type crc_ = 0;
+    typename Model::register_type crc_;
     std::uint64_t words_ = 0;
 };
 
@@ -195,11 +203,7 @@ public:
     {
     }
 
-    void state_token(std::uint32_t value)
-    {
-        register_state_ = static_cast<typename Model::register_type>(value >> (32U - Model::width));
-        has_state_ = true;
-    }
+    void state_token(std::uint32_t value) { register_state_ = state_of_token<Model>(value); }
 
     bool word(std::uint32_t input_word)
     {
@@ -207,14 +211,11 @@ public:
         return step_(register_state_, input_word);
     }
 
-    bool has_state() const { return has_state_; }
-    typename Model::register_type register_state() const { return register_state_; }
-    std::uint64_t words() const { return words_; }
+    chain_piece piece() const { return {register_state_, words_}; }
 
 private:
     const word_step<Model>& step_;
     typename Model::register_type register_state_;
-    bool has_state_ = false;
     std::uint64_t words_ = 0;
 };
 
@@ -331,12 +332,6 @@ word_reading read_words(int descriptor, const word_range& range, Sink& sink, std
     return reading;
 }
 
-template <class Model>
-typename Model::register_type state_of_token(std::uint32_t value)
-{
-    return static_cast<typename Model::register_type>(value >> (32U - Model::width));
-}
-
 file_run failed_reading(int read_error)
 {
     return {.error = file_error::cannot_open, .system_error = read_error};
@@ -440,10 +435,9 @@ std::optional<std::uint64_t> first_token_offset(int descriptor, std::uint64_t of
 // A data file's tokens for a sink: the state token, when the reading begins
 // with it, and then the words.
 template <class Sink>
-auto data_file_tokens(Sink& sink, bool begins_with_state)
+auto data_file_tokens(Sink& sink, bool& awaiting_state)
 {
-    return [&sink, awaiting_state = begins_with_state](const number_reader& token,
-                                                       std::string_view /*text*/) mutable {
+    return [&sink, &awaiting_state](const number_reader& token, std::string_view /*text*/) {
         if (awaiting_state) {
             awaiting_state = false;
             sink.state_token(token.value());
@@ -453,23 +447,43 @@ auto data_file_tokens(Sink& sink, bool begins_with_state)
     };
 }
 
-template <class Model>
-file_run data_file_with_step(int descriptor, const word_step<Model>& step)
+// The whole of a data file, in order, on this thread.
+template <class Sink>
+file_run data_file_in_order(int descriptor, Sink& sink)
 {
-    step_sink<Model> sink{step, 0};
     std::vector<char> buffer(stream_buffer_bytes + 1);
+    bool awaiting_state = true;
     const range_reading reading =
-        read_tokens<false>(descriptor, token_range{}, data_file_tokens(sink, true), buffer);
+        read_tokens<false>(descriptor, token_range{}, data_file_tokens(sink, awaiting_state), buffer);
     if (reading.read_error != 0) {
         return failed_reading(reading.read_error);
     }
     if (reading.stopped) {
         return {.error = file_error::output_lost};
     }
-    if (sink.words() == 0) {
+    const chain_piece piece = sink.piece();
+    if (awaiting_state || piece.words == 0) {
         return {.error = file_error::wrong_format};
     }
-    return {.crc = sink.register_state()};
+    return {.crc = piece.crc};
+}
+
+// The whole of a binary file, in order, on this thread.
+template <class Sink>
+file_run binary_file_in_order(int descriptor, Sink& sink)
+{
+    std::vector<char> buffer(stream_buffer_bytes + 3);
+    const word_reading reading = read_words(descriptor, word_range{}, sink, buffer);
+    if (reading.read_error != 0) {
+        return failed_reading(reading.read_error);
+    }
+    if (reading.stopped) {
+        return {.error = file_error::output_lost};
+    }
+    if (reading.leftover_bytes != 0) {
+        return {.error = file_error::partial_word, .leftover_bytes = reading.leftover_bytes};
+    }
+    return {.crc = sink.piece().crc};
 }
 
 // The pieces of a regular file's ranges, each read by a worker.
@@ -485,7 +499,6 @@ file_run data_file_in_ranges(int descriptor, const file_shape& shape, const engi
     const range_plan plan = plan_ranges(*first_token, std::max(shape.size, *first_token + 1), settings, 1);
     std::vector<chain_piece> pieces(plan.count);
     std::vector<int> read_errors(plan.count, 0);
-    std::optional<std::uint32_t> state_token;
     for_each_index_in_parallel(
         plan.count, workers_of(settings), range_buffer_bytes + 1,
         [&](std::size_t index, std::span<char> buffer) {
@@ -499,64 +512,24 @@ file_run data_file_in_ranges(int descriptor, const file_shape& shape, const engi
                 }
                 range.begins_inside_token = !is_white_space(before);
             }
+            // The first range begins with the state token, so its piece
+            // starts from the initial register state.
             piece_sink<Model> sink;
+            bool awaiting_state = index == 0;
             read_errors[index] =
-                read_tokens<false>(descriptor, range, data_file_tokens(sink, index == 0), buffer).read_error;
+                read_tokens<false>(descriptor, range, data_file_tokens(sink, awaiting_state), buffer)
+                    .read_error;
             pieces[index] = sink.piece();
-            if (index == 0) {
-                state_token = sink.state_token();
-            }
         });
     if (const int failure = first_failure(read_errors); failure != 0) {
         return failed_reading(failure);
     }
-    if (!state_token) {
-        return {.error = file_error::wrong_format};
-    }
     std::uint64_t words = 0;
-    const auto register_state = join_pieces<Model>(state_of_token<Model>(*state_token), pieces, words);
+    const auto register_state = join_pieces<Model>(0, pieces, words);
     if (words == 0) {
         return {.error = file_error::wrong_format};
     }
     return {.crc = register_state};
-}
-
-// One piece, on this thread, read in order.
-template <class Model>
-file_run data_file_in_order(int descriptor)
-{
-    piece_sink<Model> sink;
-    std::vector<char> buffer(stream_buffer_bytes + 1);
-    const range_reading reading =
-        read_tokens<false>(descriptor, token_range{}, data_file_tokens(sink, true), buffer);
-    if (reading.read_error != 0) {
-        return failed_reading(reading.read_error);
-    }
-    const chain_piece piece = sink.piece();
-    if (!sink.state_token() || piece.words == 0) {
-        return {.error = file_error::wrong_format};
-    }
-    std::uint64_t words = 0;
-    return {.crc = join_pieces<Model>(state_of_token<Model>(*sink.state_token()), {&piece, 1}, words)};
-}
-
-template <class Model>
-file_run binary_file_with_step(int descriptor, typename Model::register_type register_state,
-                               const word_step<Model>& step)
-{
-    step_sink<Model> sink{step, register_state};
-    std::vector<char> buffer(stream_buffer_bytes + 3);
-    const word_reading reading = read_words(descriptor, word_range{}, sink, buffer);
-    if (reading.read_error != 0) {
-        return failed_reading(reading.read_error);
-    }
-    if (reading.stopped) {
-        return {.error = file_error::output_lost};
-    }
-    if (reading.leftover_bytes != 0) {
-        return {.error = file_error::partial_word, .leftover_bytes = reading.leftover_bytes};
-    }
-    return {.crc = sink.register_state()};
 }
 
 template <class Model>
@@ -584,23 +557,6 @@ file_run binary_file_in_ranges(int descriptor, typename Model::register_type reg
     }
     std::uint64_t words = 0;
     return {.crc = join_pieces<Model>(register_state, pieces, words)};
-}
-
-template <class Model>
-file_run binary_file_in_order(int descriptor, typename Model::register_type register_state)
-{
-    piece_sink<Model> sink;
-    std::vector<char> buffer(stream_buffer_bytes + 3);
-    const word_reading reading = read_words(descriptor, word_range{}, sink, buffer);
-    if (reading.read_error != 0) {
-        return failed_reading(reading.read_error);
-    }
-    if (reading.leftover_bytes != 0) {
-        return {.error = file_error::partial_word, .leftover_bytes = reading.leftover_bytes};
-    }
-    const chain_piece piece = sink.piece();
-    std::uint64_t words = 0;
-    return {.crc = join_pieces<Model>(register_state, {&piece, 1}, words)};
 }
 
 // Reads until `into` is full or the stream has ended; the count of bytes.
@@ -839,7 +795,8 @@ template <class Model>
 file_run crc_of_data_file(int descriptor, const word_step<Model>& step, const engine_settings& settings)
 {
     if (step) {
-        return data_file_with_step<Model>(descriptor, step);
+        step_sink<Model> sink{step, 0};
+        return data_file_in_order(descriptor, sink);
     }
     const file_shape shape = shape_of(descriptor);
     if (parallel_pays(shape, settings)) {
@@ -848,7 +805,8 @@ file_run crc_of_data_file(int descriptor, const word_step<Model>& step, const en
     if (!shape.regular && workers_of(settings) > 1) {
         return data_stream<Model>(descriptor, settings);
     }
-    return data_file_in_order<Model>(descriptor);
+    piece_sink<Model> sink;
+    return data_file_in_order(descriptor, sink);
 }
 
 template <class Model>
@@ -856,7 +814,8 @@ file_run crc_of_binary_file(int descriptor, typename Model::register_type regist
                             const word_step<Model>& step, const engine_settings& settings)
 {
     if (step) {
-        return binary_file_with_step<Model>(descriptor, register_state, step);
+        step_sink<Model> sink{step, register_state};
+        return binary_file_in_order(descriptor, sink);
     }
     const file_shape shape = shape_of(descriptor);
     if (parallel_pays(shape, settings)) {
@@ -865,7 +824,8 @@ file_run crc_of_binary_file(int descriptor, typename Model::register_type regist
     if (!shape.regular && workers_of(settings) > 1) {
         return binary_stream<Model>(descriptor, register_state, settings);
     }
-    return binary_file_in_order<Model>(descriptor, register_state);
+    piece_sink<Model> sink{register_state};
+    return binary_file_in_order(descriptor, sink);
 }
 
 template file_run crc_of_data_file<crc8_model>(int, const word_step<crc8_model>&, const engine_settings&);
