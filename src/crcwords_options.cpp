@@ -143,8 +143,8 @@ int option_error(int argc, char** argv, console& io)
     return io.usage_error("unrecognized option '" + std::string(argv[optind - 1]) + "'");
 }
 
-// Options, or the message of a usage error; an empty message with no options
-// stands for --help or --version, already answered.
+// The options; none when the run is over already (a usage error reported,
+// or --help or --version answered), with its exit status in `status`.
 std::optional<options> parse(int argc, char** argv, console& io, int& status)
 {
     static constexpr std::array<option, 11> long_options{{
@@ -249,11 +249,6 @@ std::optional<options> parse(int argc, char** argv, console& io, int& status)
     return chosen;
 }
 
-void print_number(std::ostream& out, std::uint32_t value, char notation)
-{
-    num2string(value, notation, out);
-}
-
 // The word and file loops for one width.
 template <class Model>
 class runner {
@@ -296,9 +291,9 @@ private:
             register_state = options_.trace ? crc_step_traced<Model>(register_state, input_word, 1, out)
                                             : crc_step<Model>(register_state, input_word, 1);
             if (options_.each) {
-                print_number(out, input_word, options_.notation);
+                num2string(input_word, options_.notation, out);
                 out << ' ';
-                print_number(out, register_state, options_.notation);
+                num2string(register_state, options_.notation, out);
                 out << '\n';
             }
             return out.good();
@@ -349,7 +344,7 @@ private:
                 return refused ? usage_failed : file_failed;
             }
         }
-        print_number(io_.out(), register_state, options_.notation);
+        num2string(register_state, options_.notation, io_.out());
         io_.out() << '\n';
         return success;
     }
@@ -370,7 +365,7 @@ private:
                                             settings);
         switch (result.error) {
         case file_error::none:
-            print_number(io_.out(), result.crc, options_.notation);
+            num2string(result.crc, options_.notation, io_.out());
             io_.out() << "  " << name << '\n';
             return true;
         case file_error::cannot_open:
