@@ -204,7 +204,8 @@ file_run crc_of_binary_file(int descriptor, typename Model::register_type regist
 // The number of cores that the process may run on.
 unsigned available_cores();
 
-// A piece of a chain, computed from state 0: its register and word count.
+// A piece of a chain: the register after its words, started from state 0
+// unless the piece begins the chain, and the number of its words.
 struct chain_piece {
     std::uint32_t crc = 0;
     std::uint64_t words = 0;

@@ -486,7 +486,31 @@ file_run binary_file_in_order(int descriptor, Sink& sink)
     return {.crc = sink.piece().crc};
 }
 
-// The pieces of a regular file's ranges, each read by a worker.
+// Reads every range of `plan` on the workers. `read_range(index, begin, end,
+// buffer, piece)` computes one range's piece and returns 0 or the errno of
+// its failed read; the result holds the first failure in file order.
+struct range_pieces {
+    std::vector<chain_piece> pieces;
+    int read_error = 0;
+};
+
+template <class ReadRange>
+range_pieces pieces_of_ranges(const range_plan& plan, const engine_settings& settings,
+                              std::size_t buffer_bytes, const ReadRange& read_range)
+{
+    range_pieces result{std::vector<chain_piece>(plan.count)};
+    std::vector<int> read_errors(plan.count, 0);
+    for_each_index_in_parallel(
+        plan.count, workers_of(settings), buffer_bytes, [&](std::size_t index, std::span<char> buffer) {
+            const std::uint64_t begin = plan.begin + index * plan.length;
+            read_errors[index] = read_range(index, begin, std::min(plan.end, begin + plan.length), buffer,
+                                            result.pieces[index]);
+        });
+    result.read_error = first_failure(read_errors);
+    return result;
+}
+
+// The pieces of a regular data file's ranges.
 template <class Model>
 file_run data_file_in_ranges(int descriptor, const file_shape& shape, const engine_settings& settings)
 {
@@ -497,66 +521,60 @@ file_run data_file_in_ranges(int descriptor, const file_shape& shape, const engi
         return read_error != 0 ? failed_reading(read_error) : file_run{.error = file_error::wrong_format};
     }
     const range_plan plan = plan_ranges(*first_token, std::max(shape.size, *first_token + 1), settings, 1);
-    std::vector<chain_piece> pieces(plan.count);
-    std::vector<int> read_errors(plan.count, 0);
-    for_each_index_in_parallel(
-        plan.count, workers_of(settings), range_buffer_bytes + 1,
-        [&](std::size_t index, std::span<char> buffer) {
-            token_range range{.begin = plan.begin + index * plan.length, .at_offsets = true};
-            range.end = std::min(plan.end, range.begin + plan.length);
-            if (index > 0) {
-                char before = ' ';
-                if (read_bytes(descriptor, true, range.begin - 1, &before, 1) < 0) {
-                    read_errors[index] = errno;
-                    return;
-                }
-                range.begins_inside_token = !is_white_space(before);
+    const auto read_range = [descriptor](std::size_t index, std::uint64_t begin, std::uint64_t end,
+                                         std::span<char> buffer, chain_piece& piece) {
+        token_range range{.begin = begin, .end = end, .at_offsets = true};
+        if (index > 0) {
+            char before = ' ';
+            if (read_bytes(descriptor, true, begin - 1, &before, 1) < 0) {
+                return errno;
             }
-            // The first range begins with the state token, so its piece
-            // starts from the initial register state.
-            piece_sink<Model> sink;
-            bool awaiting_state = index == 0;
-            read_errors[index] =
-                read_tokens<false>(descriptor, range, data_file_tokens(sink, awaiting_state), buffer)
-                    .read_error;
-            pieces[index] = sink.piece();
-        });
-    if (const int failure = first_failure(read_errors); failure != 0) {
-        return failed_reading(failure);
+            range.begins_inside_token = !is_white_space(before);
+        }
+        // The first range begins with the state token, so its piece starts
+        // from the initial register state.
+        piece_sink<Model> sink;
+        bool awaiting_state = index == 0;
+        const int error =
+            read_tokens<false>(descriptor, range, data_file_tokens(sink, awaiting_state), buffer).read_error;
+        piece = sink.piece();
+        return error;
+    };
+    const range_pieces read = pieces_of_ranges(plan, settings, range_buffer_bytes + 1, read_range);
+    if (read.read_error != 0) {
+        return failed_reading(read.read_error);
     }
     std::uint64_t words = 0;
-    const auto register_state = join_pieces<Model>(0, pieces, words);
+    const auto register_state = join_pieces<Model>(0, read.pieces, words);
     if (words == 0) {
         return {.error = file_error::wrong_format};
     }
     return {.crc = register_state};
 }
 
+// The pieces of a regular binary file's ranges, on word boundaries.
 template <class Model>
 file_run binary_file_in_ranges(int descriptor, typename Model::register_type register_state,
                                const file_shape& shape, const engine_settings& settings)
 {
     const auto leftover = static_cast<unsigned>((shape.size - shape.start) % 4);
     const range_plan plan = plan_ranges(shape.start, shape.size - leftover, settings, 4);
-    std::vector<chain_piece> pieces(plan.count);
-    std::vector<int> read_errors(plan.count, 0);
-    for_each_index_in_parallel(
-        plan.count, workers_of(settings), range_buffer_bytes + 3,
-        [&](std::size_t index, std::span<char> buffer) {
-            word_range range{.begin = plan.begin + index * plan.length, .at_offsets = true};
-            range.end = std::min(plan.end, range.begin + plan.length);
-            piece_sink<Model> sink;
-            read_errors[index] = read_words(descriptor, range, sink, buffer).read_error;
-            pieces[index] = sink.piece();
-        });
-    if (const int failure = first_failure(read_errors); failure != 0) {
-        return failed_reading(failure);
+    const auto read_range = [descriptor](std::size_t /*index*/, std::uint64_t begin, std::uint64_t end,
+                                         std::span<char> buffer, chain_piece& piece) {
+        piece_sink<Model> sink;
+        const int error = read_words(descriptor, word_range{begin, end, true}, sink, buffer).read_error;
+        piece = sink.piece();
+        return error;
+    };
+    const range_pieces read = pieces_of_ranges(plan, settings, range_buffer_bytes + 3, read_range);
+    if (read.read_error != 0) {
+        return failed_reading(read.read_error);
     }
     if (leftover != 0) {
         return {.error = file_error::partial_word, .leftover_bytes = leftover};
     }
     std::uint64_t words = 0;
-    return {.crc = join_pieces<Model>(register_state, pieces, words)};
+    return {.crc = join_pieces<Model>(register_state, read.pieces, words)};
 }
 
 // Reads until `into` is full or the stream has ended; the count of bytes.
