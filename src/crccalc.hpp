@@ -158,6 +158,7 @@ enum class file_error : std::uint8_t {
     wrong_format = 2,  // a data file of fewer than two tokens
     output_lost = 3,   // what a step wrote could not be written, so the run stopped
     partial_word = 4,  // a binary file whose length is not a multiple of 4
+    changed = 5,       // a regular file that changed while it was read
 };
 
 struct file_run {

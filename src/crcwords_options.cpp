@@ -378,6 +378,9 @@ private:
             io_.error(name, "length is not a multiple of 4 bytes: " + std::to_string(result.leftover_bytes) +
                                 " byte" + (result.leftover_bytes == 1 ? "" : "s") + " left over");
             break;
+        case file_error::changed:
+            io_.error(name, "file changed while being read");
+            break;
         case file_error::output_lost:
             lost_ = true;
             break;

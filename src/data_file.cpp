@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <charconv>
 #include <iterator>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -45,6 +47,9 @@ constexpr std::uint64_t ranges_per_worker = 4;
 constexpr std::size_t stream_block_bytes = std::size_t{1} << 16U;
 constexpr std::size_t words_per_block = 2048;
 constexpr std::uint64_t to_the_end = UINT64_MAX;
+// A reading's error that is no errno: a regular file ended before the length
+// it had when its reading began.
+constexpr int changed_while_read = -1;
 
 // Reads a stream on from where it stands, or a regular file at an offset, so
 // that the workers share its descriptor.
@@ -61,22 +66,28 @@ std::ptrdiff_t read_bytes(int descriptor, bool at_offsets, std::uint64_t offset,
     }
 }
 
-// Reads a range of bytes piece by piece: up to its end, and on past it for
-// as long as the caller asks.
+// Reads a range of bytes piece by piece: up to its end, and on past it, up
+// to the limit, for as long as the caller asks. The limit of a regular file
+// is its length when its reading began, so that an end found before it means
+// that the file was cut meanwhile; a stream has none.
 class range_cursor {
 public:
-    range_cursor(int descriptor, bool at_offsets, std::uint64_t begin, std::uint64_t end)
-        : descriptor_(descriptor), at_offsets_(at_offsets), offset_(begin), end_(end)
+    range_cursor(int descriptor, bool at_offsets, std::uint64_t begin, std::uint64_t end, std::uint64_t limit)
+        : descriptor_(descriptor), at_offsets_(at_offsets), offset_(begin), end_(end), limit_(limit)
     {
     }
 
     bool past_end() const { return offset_ >= end_; }
 
-    // At most `room` bytes, and none beyond the end unless already past it.
+    // At most `room` bytes, and none beyond the end unless already past it;
+    // 0 at the limit, without a read.
     std::ptrdiff_t next(char* data, std::size_t room)
     {
-        const std::size_t wanted =
-            past_end() ? room : static_cast<std::size_t>(std::min<std::uint64_t>(room, end_ - offset_));
+        const std::uint64_t stop = past_end() ? limit_ : end_;
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(room, stop - offset_));
+        if (wanted == 0) {
+            return 0;
+        }
         const std::ptrdiff_t count = read_bytes(descriptor_, at_offsets_, offset_, data, wanted);
         if (count > 0) {
             offset_ += static_cast<std::uint64_t>(count);
@@ -84,11 +95,22 @@ public:
         return count;
     }
 
+    // What ended the reading when `next` returned `count` (0 or less): 0 for
+    // the end, or the error.
+    int failure(std::ptrdiff_t count) const
+    {
+        if (count < 0) {
+            return errno;
+        }
+        return limit_ != to_the_end && offset_ < limit_ ? changed_while_read : 0;
+    }
+
 private:
     int descriptor_;
     bool at_offsets_;
     std::uint64_t offset_;
     std::uint64_t end_;
+    std::uint64_t limit_;
 };
 
 // Splits a stream of bytes into white-space separated tokens, which may cross
@@ -230,6 +252,7 @@ struct range_reading {
 struct token_range {
     std::uint64_t begin = 0;
     std::uint64_t end = to_the_end;
+    std::uint64_t limit = to_the_end;  // the file's length, for a file in ranges
     bool at_offsets = false;
     bool begins_inside_token = false;  // the range begins within a token of the range before
 };
@@ -242,7 +265,7 @@ range_reading read_tokens(int descriptor, const token_range& range, OnToken on_t
     token_splitter<OnToken, KeepsText> splitter{on_token};
     // The last byte of the buffer is kept for the sentinel.
     const std::size_t room = buffer.size() - 1;
-    range_cursor cursor{descriptor, range.at_offsets, range.begin, range.end};
+    range_cursor cursor{descriptor, range.at_offsets, range.begin, range.end, range.limit};
     bool skipping = range.begins_inside_token;
     for (;;) {
         const bool past_end = cursor.past_end();
@@ -251,7 +274,7 @@ range_reading read_tokens(int descriptor, const token_range& range, OnToken on_t
         }
         const std::ptrdiff_t count = cursor.next(buffer.data(), room);
         if (count <= 0) {
-            reading.read_error = count < 0 ? errno : 0;
+            reading.read_error = cursor.failure(count);
             break;
         }
         const char* position = buffer.data();
@@ -309,11 +332,13 @@ word_reading read_words(int descriptor, const word_range& range, Sink& sink, std
     word_reading reading;
     const std::size_t room = buffer.size() - 3;
     std::size_t carried = 0;
-    range_cursor cursor{descriptor, range.at_offsets, range.begin, range.end};
+    // A range of words is read to its end and no further.
+    range_cursor cursor{descriptor, range.at_offsets, range.begin, range.end,
+                        range.at_offsets ? range.end : to_the_end};
     while (!cursor.past_end()) {
         const std::ptrdiff_t count = cursor.next(buffer.data() + carried, room);
         if (count <= 0) {
-            reading.read_error = count < 0 ? errno : 0;
+            reading.read_error = cursor.failure(count);
             break;
         }
         const std::size_t filled = carried + static_cast<std::size_t>(count);
@@ -334,15 +359,21 @@ word_reading read_words(int descriptor, const word_range& range, Sink& sink, std
 
 file_run failed_reading(int read_error)
 {
+    if (read_error == changed_while_read) {
+        return {.error = file_error::changed};
+    }
     return {.error = file_error::cannot_open, .system_error = read_error};
 }
 
 // A regular file is read in ranges from where its descriptor stands, as a
-// reading in order would begin, to its end.
+// reading in order would begin, to its end. Its length and times tell, once
+// it is read, whether it changed meanwhile.
 struct file_shape {
     bool regular = false;
     std::uint64_t start = 0;
     std::uint64_t size = 0;
+    timespec modified{};
+    timespec status_changed{};
 };
 
 file_shape shape_of(int descriptor)
@@ -355,7 +386,27 @@ file_shape shape_of(int descriptor)
     if (start < 0 || start > status.st_size) {
         return {};
     }
-    return {true, static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(status.st_size)};
+    return {true, static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(status.st_size), status.st_mtim,
+            status.st_ctim};
+}
+
+bool same_time(const timespec& one, const timespec& other)
+{
+    return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
+}
+
+bool changed_since(int descriptor, const file_shape& before)
+{
+    const file_shape now = shape_of(descriptor);
+    return now.size != before.size || !same_time(now.modified, before.modified) ||
+           !same_time(now.status_changed, before.status_changed);
+}
+
+// Leaves a file read in ranges where reading it in order would have left
+// it, at its end, for whoever reads the descriptor next.
+void leave_at_end(int descriptor, const file_shape& shape)
+{
+    static_cast<void>(::lseek(descriptor, static_cast<off_t>(shape.size), SEEK_SET));
 }
 
 unsigned workers_of(const engine_settings& settings)
@@ -521,13 +572,14 @@ file_run data_file_in_ranges(int descriptor, const file_shape& shape, const engi
         return read_error != 0 ? failed_reading(read_error) : file_run{.error = file_error::wrong_format};
     }
     const range_plan plan = plan_ranges(*first_token, std::max(shape.size, *first_token + 1), settings, 1);
-    const auto read_range = [descriptor](std::size_t index, std::uint64_t begin, std::uint64_t end,
-                                         std::span<char> buffer, chain_piece& piece) {
-        token_range range{.begin = begin, .end = end, .at_offsets = true};
+    const auto read_range = [descriptor, &shape](std::size_t index, std::uint64_t begin, std::uint64_t end,
+                                                 std::span<char> buffer, chain_piece& piece) {
+        token_range range{.begin = begin, .end = end, .limit = shape.size, .at_offsets = true};
         if (index > 0) {
             char before = ' ';
-            if (read_bytes(descriptor, true, begin - 1, &before, 1) < 0) {
-                return errno;
+            const std::ptrdiff_t count = read_bytes(descriptor, true, begin - 1, &before, 1);
+            if (count <= 0) {
+                return count < 0 ? errno : changed_while_read;
             }
             range.begins_inside_token = !is_white_space(before);
         }
@@ -809,41 +861,73 @@ int for_each_token(int descriptor,
     return read_tokens<true>(descriptor, token_range{}, on_token, buffer).read_error;
 }
 
+namespace {
+
+// Runs `reading` on the file's shape. A regular file that changed while it
+// was read gives no CRC, and memory or threads that cannot be had fail the
+// file instead of the program.
+template <class Reading>
+file_run guarded(int descriptor, const Reading& reading)
+{
+    try {
+        const file_shape shape = shape_of(descriptor);
+        const file_run run = reading(shape);
+        const bool read_whole = run.error == file_error::none || run.error == file_error::wrong_format ||
+                                run.error == file_error::partial_word;
+        if (shape.regular && read_whole && changed_since(descriptor, shape)) {
+            return {.error = file_error::changed};
+        }
+        return run;
+    } catch (const std::bad_alloc&) {
+        return failed_reading(ENOMEM);
+    } catch (const std::system_error& failure) {
+        return failed_reading(failure.code().value());
+    }
+}
+
+}  // namespace
+
 template <class Model>
 file_run crc_of_data_file(int descriptor, const word_step<Model>& step, const engine_settings& settings)
 {
-    if (step) {
-        step_sink<Model> sink{step, 0};
+    return guarded(descriptor, [&](const file_shape& shape) {
+        if (step) {
+            step_sink<Model> sink{step, 0};
+            return data_file_in_order(descriptor, sink);
+        }
+        if (parallel_pays(shape, settings)) {
+            const file_run run = data_file_in_ranges<Model>(descriptor, shape, settings);
+            leave_at_end(descriptor, shape);
+            return run;
+        }
+        if (!shape.regular && workers_of(settings) > 1) {
+            return data_stream<Model>(descriptor, settings);
+        }
+        piece_sink<Model> sink;
         return data_file_in_order(descriptor, sink);
-    }
-    const file_shape shape = shape_of(descriptor);
-    if (parallel_pays(shape, settings)) {
-        return data_file_in_ranges<Model>(descriptor, shape, settings);
-    }
-    if (!shape.regular && workers_of(settings) > 1) {
-        return data_stream<Model>(descriptor, settings);
-    }
-    piece_sink<Model> sink;
-    return data_file_in_order(descriptor, sink);
+    });
 }
 
 template <class Model>
 file_run crc_of_binary_file(int descriptor, typename Model::register_type register_state,
                             const word_step<Model>& step, const engine_settings& settings)
 {
-    if (step) {
-        step_sink<Model> sink{step, register_state};
+    return guarded(descriptor, [&](const file_shape& shape) {
+        if (step) {
+            step_sink<Model> sink{step, register_state};
+            return binary_file_in_order(descriptor, sink);
+        }
+        if (parallel_pays(shape, settings)) {
+            const file_run run = binary_file_in_ranges<Model>(descriptor, register_state, shape, settings);
+            leave_at_end(descriptor, shape);
+            return run;
+        }
+        if (!shape.regular && workers_of(settings) > 1) {
+            return binary_stream<Model>(descriptor, register_state, settings);
+        }
+        piece_sink<Model> sink{register_state};
         return binary_file_in_order(descriptor, sink);
-    }
-    const file_shape shape = shape_of(descriptor);
-    if (parallel_pays(shape, settings)) {
-        return binary_file_in_ranges<Model>(descriptor, register_state, shape, settings);
-    }
-    if (!shape.regular && workers_of(settings) > 1) {
-        return binary_stream<Model>(descriptor, register_state, settings);
-    }
-    piece_sink<Model> sink{register_state};
-    return binary_file_in_order(descriptor, sink);
+    });
 }
 
 template file_run crc_of_data_file<crc8_model>(int, const word_step<crc8_model>&, const engine_settings&);

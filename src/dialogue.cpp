@@ -257,6 +257,7 @@ void report_file_run(std::ostream& out, int width_answer, std::string_view file_
         out << '\n';
         break;
     case file_error::cannot_open:
+    case file_error::changed:
         if (width_answer == 2) {
             out << file_does_not_exist;
         } else {

@@ -1,0 +1,141 @@
+// A library preloaded into crcwords and crccalc to make the system calls
+// they depend on fail the way a loaded or changing system makes them fail.
+// Each fault is chosen by an environment variable; without any it changes
+// nothing.
+//   CRCCALC_FAULT_MALLOC_FROM=N   mallocs of N bytes or more fail ...
+//   CRCCALC_FAULT_MALLOC_SKIP=K   ... once K of them have succeeded
+//   CRCCALC_FAULT_THREADS=K       pthread_create fails (EAGAIN) once K threads were made
+//   CRCCALC_FAULT_PREAD_END=N     pread finds the file's end at offset N, as if cut there
+//   CRCCALC_FAULT_PREAD_EIO=N     a pread that covers offset N fails with EIO
+//   CRCCALC_FAULT_PREAD_APPEND=T  the first pread appends T to its file
+//   CRCCALC_FAULT_READ_PIECES=A,B reads of standard input bring at most A,
+//                                 then B bytes, and so on in turn
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" void* __libc_malloc(std::size_t size);  // NOLINT(bugprone-reserved-identifier)
+
+namespace {
+
+// A number from the environment, or -1 when it is not set.
+long long setting(const char* name)
+{
+    const char* const text = std::getenv(name);
+    return text == nullptr ? -1 : std::strtoll(text, nullptr, 10);
+}
+
+// A fault that strikes every time once `spared` calls have passed.
+class counted_fault {
+public:
+    explicit counted_fault(long long spared) : spared_(spared) {}
+    bool strikes() { return spared_ >= 0 && passed_.fetch_add(1) >= spared_; }
+
+private:
+    long long spared_;
+    std::atomic<long long> passed_{0};
+};
+
+template <class Function>
+Function next_definition(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+}
+
+using pread_function = ssize_t (*)(int, void*, std::size_t, off_t);
+
+ssize_t faulty_pread(const char* name, int descriptor, void* data, std::size_t size, off_t offset)
+{
+    static const pread_function real = next_definition<pread_function>(name);
+    static const long long end = setting("CRCCALC_FAULT_PREAD_END");
+    static const long long failing = setting("CRCCALC_FAULT_PREAD_EIO");
+    static const char* const appended = std::getenv("CRCCALC_FAULT_PREAD_APPEND");
+    static std::atomic<bool> appending{appended != nullptr};
+    if (appending.exchange(false)) {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/fd/%d", descriptor);
+        const int file = open(path, O_WRONLY | O_APPEND);
+        if (file >= 0) {
+            static_cast<void>(write(file, appended, std::strlen(appended)));
+            close(file);
+        }
+    }
+    if (failing >= 0 && offset <= failing && failing < offset + static_cast<off_t>(size)) {
+        errno = EIO;
+        return -1;
+    }
+    if (end >= 0) {
+        size = static_cast<std::size_t>(std::clamp<long long>(end - offset, 0, static_cast<long long>(size)));
+    }
+    return real(descriptor, data, size, offset);
+}
+
+}  // namespace
+
+extern "C" {
+
+void* malloc(std::size_t size)
+{
+    static const long long smallest = setting("CRCCALC_FAULT_MALLOC_FROM");
+    static counted_fault fault{smallest < 0 ? -1 : std::max(0LL, setting("CRCCALC_FAULT_MALLOC_SKIP"))};
+    if (smallest >= 0 && size >= static_cast<std::size_t>(smallest) && fault.strikes()) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return __libc_malloc(size);
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*body)(void*), void* argument)
+{
+    using function = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto real = next_definition<function>("pthread_create");
+    static counted_fault fault{setting("CRCCALC_FAULT_THREADS")};
+    if (fault.strikes()) {
+        return EAGAIN;
+    }
+    return real(thread, attributes, body, argument);
+}
+
+ssize_t pread(int descriptor, void* data, std::size_t size, off_t offset)
+{
+    return faulty_pread("pread", descriptor, data, size, offset);
+}
+
+ssize_t pread64(int descriptor, void* data, std::size_t size, off_t offset)
+{
+    return faulty_pread("pread64", descriptor, data, size, offset);
+}
+
+ssize_t read(int descriptor, void* data, std::size_t size)
+{
+    using function = ssize_t (*)(int, void*, std::size_t);
+    static const auto real = next_definition<function>("read");
+    static const char* const pieces = std::getenv("CRCCALC_FAULT_READ_PIECES");
+    static std::atomic<std::size_t> next_piece{0};
+    if (descriptor == 0 && pieces != nullptr && pieces[0] != '\0') {
+        // The pieces' lengths in turn: the next one is the count'th number.
+        const std::size_t count = next_piece.fetch_add(1);
+        std::size_t numbers = 1;
+        for (const char* at = pieces; *at != '\0'; ++at) {
+            numbers += *at == ',' ? 1 : 0;
+        }
+        const char* at = pieces;
+        for (std::size_t skipped = 0; skipped < count % numbers; ++skipped) {
+            at = std::strchr(at, ',') + 1;
+        }
+        size = std::min<std::size_t>(size, std::strtoul(at, nullptr, 10));
+    }
+    return real(descriptor, data, size);
+}
+
+}  // extern "C"
