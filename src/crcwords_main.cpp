@@ -1,7 +1,22 @@
 #include "crccalc.hpp"
 
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <new>
+
 int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(false);
-    return run_crcwords(argc, argv, std::cout, std::cerr);
+    // Each file's failures are its own; what is left is memory that runs out
+    // outside them. The lines already computed are still written.
+    try {
+        return run_crcwords(argc, argv, std::cout, std::cerr);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "crcwords: " << std::strerror(ENOMEM) << '\n';
+    } catch (const std::exception& failure) {
+        std::cerr << "crcwords: " << failure.what() << '\n';
+    }
+    std::cout.flush();
+    return 1;
 }

@@ -2,14 +2,16 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 
-// Command-line arguments are ignored.
-int main()
+namespace {
+
+int run(input_buffer& standard_input)
 {
-    std::ios::sync_with_stdio(false);
-    input_buffer standard_input{STDIN_FILENO};
     std::istream in{&standard_input};
     const bool out_is_terminal = isatty(STDOUT_FILENO) != 0;
     int status = 0;
@@ -24,4 +26,25 @@ int main()
         status = 1;
     }
     return status;
+}
+
+}  // namespace
+
+// Command-line arguments are ignored.
+int main()
+{
+    std::ios::sync_with_stdio(false);
+    input_buffer standard_input{STDIN_FILENO};
+    // A file run's failures are its own; what is left is memory that runs
+    // out in the dialogue itself.
+    try {
+        return run(standard_input);
+    } catch (const std::bad_alloc&) {
+        std::cout.flush();
+        static_cast<void>(std::fprintf(stderr, "crccalc: %s\n", std::strerror(ENOMEM)));
+    } catch (const std::exception& failure) {
+        std::cout.flush();
+        static_cast<void>(std::fprintf(stderr, "crccalc: %s\n", failure.what()));
+    }
+    return 1;
 }

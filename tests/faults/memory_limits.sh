@@ -1,0 +1,53 @@
+#!/bin/sh
+# Runs crcwords and crccalc under address-space limits from 24 MB up: each
+# run ends with status 0 or 1, never by an abort, and every file gets either
+# its exact result line or a message that names it.
+# Usage: memory_limits.sh CRCWORDS CRCCALC
+set -u
+crcwords=$1 crccalc=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+head -c 12582912 /dev/urandom > big.bin
+head -c 3145728 /dev/urandom | od -An -tx4 -v | tr -s ' \n' '\n\n' | sed -n 's/^./x&/p' > big.txt
+printf '\170\126\064\022\360\336\274\232' > small.bin
+printf 'xFFFFFFFF x12345678 x9ABCDEF0\n' > small.txt
+printf '3\n1\nbig.txt\n1\n2\n1\nsmall.txt\n2\n' > answers.txt
+
+failed=0
+fail() { echo "FAILED at $limit KB: $*"; failed=1; }
+# run COMMAND: the command under the limit, its output in out and err.
+run() {
+    (ulimit -v "$limit" && sh -c "$1") > out 2> err
+    status=$?
+    if [ "$status" -gt 1 ] || grep -q -e terminate -e Abort err; then
+        fail "$1: status $status: $(head -c 300 err)"
+    fi
+}
+# result LINE NAME: the exact line is out, or a message names the file.
+result() {
+    grep -qxF "$1" out || grep -qF "crcwords: $2: " err || fail "no line and no message for $2: $(cat out err)"
+}
+
+big_bin=$("$crcwords" -j 1 -s xFFFFFFFF -B big.bin)
+big_txt=$("$crcwords" -j 1 -f big.txt)
+big_pipe="${big_bin%  *}  -"
+limit=24000
+while [ "$limit" -le 160000 ]; do
+    run "'$crcwords' -s xFFFFFFFF -B small.bin big.bin"
+    result 'x2846BE9E  small.bin' small.bin
+    result "$big_bin" big.bin
+    run "'$crcwords' -f small.txt big.txt"
+    result 'x2846BE9E  small.txt' small.txt
+    result "$big_txt" big.txt
+    run "cat big.bin | '$crcwords' -s xFFFFFFFF -B -"
+    result "$big_pipe" -
+    run "printf 'x0 1 2 3' | '$crcwords' -j 4096 -f"
+    result 'x3F27ACD3  -' -
+    run "'$crccalc' < answers.txt"
+    grep -q -e "CRC:${big_txt%  *}" -e 'Soubor nenalezen big.txt' out || fail "crccalc: no result for big.txt"
+    grep -q -e 'CRC:xBB63' out || fail "crccalc: no result for small.txt"
+    [ "$failed" -eq 0 ] || exit 1
+    limit=$((limit + 8000))
+done
+exit $failed
