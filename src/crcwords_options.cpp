@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -28,8 +30,8 @@ constexpr std::string_view usage_text =
     "  -o, --notation=x|b|d   notation of the printed numbers (default x)\n"
     "  -e, --each             also print each word and the register after it\n"
     "  -t, --trace            print the division trace of every word\n"
-    "  -j, --jobs=N           the number of threads for files (default: every\n"
-    "                         core the process may use)\n"
+    "  -j, --jobs=N           the number of threads that compute a file\n"
+    "                         (default: every core the process may use)\n"
     "  -h, --help             print this help and exit\n"
     "  -V, --version          print the version and exit\n"
     "\n"
@@ -37,7 +39,9 @@ constexpr std::string_view usage_text =
     "when there are none or an operand is -. A word or a state is an optional b\n"
     "(binary) or x (hexadecimal) prefix and digits, below 2^32; anything else is\n"
     "refused. A file operand - is standard input. Words mode prints the register\n"
-    "after the last word; file modes print 'CRC  NAME' per file.\n"
+    "after the last word; file modes print 'CRC  NAME' per file. Words from\n"
+    "standard input are taken as they come: with -e or -t the lines of the\n"
+    "words before a refused one are already out.\n"
     "Exit status: 0 success, 1 a file failed or the output was lost, 2 a usage\n"
     "error or a refused word.\n";
 
@@ -119,47 +123,72 @@ std::optional<unsigned> small_number(const char* text, unsigned first, unsigned 
     return reader.value();
 }
 
-// What getopt_long refused. A word such as -1 looks like an option; it is
-// refused as a word, as it would be after "--".
-int option_error(int argc, char** argv, console& io)
+// The option letters, those with an argument followed by ':'. The leading
+// '-' keeps the operands in their place among the options, whatever
+// POSIXLY_CORRECT says, so that options may follow operands.
+constexpr const char* short_options = "-w:s:o:etj:fBhV";
+
+constexpr std::array<option, 11> long_options{{
+    {"width", required_argument, nullptr, 'w'},
+    {"state", required_argument, nullptr, 's'},
+    {"notation", required_argument, nullptr, 'o'},
+    {"each", no_argument, nullptr, 'e'},
+    {"trace", no_argument, nullptr, 't'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"data-file", no_argument, nullptr, 'f'},
+    {"binary", no_argument, nullptr, 'B'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+}};
+
+bool takes_argument(char letter)
+{
+    const char* const found = std::strchr(short_options + 1, letter);
+    return found != nullptr && found[1] == ':';
+}
+
+std::string long_name(int letter)
+{
+    for (const option& each : long_options) {
+        if (each.name != nullptr && each.val == letter) {
+            return each.name;
+        }
+    }
+    return {};
+}
+
+// What getopt_long refused in `argument`; `first_letter` tells whether the
+// refused letter is the argument's first. An argument that begins with - and
+// a digit is a negative number: it is refused as a word.
+int option_error(std::string_view argument, bool first_letter, console& io)
 {
     const auto letter = static_cast<char>(optopt);
-    if (letter >= '0' && letter <= '9') {
-        // The refused letter is the first of its argument, which getopt_long
-        // has passed only if it was the last.
-        const bool passed = optind >= argc || argv[optind][0] != '-' || argv[optind][1] != letter;
-        const std::string_view word = argv[passed ? optind - 1 : optind];
+    if (argument.starts_with("--")) {
+        if (letter == 0) {
+            return io.usage_error("unrecognized option '" + std::string(argument) + "'");
+        }
+        const std::string name = "'--" + long_name(letter) + "'";
+        return io.usage_error(argument.find('=') != std::string_view::npos
+                                  ? "option " + name + " doesn't allow an argument"
+                                  : "option " + name + " requires an argument");
+    }
+    if (first_letter && letter >= '0' && letter <= '9') {
         number_reader token;
-        token.feed(word);
-        io.error(word, refusal(token));
+        token.feed(argument);
+        io.error(argument, refusal(token));
         return usage_failed;
     }
-    if (letter != 0 && std::strchr("wsoj", letter) != nullptr) {
+    if (takes_argument(letter)) {
         return io.usage_error("option requires an argument -- '" + std::string(1, letter) + "'");
     }
-    if (letter != 0) {
-        return io.usage_error("invalid option -- '" + std::string(1, letter) + "'");
-    }
-    return io.usage_error("unrecognized option '" + std::string(argv[optind - 1]) + "'");
+    return io.usage_error("invalid option -- '" + std::string(1, letter) + "'");
 }
 
 // The options; none when the run is over already (a usage error reported,
 // or --help or --version answered), with its exit status in `status`.
 std::optional<options> parse(int argc, char** argv, console& io, int& status)
 {
-    static constexpr std::array<option, 11> long_options{{
-        {"width", required_argument, nullptr, 'w'},
-        {"state", required_argument, nullptr, 's'},
-        {"notation", required_argument, nullptr, 'o'},
-        {"each", no_argument, nullptr, 'e'},
-        {"trace", no_argument, nullptr, 't'},
-        {"jobs", required_argument, nullptr, 'j'},
-        {"data-file", no_argument, nullptr, 'f'},
-        {"binary", no_argument, nullptr, 'B'},
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},
-        {nullptr, 0, nullptr, 0},
-    }};
     options chosen;
     bool data_files = false;
     bool binary_files = false;
@@ -168,8 +197,21 @@ std::optional<options> parse(int argc, char** argv, console& io, int& status)
     optind = 0;
     opterr = 0;
     int letter = 0;
-    while ((letter = getopt_long(argc, argv, "w:s:o:etj:fBhV", long_options.data(), nullptr)) != -1) {
+    // The argument that each call of getopt_long works on: the one at optind
+    // when the call begins. The same one twice means a cluster of letters.
+    int previous_argument = -1;
+    for (;;) {
+        const int argument = std::max(optind, 1);
+        letter = getopt_long(argc, argv, short_options, long_options.data(), nullptr);
+        const bool first_letter = argument != previous_argument;
+        previous_argument = argument;
+        if (letter == -1) {
+            break;
+        }
         switch (letter) {
+        case 1:
+            chosen.operands.emplace_back(optarg);
+            break;
         case 'w':
             if (const auto width = small_number(optarg, 8, 32);
                 width && (*width == 8 || *width == 16 || *width == 32)) {
@@ -217,7 +259,7 @@ std::optional<options> parse(int argc, char** argv, console& io, int& status)
             status = io.finish(success);
             return std::nullopt;
         default:
-            status = option_error(argc, argv, io);
+            status = option_error(argv[argument], first_letter, io);
             return std::nullopt;
         }
     }
@@ -245,7 +287,7 @@ std::optional<options> parse(int argc, char** argv, console& io, int& status)
         }
         chosen.state = reader.value();
     }
-    chosen.operands.assign(argv + optind, argv + argc);
+    chosen.operands.insert(chosen.operands.end(), argv + optind, argv + argc);
     return chosen;
 }
 

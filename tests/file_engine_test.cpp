@@ -8,9 +8,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <new>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +69,121 @@ TEST(Joining, ALongPieceJoinsToo)
     const std::vector<std::uint32_t> zeros((std::size_t{1} << 20U) + 3, 0);
     EXPECT_EQ(crc_combine<crc32_model>(1, 0, zeros.size()), chained<crc32_model>(1, zeros));
     EXPECT_EQ(crc_combine<crc16_model>(0x8000, 0, zeros.size()), chained<crc16_model>(0x8000, zeros));
+}
+
+// Counts of 2^32 words and more, joined as three counts below 2^32 that a
+// chain of real words has checked: a power of x cut at 32 bits would differ.
+TEST(Joining, CountsOf2To32WordsAndMore)
+{
+    constexpr std::uint64_t half = std::uint64_t{1} << 31U;
+    for (const std::uint64_t extra : {0U, 5U, 0x7FFFFFFFU}) {
+        const std::uint64_t count = 2 * half + extra;
+        SCOPED_TRACE(count);
+        EXPECT_EQ(crc_combine<crc32_model>(0x12345678, 0, count),
+                  crc_combine<crc32_model>(
+                      crc_combine<crc32_model>(crc_combine<crc32_model>(0x12345678, 0, half), 0, half), 0, extra));
+        EXPECT_EQ(crc_combine<crc16_model>(0x1234, 0, count),
+                  crc_combine<crc16_model>(
+                      crc_combine<crc16_model>(crc_combine<crc16_model>(0x1234, 0, half), 0, half), 0, extra));
+        EXPECT_EQ(crc_combine<crc8_model>(0x12, 0, count),
+                  crc_combine<crc8_model>(crc_combine<crc8_model>(crc_combine<crc8_model>(0x12, 0, half), 0, half),
+                                          0, extra));
+    }
+}
+
+// The stream pipeline with blocks that each hold their number: a failure of
+// any stage reaches the caller, and every thread has been joined by then.
+struct failing_at {
+    std::size_t fill = SIZE_MAX;
+    std::size_t work = SIZE_MAX;
+    std::size_t join = SIZE_MAX;
+};
+
+struct numbered_blocks {
+    explicit numbered_blocks(std::size_t blocks, failing_at failing = {}) : count(blocks), failing_(failing) {}
+
+    std::size_t count;
+    failing_at failing_;
+    std::size_t filled = 0;
+    std::size_t joined = 0;
+    std::mutex mutex;
+    std::set<std::thread::id> computing;
+
+    void run(unsigned workers)
+    {
+        const auto fill = [this](std::span<char> block) -> std::size_t {
+            if (filled == failing_.fill) {
+                throw std::bad_alloc{};
+            }
+            if (filled == count) {
+                return 0;
+            }
+            std::memcpy(block.data(), &filled, sizeof filled);
+            ++filled;
+            return sizeof filled;
+        };
+        const auto work = [this](std::span<const char> block) {
+            std::size_t number = 0;
+            std::memcpy(&number, block.data(), sizeof number);
+            {
+                const std::scoped_lock lock{mutex};
+                computing.insert(std::this_thread::get_id());
+            }
+            if (number == failing_.work) {
+                throw std::bad_alloc{};
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            return chain_piece{static_cast<std::uint32_t>(number), 1};
+        };
+        const auto join = [this](const chain_piece& piece) {
+            EXPECT_EQ(piece.crc, joined) << "joined out of order";
+            if (joined == failing_.join) {
+                throw std::bad_alloc{};
+            }
+            ++joined;
+        };
+        for_each_block_in_parallel(workers, 64, fill, work, join);
+    }
+};
+
+TEST(StreamPipeline, JoinsInOrderOnAsManyThreadsAsWorkers)
+{
+    for (const unsigned workers : {1U, 2U, 3U, 8U}) {
+        SCOPED_TRACE(workers);
+        numbered_blocks blocks{300};
+        blocks.run(workers);
+        EXPECT_EQ(blocks.joined, 300U);
+        EXPECT_LE(blocks.computing.size(), workers);
+    }
+}
+
+TEST(StreamPipeline, AFailureOfAnyStageReachesTheCaller)
+{
+    for (const unsigned workers : {1U, 4U}) {
+        SCOPED_TRACE(workers);
+        numbered_blocks failing_fill{100, {.fill = 37}};
+        EXPECT_THROW(failing_fill.run(workers), std::bad_alloc);
+        numbered_blocks failing_work{100, {.work = 37}};
+        EXPECT_THROW(failing_work.run(workers), std::bad_alloc);
+        EXPECT_LE(failing_work.joined, 37U);
+        numbered_blocks failing_join{100, {.join = 37}};
+        EXPECT_THROW(failing_join.run(workers), std::bad_alloc);
+    }
+}
+
+TEST(RangesInParallel, AFailureOfOneIndexReachesTheCallerAndStopsTheRest)
+{
+    for (const unsigned workers : {1U, 4U}) {
+        std::atomic<std::size_t> done{0};
+        const auto work = [&done](std::size_t index, std::span<char> /*buffer*/) {
+            if (index == 7) {
+                throw std::bad_alloc{};
+            }
+            ++done;
+        };
+        EXPECT_THROW(for_each_index_in_parallel(100000, workers, 16, work), std::bad_alloc);
+        EXPECT_LT(done.load(), 100000U);
+    }
 }
 
 using FileEngine = FileFixture;
@@ -281,6 +402,43 @@ TEST_F(FileEngine, RangesBeginWhereTheDescriptorStands)
     ASSERT_EQ(lseek(data.descriptor(), 8, SEEK_SET), 8);
     EXPECT_EQ(outcome_of(crc_of_data_file<crc16_model>(data.descriptor(), {}, {2, 3})),
               (outcome{0xBB63, file_error::none, 0}));
+}
+
+// A token longer than a worker's range buffer crosses several ranges, each
+// of which skips it but the one where it begins.
+TEST_F(FileEngine, ATokenLongerThanTheRangeBuffers)
+{
+    const std::string content =
+        "xFFFF0000 x12345678 x" + std::string(300000, '0') + "9ABCDEF0 " + std::string(200000, '7') + " x1";
+    const std::string name = file_with(content);
+    const outcome expected = data_file_in_order<crc32_model>(name);
+    ASSERT_EQ(expected.error, file_error::none);
+    for (const std::uint64_t range_bytes : {1000U, 65537U, 131072U, 250000U}) {
+        SCOPED_TRACE(range_bytes);
+        EXPECT_EQ(data_file_in_ranges<crc32_model>(name, {3, range_bytes}), expected);
+        EXPECT_EQ(data_file_in_ranges<crc16_model>(name, {2, range_bytes}),
+                  data_file_in_order<crc16_model>(name));
+    }
+}
+
+// A file that grows while it is read in order gives no CRC, as in ranges.
+TEST_F(FileEngine, AFileThatGrowsWhileReadGivesNoCrc)
+{
+    const std::string name = file_with("xFFFF0000 x12345678 x9ABCDEF0 " + bytes_of({1, 2, 3}, 0));
+    bool appended = false;
+    const word_step<crc32_model> appending = [&](std::uint32_t& state, std::uint32_t word) {
+        if (!appended) {
+            std::ofstream(name, std::ios::app) << " x1";
+            appended = true;
+        }
+        state = crc_step<crc32_model>(state, word, 1);
+        return true;
+    };
+    const input_file data{name};
+    EXPECT_EQ(crc_of_data_file<crc32_model>(data.descriptor(), appending).error, file_error::changed);
+    appended = false;
+    const input_file binary{name};
+    EXPECT_EQ(crc_of_binary_file<crc32_model>(binary.descriptor(), 0, appending).error, file_error::changed);
 }
 
 TEST_F(FileEngine, AFolderCannotBeRead)

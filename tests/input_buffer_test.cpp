@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -91,6 +94,63 @@ TEST(InputBuffer, WaitsForInputOnADescriptorThatDoesNotBlock)
     close(ends[0]);
     EXPECT_TRUE(output.ends_with("Insert inner state- b-for binary number,x-for hexa number: \n"));
     EXPECT_EQ(buffer.read_error(), 0);
+}
+
+std::atomic<bool> signal_arrived{false};
+
+void note_signal(int /*signal*/)
+{
+    signal_arrived = true;
+}
+
+// A signal whose handler does not restart system calls makes a blocked read
+// fail with EINTR; the read is made again and brings the data.
+TEST(ReadRetrying, ARetriesAReadInterruptedByASignal)
+{
+    struct sigaction action {};
+    action.sa_handler = note_signal;
+    action.sa_flags = 0;  // no SA_RESTART
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+    std::array<int, 2> ends{-1, -1};
+    ASSERT_EQ(pipe(ends.data()), 0);
+    const pthread_t reader = pthread_self();
+    std::thread writer([reader, write_end = ends[1]] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pthread_kill(reader, SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(write(write_end, "abc", 3), 3);
+        close(write_end);
+    });
+    std::array<char, 8> data{};
+    EXPECT_EQ(read_retrying(ends[0], data.data(), data.size()), 3);
+    writer.join();
+    close(ends[0]);
+    sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_TRUE(signal_arrived);
+    EXPECT_EQ(std::string_view(data.data(), 3), "abc");
+}
+
+// On a descriptor that does not block, data are read as soon as they come,
+// while the writer still holds its end open.
+TEST(ReadRetrying, ReadsWhatANonBlockingDescriptorBringsBeforeItsWriterCloses)
+{
+    std::array<int, 2> ends{-1, -1};
+    ASSERT_EQ(pipe(ends.data()), 0);
+    ASSERT_EQ(fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+    std::atomic<bool> closed{false};
+    std::thread writer([&closed, write_end = ends[1]] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(write(write_end, "2 2", 3), 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        closed = true;
+        close(write_end);
+    });
+    std::array<char, 8> data{};
+    EXPECT_EQ(read_retrying(ends[0], data.data(), data.size()), 3);
+    EXPECT_FALSE(closed) << "read only once the writer closed";
+    writer.join();
+    close(ends[0]);
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ case_ "data file CRC-32" 0 'x2846BE9E  crc32_example.txt\n' '' '' -f crc32_examp
 case_ "data file CRC-8" 0 'xF5  crc8_example.txt\n' '' '' -w 8 --data-file crc8_example.txt
 case_ "data file, lenient tokens" 0 'xBB63  lenient.txt\n' '' '' -w 16 -f lenient.txt
 case_ "data file on standard input" 0 'xBB63  -\n' '' lenient.txt -w 16 -f
+case_ "data file in decimal" 0 '47971  crc16_example.txt\n' '' '' -w 16 -o d -f crc16_example.txt
 case_ "data file with each" 0 'x12345678 xEBD0\nx9ABCDEF0 xBB63\nxBB63  crc16_example.txt\n' '' '' -w 16 -e -f crc16_example.txt
 case_ "data files, missing and unreadable among good" 1 'xBB63  crc16_example.txt\nxBB63  lenient.txt\n' \
     'crcwords: nosuch.txt: No such file or directory\ncrcwords: folder: Is a directory\n' '' \
@@ -98,6 +99,11 @@ case_ "refused 4294967296" 2 '' 'crcwords: 4294967296: does not fit 32 bits\n' '
 case_ "refused binary digit" 2 '' 'crcwords: b102: not a binary number\n' '' x1 b102
 case_ "refused empty" 2 '' 'crcwords: : no digits\n' '' ''
 case_ "refused on standard input" 2 '' 'crcwords: zz: not a decimal number\n' refused.txt
+case_ "refused after an accepted word, with each" 2 '' 'crcwords: b102: not a binary number\n' '' -e x1 b102
+# Words from standard input stream: the lines of the words before a refused
+# one are out already.
+case_ "refused on standard input, with each" 2 'x1 xA6E63D1D\n' 'crcwords: zz: not a decimal number\n' refused.txt -e
+case_ "standard input a folder" 1 '' 'crcwords: -: Is a directory\n' folder
 
 # Usage errors.
 case_ "bad width" 2 '' "crcwords: invalid width '12': 8, 16 or 32\n$try" '' -w 12 x1
@@ -110,9 +116,21 @@ case_ "bad jobs" 2 '' "crcwords: invalid number of jobs '0': 1 to 4096\n$try" ''
 case_ "unknown option" 2 '' "crcwords: unrecognized option '--bogus'\n$try" '' --bogus
 case_ "unknown short option" 2 '' "crcwords: invalid option -- 'q'\n$try" '' -eq
 case_ "options after operands" 0 'x8A5A\n' '' '' x12345678 b1010 -w 16 --state xFFFF
+POSIXLY_CORRECT=1 case_ "options after operands, POSIXLY_CORRECT" 0 'x8A5A\n' '' '' x12345678 -w 16 b1010 --state xFFFF
 case_ "refused -12 among options" 2 '' 'crcwords: -12: not a decimal number\n' '' -w 16 -12 x1
 case_ "a word after --" 2 '' 'crcwords: -w: not a decimal number\n' '' -- -w
 case_ "missing argument" 2 '' "crcwords: option requires an argument -- 'w'\n$try" '' -w
+case_ "jobs without its argument" 2 '' "crcwords: option requires an argument -- 'j'\n$try" '' -B words.bin -j
+case_ "long option without its argument" 2 '' "crcwords: option '--width' requires an argument\n$try" '' x1 --width
+case_ "long option with an argument it does not take" 2 '' "crcwords: option '--each' doesn't allow an argument\n$try" '' --each=3 x1
+case_ "abbreviated long option with an argument it does not take" 2 '' "crcwords: option '--help' doesn't allow an argument\n$try" '' --he=1
+case_ "notation of two letters" 2 '' "crcwords: invalid notation 'xq': x, b or d\n$try" '' -o xq 1
+case_ "empty notation" 2 '' "crcwords: invalid notation '': x, b or d\n$try" '' -o '' 1
+# An argument of - and a digit is a negative number, refused as a word;
+# any other letter that is no option is an invalid option.
+case_ "refused -0" 2 '' 'crcwords: -0: not a decimal number\n' '' -0
+case_ "a digit after an option letter" 2 '' "crcwords: invalid option -- '1'\n$try" '' -e1
+case_ "a letter that is no option" 2 '' "crcwords: invalid option -- 'x'\n$try" '' -x1
 
 # Help, version, a lost output.
 case_ "version" 0 "crcwords $version\n" '' '' --version
@@ -123,5 +141,12 @@ fi
 "$crcwords" -s 1 x1 > /dev/full 2> actual.err
 if [ $? -ne 1 ] || [ "$(cat actual.err)" != "crcwords: cannot write to standard output" ]; then
     echo "FAILED: /dev/full"; failed=1
+fi
+# A lost output stops at the file where it was lost: the missing file
+# after it is not even opened.
+{ echo xFFFFFFFF; seq 1 3000; } > many.txt
+"$crcwords" -e -f many.txt nosuch.txt > /dev/full 2> actual.err
+if [ $? -ne 1 ] || [ "$(cat actual.err)" != "crcwords: cannot write to standard output" ]; then
+    echo "FAILED: a lost output over two files"; cat actual.err; failed=1
 fi
 exit $failed
