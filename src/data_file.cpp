@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <iterator>
 #include <new>
 #include <optional>
@@ -694,14 +693,47 @@ file_run binary_stream(int descriptor, typename Model::register_type register_st
     return {.crc = register_state};
 }
 
-// Room behind a block's length for a long token's replacement and the
-// sentinel.
-constexpr std::size_t block_spare_bytes = 32;
+// A token's value rests on its first character, which gives its notation,
+// and on its last 32: every digit before those has been multiplied by 2^32
+// or more (10^32 is a multiple of 2^32 too) and has fallen off. So a token
+// of any length is carried as at most 33 characters of the same value.
+class token_digest {
+public:
+    static constexpr std::size_t longest = 33;
+
+    void feed(const char* begin, const char* end)
+    {
+        if (begin == end) {
+            return;
+        }
+        if (length_ == 0) {
+            text_[0] = *begin++;
+            length_ = 1;
+        }
+        const auto piece = static_cast<std::size_t>(end - begin);
+        const std::size_t taken = std::min(piece, longest - 1);
+        const std::size_t kept = std::min(length_ - 1, (longest - 1) - taken);
+        std::copy(text_.begin() + static_cast<std::ptrdiff_t>(length_ - kept),
+                  text_.begin() + static_cast<std::ptrdiff_t>(length_), text_.begin() + 1);
+        std::copy(end - taken, end, text_.begin() + 1 + static_cast<std::ptrdiff_t>(kept));
+        length_ = 1 + kept + taken;
+    }
+
+    std::string_view text() const { return {text_.data(), length_}; }
+
+private:
+    std::array<char, longest> text_{};
+    std::size_t length_ = 0;
+};
+
+// Room in a block before its bytes for a long token's digest, and behind
+// them for the sentinel.
+constexpr std::size_t block_spare_bytes = token_digest::longest + 1;
 
 // Cuts a data file's stream into blocks that begin and end between tokens,
-// for the workers, taking out the state token on the way. A token longer than
-// a block is read here, and handed on as the short token of its value, so that
-// memory stays bounded whatever the token's length.
+// for the workers, taking out the state token on the way. The token that
+// goes on past a block is carried into the next as its digest, so that no
+// token is parsed here and memory stays bounded whatever its length.
 class token_block_cutter {
 public:
     explicit token_block_cutter(int descriptor) : descriptor_(descriptor) {}
@@ -709,21 +741,15 @@ public:
     // Fills `block` with whole tokens and a sentinel behind them; 0 at the end.
     std::size_t fill(std::span<char> block)
     {
-        const std::size_t block_length = block.size() - block_spare_bytes;
+        const std::span<char> bytes = block.subspan(token_digest::longest, block.size() - block_spare_bytes);
         for (;;) {
-            std::size_t length = carried_.size();
-            std::copy(carried_.begin(), carried_.end(), block.begin());
-            carried_.clear();
-            if (length < block_length) {
-                length += read_fully(descriptor_, block.subspan(length, block_length - length), read_error_,
-                                     ended_);
-            }
+            const std::size_t length = read_fully(descriptor_, bytes, read_error_, ended_);
             if (read_error_ != 0) {
                 return 0;
             }
-            char* begin = block.data();
+            char* begin = bytes.data();
             char* end = begin + length;
-            if (long_token_ && !finish_long_token(block, begin, end)) {
+            if (long_token_ && !finish_long_token(begin, end)) {
                 continue;
             }
             if (!state_token_ && !take_state_token(begin, end)) {
@@ -732,24 +758,15 @@ public:
                 }
                 continue;
             }
-            if (begin == end) {
-                if (ended_) {
-                    return 0;
-                }
-                continue;
+            if (!ended_) {
+                end = carry_last_token(begin, end);
             }
-            if (ended_) {
+            if (begin != end) {
                 return hand_out(block, begin, end);
             }
-            const auto last_white_space = std::find_if(std::make_reverse_iterator(end),
-                                                       std::make_reverse_iterator(begin), is_white_space);
-            if (last_white_space.base() == begin) {
-                // One token fills the rest of the block, and maybe more.
-                long_token_.emplace().feed({begin, end});
-                continue;
+            if (ended_) {
+                return 0;
             }
-            carried_.assign(last_white_space.base(), end);
-            return hand_out(block, begin, last_white_space.base());
         }
     }
 
@@ -757,29 +774,25 @@ public:
     int read_error() const { return read_error_; }
 
 private:
-    // Feeds the long token up to its end; once it has ended, its value takes
-    // its place at the front of the block. False while it goes on past the block.
-    bool finish_long_token(std::span<char> block, char*& begin, char*& end)
+    // Feeds the carried token up to its end; once it has ended, its digest
+    // takes its place, in the room before the block's bytes if need be.
+    // False while it goes on past the block.
+    bool finish_long_token(char*& begin, char* end)
     {
         char* const token_end = std::find_if(begin, end, is_white_space);
-        long_token_->feed({begin, token_end});
+        long_token_->feed(begin, token_end);
         if (token_end == end && !ended_) {
             return false;
         }
-        const std::uint32_t value = long_token_->value();
-        long_token_.reset();
+        const std::string_view digest = long_token_->text();
         if (!state_token_) {
-            state_token_ = value;
+            state_token_ = read_number(digest);
             begin = token_end;
-            return true;
+        } else {
+            begin = token_end - digest.size();
+            std::copy(digest.begin(), digest.end(), begin);
         }
-        std::array<char, 16> text{};
-        text[0] = 'x';
-        const auto written = std::to_chars(text.data() + 1, text.data() + text.size(), value, 16);
-        const std::string rest(token_end, end);
-        char* const after = std::copy(text.data(), written.ptr, block.data());
-        begin = block.data();
-        end = std::copy(rest.begin(), rest.end(), after);
+        long_token_.reset();
         return true;
     }
 
@@ -792,15 +805,25 @@ private:
             return false;
         }
         char* const token_end = std::find_if(begin, end, is_white_space);
-        number_reader token;
-        token.feed({begin, token_end});
         if (token_end == end && !ended_) {
-            long_token_ = token;
+            long_token_.emplace().feed(begin, end);
             return false;
         }
-        state_token_ = token.value();
+        state_token_ = read_number({begin, token_end});
         begin = token_end;
         return true;
+    }
+
+    // Takes the token that goes on past the block out of it, as a digest to
+    // be carried; the block's new end.
+    char* carry_last_token(char* begin, char* end)
+    {
+        char* const last_token =
+            std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(begin), is_white_space).base();
+        if (last_token != end) {
+            long_token_.emplace().feed(last_token, end);
+        }
+        return last_token;
     }
 
     static std::size_t hand_out(std::span<char> block, const char* begin, const char* end)
@@ -811,8 +834,7 @@ private:
     }
 
     int descriptor_;
-    std::vector<char> carried_;
-    std::optional<number_reader> long_token_;
+    std::optional<token_digest> long_token_;
     std::optional<std::uint32_t> state_token_;
     bool ended_ = false;
     int read_error_ = 0;

@@ -333,6 +333,13 @@ TEST_F(FileEngine, TokensLongerThanTheStreamBlocks)
         .append(50, 'D')
         .append("  ")
         .append(90, '9');
+    // Only the first character and the last 32 of a token give its value:
+    // digits of every kind, and characters outside the notation, in both.
+    for (int repeat = 0; repeat < 7; ++repeat) {
+        content += " x123456789ABCDEF" + std::string(repeat, 'q') + " 1234567890" + std::to_string(repeat) +
+                   "1234567890123456789012345678901 b1" + std::string(static_cast<std::size_t>(30 + repeat), '0') +
+                   "11 z9876543210987654321098765432109876543210";
+    }
     const std::string name = file_with(content);
     check_every_split<crc16_model>(name, content);
     check_every_split<crc32_model>(name, content);
