@@ -97,6 +97,7 @@ struct failing_at {
     std::size_t fill = SIZE_MAX;
     std::size_t work = SIZE_MAX;
     std::size_t join = SIZE_MAX;
+    bool on_helpers = false;  // work fails on every thread but the reading one
 };
 
 struct numbered_blocks {
@@ -107,10 +108,12 @@ struct numbered_blocks {
     std::size_t filled = 0;
     std::size_t joined = 0;
     std::mutex mutex;
-    std::set<std::thread::id> computing;
+    std::set<std::thread::id> threads;  // that filled, worked or joined
 
     void run(unsigned workers)
     {
+        const std::thread::id reader = std::this_thread::get_id();
+        threads.insert(reader);
         const auto fill = [this](std::span<char> block) -> std::size_t {
             if (filled == failing_.fill) {
                 throw std::bad_alloc{};
@@ -122,14 +125,14 @@ struct numbered_blocks {
             ++filled;
             return sizeof filled;
         };
-        const auto work = [this](std::span<const char> block) {
+        const auto work = [this, reader](std::span<const char> block) {
             std::size_t number = 0;
             std::memcpy(&number, block.data(), sizeof number);
             {
                 const std::scoped_lock lock{mutex};
-                computing.insert(std::this_thread::get_id());
+                threads.insert(std::this_thread::get_id());
             }
-            if (number == failing_.work) {
+            if (number == failing_.work || (failing_.on_helpers && std::this_thread::get_id() != reader)) {
                 throw std::bad_alloc{};
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -153,7 +156,7 @@ TEST(StreamPipeline, JoinsInOrderOnAsManyThreadsAsWorkers)
         numbered_blocks blocks{300};
         blocks.run(workers);
         EXPECT_EQ(blocks.joined, 300U);
-        EXPECT_LE(blocks.computing.size(), workers);
+        EXPECT_LE(blocks.threads.size(), workers);
     }
 }
 
@@ -166,24 +169,35 @@ TEST(StreamPipeline, AFailureOfAnyStageReachesTheCaller)
         numbered_blocks failing_work{100, {.work = 37}};
         EXPECT_THROW(failing_work.run(workers), std::bad_alloc);
         EXPECT_LE(failing_work.joined, 37U);
+        if (workers > 1) {
+            numbered_blocks failing_helpers{100, {.on_helpers = true}};
+            EXPECT_THROW(failing_helpers.run(workers), std::bad_alloc);
+        }
         numbered_blocks failing_join{100, {.join = 37}};
         EXPECT_THROW(failing_join.run(workers), std::bad_alloc);
     }
 }
 
-TEST(RangesInParallel, AFailureOfOneIndexReachesTheCallerAndStopsTheRest)
+TEST(RangesInParallel, AFailureOnAnyThreadReachesTheCallerAndStopsTheRest)
 {
-    for (const unsigned workers : {1U, 4U}) {
-        std::atomic<std::size_t> done{0};
-        const auto work = [&done](std::size_t index, std::span<char> /*buffer*/) {
-            if (index == 7) {
-                throw std::bad_alloc{};
-            }
-            ++done;
-        };
-        EXPECT_THROW(for_each_index_in_parallel(100000, workers, 16, work), std::bad_alloc);
-        EXPECT_LT(done.load(), 100000U);
-    }
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<std::size_t> done{0};
+    const auto failing_at_7 = [&done](std::size_t index, std::span<char> /*buffer*/) {
+        if (index == 7) {
+            throw std::bad_alloc{};
+        }
+        ++done;
+    };
+    EXPECT_THROW(for_each_index_in_parallel(100000, 1, 16, failing_at_7), std::bad_alloc);
+    EXPECT_EQ(done.load(), 7U);
+    // Every helper fails; this thread does not.
+    const auto failing_on_helpers = [caller](std::size_t /*index*/, std::span<char> /*buffer*/) {
+        if (std::this_thread::get_id() != caller) {
+            throw std::bad_alloc{};
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    };
+    EXPECT_THROW(for_each_index_in_parallel(1000, 4, 16, failing_on_helpers), std::bad_alloc);
 }
 
 using FileEngine = FileFixture;
@@ -416,11 +430,11 @@ TEST_F(FileEngine, RangesBeginWhereTheDescriptorStands)
 TEST_F(FileEngine, ATokenLongerThanTheRangeBuffers)
 {
     const std::string content =
-        "xFFFF0000 x12345678 x" + std::string(300000, '0') + "9ABCDEF0 " + std::string(200000, '7') + " x1";
+        "xFFFF0000 x12345678 x" + std::string(600000, '0') + "9ABCDEF0 " + std::string(200000, '7') + " x1";
     const std::string name = file_with(content);
     const outcome expected = data_file_in_order<crc32_model>(name);
     ASSERT_EQ(expected.error, file_error::none);
-    for (const std::uint64_t range_bytes : {1000U, 65537U, 131072U, 250000U}) {
+    for (const std::uint64_t range_bytes : {1000U, 65537U, 131072U, 200000U, 250000U}) {
         SCOPED_TRACE(range_bytes);
         EXPECT_EQ(data_file_in_ranges<crc32_model>(name, {3, range_bytes}), expected);
         EXPECT_EQ(data_file_in_ranges<crc16_model>(name, {2, range_bytes}),
