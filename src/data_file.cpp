@@ -385,8 +385,8 @@ file_shape shape_of(int descriptor)
     if (start < 0 || start > status.st_size) {
         return {};
     }
-    return {true, static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(status.st_size), status.st_mtim,
-            status.st_ctim};
+    return {true, static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(status.st_size),
+            status.st_mtim, status.st_ctim};
 }
 
 bool same_time(const timespec& one, const timespec& other)
@@ -819,7 +819,8 @@ private:
     char* carry_last_token(char* begin, char* end)
     {
         char* const last_token =
-            std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(begin), is_white_space).base();
+            std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(begin), is_white_space)
+                .base();
         if (last_token != end) {
             long_token_.emplace().feed(last_token, end);
         }

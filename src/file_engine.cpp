@@ -296,7 +296,9 @@ void for_each_block_in_parallel(unsigned workers, std::size_t block_bytes,
     // `workers` threads compute in all.
     const std::size_t computing = std::max(workers, 1U);
     block_ring ring{2 * computing, block_bytes};
-    const auto work_on = [&ring, &work](std::size_t number) { ring.finish(number, work(ring.filled(number))); };
+    const auto work_on = [&ring, &work](std::size_t number) {
+        ring.finish(number, work(ring.filled(number)));
+    };
     const auto helper = [&ring, &work_on] {
         try {
             while (const auto number = ring.take()) {

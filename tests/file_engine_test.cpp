@@ -79,15 +79,17 @@ TEST(Joining, CountsOf2To32WordsAndMore)
     for (const std::uint64_t extra : {0U, 5U, 0x7FFFFFFFU}) {
         const std::uint64_t count = 2 * half + extra;
         SCOPED_TRACE(count);
-        EXPECT_EQ(crc_combine<crc32_model>(0x12345678, 0, count),
-                  crc_combine<crc32_model>(
-                      crc_combine<crc32_model>(crc_combine<crc32_model>(0x12345678, 0, half), 0, half), 0, extra));
-        EXPECT_EQ(crc_combine<crc16_model>(0x1234, 0, count),
-                  crc_combine<crc16_model>(
-                      crc_combine<crc16_model>(crc_combine<crc16_model>(0x1234, 0, half), 0, half), 0, extra));
+        EXPECT_EQ(
+            crc_combine<crc32_model>(0x12345678, 0, count),
+            crc_combine<crc32_model>(
+                crc_combine<crc32_model>(crc_combine<crc32_model>(0x12345678, 0, half), 0, half), 0, extra));
+        EXPECT_EQ(
+            crc_combine<crc16_model>(0x1234, 0, count),
+            crc_combine<crc16_model>(
+                crc_combine<crc16_model>(crc_combine<crc16_model>(0x1234, 0, half), 0, half), 0, extra));
         EXPECT_EQ(crc_combine<crc8_model>(0x12, 0, count),
-                  crc_combine<crc8_model>(crc_combine<crc8_model>(crc_combine<crc8_model>(0x12, 0, half), 0, half),
-                                          0, extra));
+                  crc_combine<crc8_model>(
+                      crc_combine<crc8_model>(crc_combine<crc8_model>(0x12, 0, half), 0, half), 0, extra));
     }
 }
 
@@ -101,7 +103,9 @@ struct failing_at {
 };
 
 struct numbered_blocks {
-    explicit numbered_blocks(std::size_t blocks, failing_at failing = {}) : count(blocks), failing_(failing) {}
+    explicit numbered_blocks(std::size_t blocks, failing_at failing = {}) : count(blocks), failing_(failing)
+    {
+    }
 
     std::size_t count;
     failing_at failing_;
@@ -350,8 +354,9 @@ TEST_F(FileEngine, TokensLongerThanTheStreamBlocks)
     // Only the first character and the last 32 of a token give its value:
     // digits of every kind, and characters outside the notation, in both.
     for (int repeat = 0; repeat < 7; ++repeat) {
-        content += " x123456789ABCDEF" + std::string(repeat, 'q') + " 1234567890" + std::to_string(repeat) +
-                   "1234567890123456789012345678901 b1" + std::string(static_cast<std::size_t>(30 + repeat), '0') +
+        content += " x123456789ABCDEF" + std::string(static_cast<std::size_t>(repeat), 'q') + " 1234567890" +
+                   std::to_string(repeat) + "1234567890123456789012345678901 b1" +
+                   std::string(static_cast<std::size_t>(30 + repeat), '0') +
                    "11 z9876543210987654321098765432109876543210";
     }
     const std::string name = file_with(content);

@@ -49,7 +49,8 @@ private:
 template <class Function>
 Function next_definition(const char* name)
 {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+    return reinterpret_cast<Function>(
+        dlsym(RTLD_NEXT, name));  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
 }
 
 using pread_function = ssize_t (*)(int, void*, std::size_t, off_t);
