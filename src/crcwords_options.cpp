@@ -150,12 +150,9 @@ bool takes_argument(char letter)
 
 std::string long_name(int letter)
 {
-    for (const option& each : long_options) {
-        if (each.name != nullptr && each.val == letter) {
-            return each.name;
-        }
-    }
-    return {};
+    const auto* const found = std::find_if(long_options.begin(), long_options.end(),
+                                           [letter](const option& each) { return each.val == letter; });
+    return found != long_options.end() && found->name != nullptr ? found->name : "";
 }
 
 // What getopt_long refused in `argument`; `first_letter` tells whether the
@@ -196,13 +193,12 @@ std::optional<options> parse(int argc, char** argv, console& io, int& status)
     // its own messages are replaced by ours.
     optind = 0;
     opterr = 0;
-    int letter = 0;
     // The argument that each call of getopt_long works on: the one at optind
     // when the call begins. The same one twice means a cluster of letters.
     int previous_argument = -1;
     for (;;) {
         const int argument = std::max(optind, 1);
-        letter = getopt_long(argc, argv, short_options, long_options.data(), nullptr);
+        const int letter = getopt_long(argc, argv, short_options, long_options.data(), nullptr);
         const bool first_letter = argument != previous_argument;
         previous_argument = argument;
         if (letter == -1) {

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -24,7 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 
-extern "C" void* __libc_malloc(std::size_t size);  // NOLINT(bugprone-reserved-identifier)
+extern "C" void* __libc_malloc(std::size_t size);
 
 namespace {
 
@@ -57,15 +58,15 @@ using pread_function = ssize_t (*)(int, void*, std::size_t, off_t);
 
 ssize_t faulty_pread(const char* name, int descriptor, void* data, std::size_t size, off_t offset)
 {
-    static const pread_function real = next_definition<pread_function>(name);
+    static const auto real = next_definition<pread_function>(name);
     static const long long end = setting("CRCCALC_FAULT_PREAD_END");
     static const long long failing = setting("CRCCALC_FAULT_PREAD_EIO");
     static const char* const appended = std::getenv("CRCCALC_FAULT_PREAD_APPEND");
     static std::atomic<bool> appending{appended != nullptr};
     if (appending.exchange(false)) {
-        char path[64];
-        std::snprintf(path, sizeof path, "/proc/self/fd/%d", descriptor);
-        const int file = open(path, O_WRONLY | O_APPEND);
+        std::array<char, 64> path{};
+        static_cast<void>(std::snprintf(path.data(), path.size(), "/proc/self/fd/%d", descriptor));
+        const int file = open(path.data(), O_WRONLY | O_APPEND);
         if (file >= 0) {
             static_cast<void>(write(file, appended, std::strlen(appended)));
             close(file);
