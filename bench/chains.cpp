@@ -1,4 +1,5 @@
-#include "crccalc.hpp"
+#include "crc.hpp"
+#include "dialogue.hpp"
 
 #include <algorithm>
 #include <chrono>

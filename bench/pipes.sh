@@ -15,7 +15,8 @@ cores=$(nproc)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 head -c "$((megabytes << 20))" /dev/urandom > "$work/binary"
-od -An -tx4 -v "$work/binary" | head -c "$((megabytes << 20))" | tr -s ' ' '\n' | sed -n 's/^./x&/p' > "$work/short"
+# Each 4 bytes become a token of 10 characters: x, 8 digits and a line end.
+head -c "$(((megabytes << 20) * 2 / 5))" "$work/binary" | od -An -tx4 -v | tr -s ' ' '\n' | sed -n 's/^./x&/p' > "$work/short"
 awk -v n="$(( (megabytes << 20) / 65537 ))" 'BEGIN {
     token = "x"; while (length(token) < 65536) token = token "0123456789ABCDEF"
     token = substr(token, 1, 65536); print "xFFFFFFFF"

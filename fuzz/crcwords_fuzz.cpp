@@ -1,4 +1,4 @@
-#include "crccalc.hpp"
+#include "crcwords.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

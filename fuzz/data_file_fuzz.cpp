@@ -1,4 +1,5 @@
-#include "crccalc.hpp"
+#include "../tests/reference_crc.hpp"
+#include "dialogue.hpp"
 
 #include <unistd.h>
 
@@ -12,25 +13,9 @@
 
 // Any bytes as a data file's content: each reader's result equals splitting
 // the bytes at white space, reading every token with read_number and chaining
-// a plain shift-register CRC over the words; failures agree with the count.
+// the reference shift-register CRC over the words; failures agree with the count.
 
 namespace {
-
-// The standard CRC with refin true, refout false and xorout 0, bit by bit
-// over the word's bytes, least significant first.
-std::uint32_t reference_step(unsigned width, std::uint32_t poly, std::uint32_t crc, std::uint32_t word)
-{
-    const std::uint64_t mask = (std::uint64_t{1} << width) - 1;
-    std::uint64_t reg = crc;
-    for (unsigned bit = 0; bit < 32; ++bit) {
-        const bool feedback = (((reg >> (width - 1)) ^ (word >> bit)) & 1U) != 0;
-        reg = (reg << 1U) & mask;
-        if (feedback) {
-            reg ^= poly;
-        }
-    }
-    return static_cast<std::uint32_t>(reg);
-}
 
 std::vector<std::uint32_t> token_values(const std::string& content)
 {
@@ -54,16 +39,12 @@ struct expected_run {
     file_error error;
 };
 
-expected_run expected_for(unsigned width, std::uint32_t poly, const std::vector<std::uint32_t>& values)
+expected_run expected_for(unsigned width, const std::vector<std::uint32_t>& values)
 {
     if (values.size() < 2) {
         return {0, file_error::wrong_format};
     }
-    std::uint32_t crc = values[0] >> (32 - width);
-    for (std::size_t i = 1; i < values.size(); ++i) {
-        crc = reference_step(width, poly, crc, values[i]);
-    }
-    return {crc, file_error::none};
+    return {reference_chain(width, values[0] >> (32 - width), {values.begin() + 1, values.end()}), file_error::none};
 }
 
 void check(const expected_run& expected, std::uint32_t crc, file_error error)
@@ -92,14 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file_error error = file_error::none;
     std::ostringstream trace;
     const std::uint8_t crc8 = CRC_8_file(1, data_file_name(), error, trace);
-    check(expected_for(8, 0x1D, values), crc8, error);
+    check(expected_for(8, values), crc8, error);
 
     error = file_error::none;
     const std::uint16_t crc16 = CRC_16_file(1, data_file_name(), error);
-    check(expected_for(16, 0x1021, values), crc16, error);
+    check(expected_for(16, values), crc16, error);
 
     error = file_error::none;
     const std::uint32_t crc32 = CRC_32_file(1, data_file_name(), error);
-    check(expected_for(32, 0x04C11DB7, values), crc32, error);
+    check(expected_for(32, values), crc32, error);
     return 0;
 }

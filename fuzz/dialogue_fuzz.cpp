@@ -1,4 +1,4 @@
-#include "crccalc.hpp"
+#include "dialogue.hpp"
 
 #include <unistd.h>
 

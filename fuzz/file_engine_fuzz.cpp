@@ -1,4 +1,6 @@
-#include "crccalc.hpp"
+#include "crc.hpp"
+#include "file_engine.hpp"
+#include "platform.hpp"
 
 #include <unistd.h>
 
@@ -23,34 +25,31 @@ const std::string& file_name()
 }
 
 // Each reading opens the file afresh: reading in order moves its offset.
-template <class Model>
-file_run data_file(const word_step<Model>& step, const engine_settings& settings)
+template <class Reading>
+file_run on_the_file(const Reading& reading)
 {
     const input_file file{file_name()};
-    return crc_of_data_file<Model>(file.descriptor(), step, settings);
+    return reading(file.descriptor());
 }
 
 template <class Model>
-file_run binary_file(const word_step<Model>& step, const engine_settings& settings)
+void check(const reading_plan& plan)
 {
-    const input_file file{file_name()};
-    return crc_of_binary_file<Model>(file.descriptor(), 1, step, settings);
-}
-
-template <class Model>
-void check(const engine_settings& settings)
-{
-    const word_step<Model> in_order = [](typename Model::register_type& state, std::uint32_t word) {
-        state = crc_step<Model>(state, word, 1);
+    constexpr unsigned width = Model::width;
+    const word_step in_order = [](std::uint32_t& state, std::uint32_t word) {
+        state = crc_step<Model>(static_cast<typename Model::register_type>(state), word);
         return true;
     };
-    const file_run serial = data_file<Model>(in_order, {});
-    const file_run ranges = data_file<Model>({}, settings);
+    const file_run serial =
+        on_the_file([&](int descriptor) { return step_through_data_file(width, descriptor, in_order); });
+    const file_run ranges = on_the_file([&](int descriptor) { return crc_of_data_file(width, descriptor, plan); });
     if (serial.crc != ranges.crc || serial.error != ranges.error) {
         std::abort();
     }
-    const file_run serial_words = binary_file<Model>(in_order, {});
-    const file_run ranged_words = binary_file<Model>({}, settings);
+    const file_run serial_words =
+        on_the_file([&](int descriptor) { return step_through_binary_file(width, descriptor, 1, in_order); });
+    const file_run ranged_words =
+        on_the_file([&](int descriptor) { return crc_of_binary_file(width, descriptor, 1, plan); });
     if (serial_words.crc != ranged_words.crc || serial_words.error != ranged_words.error ||
         serial_words.leftover_bytes != ranged_words.leftover_bytes) {
         std::abort();
@@ -64,11 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) {
         return 0;
     }
-    const engine_settings settings{1U + data[0] % 4U, 1U + data[1] % 32U};
+    const reading_plan plan{reading_strategy::ranges, 1U + data[0] % 4U, 1U + data[1] % 32U};
     std::ofstream(file_name(), std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data + 2), static_cast<std::streamsize>(size - 2));
-    check<crc8_model>(settings);
-    check<crc16_model>(settings);
-    check<crc32_model>(settings);
+    check<crc8_model>(plan);
+    check<crc16_model>(plan);
+    check<crc32_model>(plan);
     return 0;
 }

@@ -1,8 +1,9 @@
-#include "crccalc.hpp"
+#include "crcwords.hpp"
 
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <iostream>
 #include <new>
 
 int main(int argc, char** argv)

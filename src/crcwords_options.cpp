@@ -1,4 +1,8 @@
-#include "crccalc.hpp"
+#include "crcwords.hpp"
+
+#include "crc.hpp"
+#include "file_engine.hpp"
+#include "platform.hpp"
 
 #include <getopt.h>
 
@@ -12,28 +16,14 @@
 namespace {
 
 constexpr std::string_view program = "crcwords";
-constexpr std::string_view usage_text =
+constexpr std::string_view usage_head =
     "Usage: crcwords [-w 8|16|32] [-s STATE] [-o x|b|d] [-e] [-t] [WORD]...\n"
     "  or:  crcwords [-w 8|16|32] [-o x|b|d] [-e] [-t] [-j N] -f DATA_FILE...\n"
     "  or:  crcwords [-w 8|16|32] [-s STATE] [-o x|b|d] [-e] [-t] [-j N] -B BINARY_FILE...\n"
     "Compute CRC-8, CRC-16 or CRC-32 over 32-bit words, each word's result\n"
     "starting the next word.\n"
-    "\n"
-    "  -w, --width=8|16|32    the CRC: CRC-8 0x11D, CRC-16 0x11021,\n"
-    "                         CRC-32 0x104C11DB7 (default 32)\n"
-    "  -s, --state=NUMBER     the initial register state (default 0)\n"
-    "  -f, --data-file        the operands are data files: white-space separated\n"
-    "                         tokens, the first the state (its top W bits), then\n"
-    "                         the words, read as the calculator reads them\n"
-    "  -B, --binary           the operands are binary files of 32-bit words, each\n"
-    "                         least significant byte first\n"
-    "  -o, --notation=x|b|d   notation of the printed numbers (default x)\n"
-    "  -e, --each             also print each word and the register after it\n"
-    "  -t, --trace            print the division trace of every word\n"
-    "  -j, --jobs=N           the number of threads that compute a file\n"
-    "                         (default: every core the process may use)\n"
-    "  -h, --help             print this help and exit\n"
-    "  -V, --version          print the version and exit\n"
+    "\n";
+constexpr std::string_view usage_tail =
     "\n"
     "Words are WORD operands, or white-space separated tokens on standard input\n"
     "when there are none or an operand is -. A word or a state is an optional b\n"
@@ -45,7 +35,85 @@ constexpr std::string_view usage_text =
     "Exit status: 0 success, 1 a file failed or the output was lost, 2 a usage\n"
     "error or a refused word.\n";
 
-enum class mode : std::uint8_t { words, data_files, binary_files };
+// Every option once, in the order of the help: its letter, its long name,
+// the name of its argument (none for a switch) and its help, whose lines
+// after the first are indented to the help's column.
+struct option_spec {
+    char letter;
+    const char* name;
+    const char* argument;
+    std::string_view help;
+};
+
+constexpr std::array<option_spec, 10> option_specs{{
+    {'w', "width", "8|16|32", "the CRC: CRC-8 0x11D, CRC-16 0x11021,\nCRC-32 0x104C11DB7 (default 32)"},
+    {'s', "state", "NUMBER", "the initial register state (default 0)"},
+    {'f', "data-file", nullptr,
+     "the operands are data files: white-space separated\ntokens, the first the state (its top W bits), then\n"
+     "the words, read as the calculator reads them"},
+    {'B', "binary", nullptr, "the operands are binary files of 32-bit words, each\nleast significant byte first"},
+    {'o', "notation", "x|b|d", "notation of the printed numbers (default x)"},
+    {'e', "each", nullptr, "also print each word and the register after it"},
+    {'t', "trace", nullptr, "print the division trace of every word"},
+    {'j', "jobs", "N", "the number of threads that compute a file\n(default: every core the process may use)"},
+    {'h', "help", nullptr, "print this help and exit"},
+    {'V', "version", nullptr, "print the version and exit"},
+}};
+
+// The option letters for getopt_long, those with an argument followed by
+// ':'. The leading '-' keeps the operands in their place among the options,
+// whatever POSIXLY_CORRECT says, so that options may follow operands.
+constexpr auto short_options = [] {
+    std::array<char, 2 * option_specs.size() + 2> letters{'-'};
+    std::size_t length = 1;
+    for (const option_spec& spec : option_specs) {
+        letters.at(length++) = spec.letter;
+        if (spec.argument != nullptr) {
+            letters.at(length++) = ':';
+        }
+    }
+    return letters;
+}();
+
+constexpr auto long_options = [] {
+    std::array<option, option_specs.size() + 1> options{};
+    for (std::size_t at = 0; at < option_specs.size(); ++at) {
+        const option_spec& spec = option_specs.at(at);
+        options.at(at) = {spec.name, spec.argument != nullptr ? required_argument : no_argument, nullptr,
+                          spec.letter};
+    }
+    return options;
+}();
+
+const option_spec* spec_of(int letter)
+{
+    const auto* const found = std::find_if(option_specs.begin(), option_specs.end(),
+                                           [letter](const option_spec& spec) { return spec.letter == letter; });
+    return found == option_specs.end() ? nullptr : found;
+}
+
+void print_usage(std::ostream& out)
+{
+    constexpr std::size_t help_column = 25;
+    out << usage_head;
+    for (const option_spec& spec : option_specs) {
+        std::string line = std::string("  -") + spec.letter + ", --" + spec.name;
+        if (spec.argument != nullptr) {
+            line += std::string("=") + spec.argument;
+        }
+        line.resize(std::max(help_column, line.size() + 1), ' ');
+        for (const char c : spec.help) {
+            line += c;
+            if (c == '\n') {
+                line.append(help_column, ' ');
+            }
+        }
+        out << line << '\n';
+    }
+    out << usage_tail;
+}
+
+enum class input_mode : std::uint8_t { words, data_files, binary_files };
 
 struct options {
     unsigned width = 32;
@@ -55,7 +123,7 @@ struct options {
     bool each = false;
     bool trace = false;
     unsigned jobs = 0;
-    mode chosen = mode::words;
+    input_mode mode = input_mode::words;
     std::vector<std::string> operands;
 };
 
@@ -64,9 +132,9 @@ constexpr int success = 0;
 constexpr int file_failed = 1;
 constexpr int usage_failed = 2;
 
-class console {
+class reporter {
 public:
-    console(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+    reporter(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
     std::ostream& out() { return out_; }
 
@@ -123,49 +191,18 @@ std::optional<unsigned> small_number(const char* text, unsigned first, unsigned 
     return reader.value();
 }
 
-// The option letters, those with an argument followed by ':'. The leading
-// '-' keeps the operands in their place among the options, whatever
-// POSIXLY_CORRECT says, so that options may follow operands.
-constexpr const char* short_options = "-w:s:o:etj:fBhV";
-
-constexpr std::array<option, 11> long_options{{
-    {"width", required_argument, nullptr, 'w'},
-    {"state", required_argument, nullptr, 's'},
-    {"notation", required_argument, nullptr, 'o'},
-    {"each", no_argument, nullptr, 'e'},
-    {"trace", no_argument, nullptr, 't'},
-    {"jobs", required_argument, nullptr, 'j'},
-    {"data-file", no_argument, nullptr, 'f'},
-    {"binary", no_argument, nullptr, 'B'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
-}};
-
-bool takes_argument(char letter)
-{
-    const char* const found = std::strchr(short_options + 1, letter);
-    return found != nullptr && found[1] == ':';
-}
-
-std::string long_name(int letter)
-{
-    const auto* const found = std::find_if(long_options.begin(), long_options.end(),
-                                           [letter](const option& each) { return each.val == letter; });
-    return found != long_options.end() && found->name != nullptr ? found->name : "";
-}
-
 // What getopt_long refused in `argument`; `first_letter` tells whether the
 // refused letter is the argument's first. An argument that begins with - and
 // a digit is a negative number: it is refused as a word.
-int option_error(std::string_view argument, bool first_letter, console& io)
+int option_error(std::string_view argument, bool first_letter, reporter& io)
 {
     const auto letter = static_cast<char>(optopt);
+    const option_spec* const spec = spec_of(letter);
     if (argument.starts_with("--")) {
-        if (letter == 0) {
+        if (spec == nullptr) {
             return io.usage_error("unrecognized option '" + std::string(argument) + "'");
         }
-        const std::string name = "'--" + long_name(letter) + "'";
+        const std::string name = std::string("'--") + spec->name + "'";
         return io.usage_error(argument.find('=') != std::string_view::npos
                                   ? "option " + name + " doesn't allow an argument"
                                   : "option " + name + " requires an argument");
@@ -176,7 +213,7 @@ int option_error(std::string_view argument, bool first_letter, console& io)
         io.error(argument, refusal(token));
         return usage_failed;
     }
-    if (takes_argument(letter)) {
+    if (spec != nullptr && spec->argument != nullptr) {
         return io.usage_error("option requires an argument -- '" + std::string(1, letter) + "'");
     }
     return io.usage_error("invalid option -- '" + std::string(1, letter) + "'");
@@ -184,7 +221,7 @@ int option_error(std::string_view argument, bool first_letter, console& io)
 
 // The options; none when the run is over already (a usage error reported,
 // or --help or --version answered), with its exit status in `status`.
-std::optional<options> parse(int argc, char** argv, console& io, int& status)
+std::optional<options> parse(int argc, char** argv, reporter& io, int& status)
 {
     options chosen;
     bool data_files = false;
@@ -198,7 +235,7 @@ std::optional<options> parse(int argc, char** argv, console& io, int& status)
     int previous_argument = -1;
     for (;;) {
         const int argument = std::max(optind, 1);
-        const int letter = getopt_long(argc, argv, short_options, long_options.data(), nullptr);
+        const int letter = getopt_long(argc, argv, short_options.data(), long_options.data(), nullptr);
         const bool first_letter = argument != previous_argument;
         previous_argument = argument;
         if (letter == -1) {
@@ -247,7 +284,7 @@ std::optional<options> parse(int argc, char** argv, console& io, int& status)
             binary_files = true;
             break;
         case 'h':
-            io.out() << usage_text;
+            print_usage(io.out());
             status = io.finish(success);
             return std::nullopt;
         case 'V':
@@ -267,7 +304,7 @@ std::optional<options> parse(int argc, char** argv, console& io, int& status)
         status = io.usage_error("-s cannot be used with -f: a data file's first token is its state");
         return std::nullopt;
     }
-    chosen.chosen = data_files ? mode::data_files : binary_files ? mode::binary_files : mode::words;
+    chosen.mode = data_files ? input_mode::data_files : binary_files ? input_mode::binary_files : input_mode::words;
     if (chosen.state) {
         number_reader reader;
         reader.feed(chosen.state_text);
@@ -293,15 +330,15 @@ class runner {
 public:
     using register_type = typename Model::register_type;
 
-    runner(const options& chosen, console& io) : options_(chosen), io_(io) {}
+    runner(const options& chosen, reporter& io) : options_(chosen), io_(io) {}
 
     int run()
     {
-        switch (options_.chosen) {
-        case mode::words:
+        switch (options_.mode) {
+        case input_mode::words:
             return io_.finish(words());
-        case mode::data_files:
-        case mode::binary_files:
+        case input_mode::data_files:
+        case input_mode::binary_files:
             break;
         }
         int status = success;
@@ -318,30 +355,29 @@ public:
     }
 
 private:
-    // The step of every word: with --trace or --each it writes as it goes.
-    word_step<Model> step()
+    // Whether each word writes as it goes, so that the words are stepped
+    // one by one, in order.
+    bool writes_per_word() const { return options_.trace || options_.each; }
+
+    // The step of every word, with what --trace and --each write.
+    bool step(std::uint32_t& register_state, std::uint32_t input_word)
     {
-        if (!options_.trace && !options_.each) {
-            return {};
+        std::ostream& out = io_.out();
+        const auto state = static_cast<register_type>(register_state);
+        register_state = options_.trace ? crc_step_traced<Model>(state, input_word, out)
+                                        : crc_step<Model>(state, input_word);
+        if (options_.each) {
+            num2string(input_word, options_.notation, out);
+            out << ' ';
+            num2string(register_state, options_.notation, out);
+            out << '\n';
         }
-        return [this](register_type& register_state, std::uint32_t input_word) {
-            std::ostream& out = io_.out();
-            register_state = options_.trace ? crc_step_traced<Model>(register_state, input_word, 1, out)
-                                            : crc_step<Model>(register_state, input_word, 1);
-            if (options_.each) {
-                num2string(input_word, options_.notation, out);
-                out << ' ';
-                num2string(register_state, options_.notation, out);
-                out << '\n';
-            }
-            return out.good();
-        };
+        return out.good();
     }
 
     int words()
     {
-        register_type register_state = static_cast<register_type>(options_.state.value_or(0));
-        const word_step<Model> each_word = step();
+        std::uint32_t register_state = options_.state.value_or(0);
         bool refused = false;
         const auto take = [&](const number_reader& token, std::string_view text) {
             if (token.fault() != token_fault::none) {
@@ -349,10 +385,10 @@ private:
                 refused = true;
                 return false;
             }
-            if (each_word) {
-                return each_word(register_state, token.value());
+            if (writes_per_word()) {
+                return step(register_state, token.value());
             }
-            register_state = crc_step<Model>(register_state, token.value(), 1);
+            register_state = crc_step<Model>(static_cast<register_type>(register_state), token.value());
             return true;
         };
         // Every word operand is checked before the first is stepped, so that
@@ -394,13 +430,7 @@ private:
             io_.error(name, std::strerror(opened.open_error()));
             return false;
         }
-        const engine_settings settings{.workers = options_.jobs};
-        const file_run result =
-            options_.chosen == mode::data_files
-                ? crc_of_data_file<Model>(opened.descriptor(), step(), settings)
-                : crc_of_binary_file<Model>(opened.descriptor(),
-                                            static_cast<register_type>(options_.state.value_or(0)), step(),
-                                            settings);
+        const file_run result = crc_of(opened.descriptor());
         switch (result.error) {
         case file_error::none:
             num2string(result.crc, options_.notation, io_.out());
@@ -426,8 +456,24 @@ private:
         return false;
     }
 
+    file_run crc_of(int descriptor)
+    {
+        const std::uint32_t state = options_.state.value_or(0);
+        const bool data = options_.mode == input_mode::data_files;
+        if (writes_per_word()) {
+            const word_step each_word = [this](std::uint32_t& register_state, std::uint32_t input_word) {
+                return step(register_state, input_word);
+            };
+            return data ? step_through_data_file(Model::width, descriptor, each_word)
+                        : step_through_binary_file(Model::width, descriptor, state, each_word);
+        }
+        const reading_plan plan{.workers = options_.jobs};
+        return data ? crc_of_data_file(Model::width, descriptor, plan)
+                    : crc_of_binary_file(Model::width, descriptor, state, plan);
+    }
+
     const options& options_;
-    console& io_;
+    reporter& io_;
     bool lost_ = false;
 };
 
@@ -435,18 +481,11 @@ private:
 
 int run_crcwords(int argc, char** argv, std::ostream& out, std::ostream& err)
 {
-    console io{out, err};
+    reporter io{out, err};
     int status = success;
     const auto chosen = parse(argc, argv, io, status);
     if (!chosen) {
         return status;
     }
-    switch (chosen->width) {
-    case 8:
-        return runner<crc8_model>{*chosen, io}.run();
-    case 16:
-        return runner<crc16_model>{*chosen, io}.run();
-    default:
-        return runner<crc32_model>{*chosen, io}.run();
-    }
+    return with_model(chosen->width, [&]<class Model>(Model) { return runner<Model>{*chosen, io}.run(); });
 }

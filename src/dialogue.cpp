@@ -1,7 +1,9 @@
-#include "crccalc.hpp"
+#include "dialogue.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -17,7 +19,6 @@ constexpr std::string_view input_sequence_prompt =
     "Insert input sequence - b-for binary number,x-for hexa number: ";
 constexpr std::string_view next_sequence_question = "Insert next sequence? 1 - yes 2 - no\n";
 constexpr std::string_view continue_question = "Do you want to continue? 1-yes 2-no\n";
-constexpr std::string_view token_too_long = "ERROR: number longer than 51 characters !!!\n";
 constexpr std::string_view file_name_prompt = "Name of file: ";
 constexpr std::string_view file_does_not_exist = "ERROR 1: File doesnt exist !!!\n";
 constexpr std::string_view wrong_file_format = "ERROR 2: Wrong format of file !!!\n";
@@ -79,7 +80,7 @@ public:
             if (read_run(text, longest_typed_token)) {
                 return text;
             }
-            out_ << token_too_long;
+            out_ << "ERROR: number longer than " << longest_typed_token << " characters !!!\n";
         }
         return std::nullopt;
     }
@@ -204,17 +205,52 @@ void print_result_line(std::ostream& out, std::uint32_t input_word, std::uint32_
     out << '\n';
 }
 
+// What each width answer picks: the step of a typed word, the reader of a
+// data file, and how a file that cannot be read is reported (CRC-16 by its
+// error code, the others by their own message). Registers travel in 32 bits.
+struct width_choice {
+    unsigned width;
+    std::uint32_t (*step)(std::uint32_t register_state, std::uint32_t input_word, std::ostream& trace);
+    std::uint32_t (*file_run)(const std::string& file_name, file_error& error, std::ostream& trace);
+    bool reports_by_error_code;
+};
+
+constexpr std::array<width_choice, 3> width_choices{{
+    {8,
+     [](std::uint32_t state, std::uint32_t word, std::ostream& trace) -> std::uint32_t {
+         return CRC_8_LE(static_cast<std::uint8_t>(state), word, 1, trace);
+     },
+     [](const std::string& name, file_error& error, std::ostream& trace) -> std::uint32_t {
+         return CRC_8_file(1, name, error, trace);
+     },
+     false},
+    {16,
+     [](std::uint32_t state, std::uint32_t word, std::ostream& /*trace*/) -> std::uint32_t {
+         return CRC_16_LE(static_cast<std::uint16_t>(state), word, 1);
+     },
+     [](const std::string& name, file_error& error, std::ostream& /*trace*/) -> std::uint32_t {
+         return CRC_16_file(1, name, error);
+     },
+     true},
+    {32,
+     [](std::uint32_t state, std::uint32_t word, std::ostream& /*trace*/) { return CRC_32_LE(state, word, 1); },
+     [](const std::string& name, file_error& error, std::ostream& /*trace*/) {
+         return CRC_32_file(1, name, error);
+     },
+     false},
+}};
+
 // One chain of typed words: the inner state, cut to the register's low bits,
 // starts the first word, and each result starts the next word.
-template <class Register, class Step>
-bool keyboard_chain(console& io, Step step)
+bool keyboard_pass(console& io, const width_choice& choice)
 {
     const auto inner_state = io.token(inner_state_prompt);
     if (!inner_state) {
         return false;
     }
-    const auto initial_state = static_cast<Register>(read_number(*inner_state));
-    Register register_state = initial_state;
+    const std::uint32_t low_bits = choice.width == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << choice.width) - 1;
+    const std::uint32_t initial_state = read_number(*inner_state) & low_bits;
+    std::uint32_t register_state = initial_state;
     std::optional<int> next_sequence;
     do {
         const auto token = io.token(input_sequence_prompt);
@@ -222,7 +258,7 @@ bool keyboard_chain(console& io, Step step)
             return false;
         }
         const std::uint32_t input_word = read_number(*token);
-        register_state = step(register_state, input_word);
+        register_state = choice.step(register_state, input_word, io.out());
         print_result_line(io.out(), input_word, initial_state, register_state);
         next_sequence = io.choice(next_sequence_question, 1, 2);
         if (!next_sequence) {
@@ -232,23 +268,8 @@ bool keyboard_chain(console& io, Step step)
     return true;
 }
 
-bool keyboard_pass(console& io, int width_answer)
-{
-    switch (width_answer) {
-    case 1:
-        return keyboard_chain<std::uint8_t>(
-            io, [&io](std::uint8_t state, std::uint32_t word) { return CRC_8_LE(state, word, 1, io.out()); });
-    case 2:
-        return keyboard_chain<std::uint16_t>(
-            io, [](std::uint16_t state, std::uint32_t word) { return CRC_16_LE(state, word, 1); });
-    default:
-        return keyboard_chain<std::uint32_t>(
-            io, [](std::uint32_t state, std::uint32_t word) { return CRC_32_LE(state, word, 1); });
-    }
-}
-
-void report_file_run(std::ostream& out, int width_answer, std::string_view file_name, std::uint32_t crc,
-                     file_error error)
+void report_file_run(std::ostream& out, const width_choice& choice, std::string_view file_name,
+                     std::uint32_t crc, file_error error)
 {
     switch (error) {
     case file_error::none:
@@ -258,7 +279,7 @@ void report_file_run(std::ostream& out, int width_answer, std::string_view file_
         break;
     case file_error::cannot_open:
     case file_error::changed:
-        if (width_answer == 2) {
+        if (choice.reports_by_error_code) {
             out << file_does_not_exist;
         } else {
             out << "Soubor nenalezen " << file_name << " !!!\n";
@@ -273,7 +294,7 @@ void report_file_run(std::ostream& out, int width_answer, std::string_view file_
     }
 }
 
-bool file_pass(console& io, int width_answer)
+bool file_pass(console& io, const width_choice& choice)
 {
     const auto name = io.file_name(file_name_prompt);
     if (!name) {
@@ -283,14 +304,10 @@ bool file_pass(console& io, int width_answer)
     std::uint32_t crc = 0;
     if (!name->complete) {
         error = file_error::cannot_open;
-    } else if (width_answer == 1) {
-        crc = CRC_8_file(1, name->text, error, io.out());
-    } else if (width_answer == 2) {
-        crc = CRC_16_file(1, name->text, error);
     } else {
-        crc = CRC_32_file(1, name->text, error);
+        crc = choice.file_run(name->text, error, io.out());
     }
-    report_file_run(io.out(), width_answer, name->text, crc, error);
+    report_file_run(io.out(), choice, name->text, crc, error);
     return true;
 }
 
@@ -298,7 +315,7 @@ enum class pass_end { next_pass, quit, stopped };
 
 pass_end run_pass(console& io)
 {
-    const auto width_answer = io.choice(width_question, 1, 3);
+    const auto width_answer = io.choice(width_question, 1, static_cast<int>(width_choices.size()));
     if (!width_answer) {
         return pass_end::stopped;
     }
@@ -306,9 +323,9 @@ pass_end run_pass(console& io)
     if (!source) {
         return pass_end::stopped;
     }
-    const bool pass_done = static_cast<source_answer>(*source) == source_answer::file
-                               ? file_pass(io, *width_answer)
-                               : keyboard_pass(io, *width_answer);
+    const width_choice& choice = width_choices.at(static_cast<std::size_t>(*width_answer - 1));
+    const bool pass_done = static_cast<source_answer>(*source) == source_answer::file ? file_pass(io, choice)
+                                                                                      : keyboard_pass(io, choice);
     if (!pass_done) {
         return pass_end::stopped;
     }

@@ -1,347 +1,123 @@
-#include "crccalc.hpp"
+#include "file_engine.hpp"
 
-#include <sched.h>
+#include "binary_format.hpp"
+#include "readings.hpp"
+#include "text_format.hpp"
 
-#include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <mutex>
 #include <new>
-#include <optional>
 #include <system_error>
-#include <thread>
-#include <vector>
-
-unsigned available_cores()
-{
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
-        return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
-    }
-    return std::max(1U, std::thread::hardware_concurrency());
-}
 
 namespace {
 
-// Starts threads running `body` until there are `count`; where the system
-// refuses one, the work goes to those already running, so fewer threads only
-// cost time.
-// False when one was refused.
-template <class Body>
-bool start_threads(std::vector<std::jthread>& threads, std::size_t count, const Body& body)
+// Below a few megabytes the threads cost more than they save.
+constexpr std::uint64_t smallest_parallel_file = std::uint64_t{4} << 20U;
+
+// The reading that a plan asks for, on a file of this shape: ranges need a
+// regular file, which is otherwise read as a stream.
+reading_strategy chosen_reading(const reading_plan& plan, const file_shape& shape, unsigned workers)
+{
+    switch (plan.strategy) {
+    case reading_strategy::automatic:
+        if (shape.regular) {
+            return shape.size - shape.start >= smallest_parallel_file && workers > 1 ? reading_strategy::ranges
+                                                                                    : reading_strategy::in_order;
+        }
+        return workers > 1 ? reading_strategy::stream : reading_strategy::in_order;
+    case reading_strategy::ranges:
+        return shape.regular ? reading_strategy::ranges : reading_strategy::stream;
+    case reading_strategy::in_order:
+    case reading_strategy::stream:
+        break;
+    }
+    return plan.strategy;
+}
+
+// Runs `read` on the file's shape. A regular file that changed while it was
+// read gives no CRC, and memory or threads that cannot be had fail the file
+// instead of the program.
+template <class Read>
+file_run guarded(int descriptor, const Read& read)
 {
     try {
-        threads.reserve(count);
-        while (threads.size() < count) {
-            threads.emplace_back(body);
+        const file_shape shape = shape_of(descriptor);
+        const file_run run = read(shape);
+        const bool read_whole = run.error == file_error::none || run.error == file_error::wrong_format ||
+                                run.error == file_error::partial_word;
+        if (shape.regular && read_whole && changed_since(descriptor, shape)) {
+            return {.error = file_error::changed};
         }
-        return true;
-    } catch (const std::system_error&) {
-        return false;
+        return run;
     } catch (const std::bad_alloc&) {
-        return false;
+        return {.error = file_error::cannot_open, .system_error = ENOMEM};
+    } catch (const std::system_error& failure) {
+        return {.error = file_error::cannot_open, .system_error = failure.code().value()};
     }
 }
 
-// The first failure of any of several threads, kept to be thrown again on
-// the thread that waits for them all.
-class first_failure {
-public:
-    void keep(std::exception_ptr failure)
-    {
-        const std::scoped_lock lock{mutex_};
-        if (!failure_) {
-            failure_ = std::move(failure);
-        }
-    }
-
-    void throw_if_any()
-    {
-        const std::scoped_lock lock{mutex_};
-        if (failure_) {
-            std::rethrow_exception(failure_);
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    std::exception_ptr failure_;
-};
-
-}  // namespace
-
-void for_each_index_in_parallel(std::size_t count, unsigned workers, std::size_t buffer_bytes,
-                                const std::function<void(std::size_t index, std::span<char> buffer)>& work)
+template <class Format>
+file_run crc_of(int descriptor, std::uint32_t register_state, const reading_plan& plan)
 {
-    std::atomic<std::size_t> next_index{0};
-    first_failure failure;
-    const auto run = [&](std::span<char> buffer) {
-        try {
-            for (std::size_t index = next_index++; index < count; index = next_index++) {
-                work(index, buffer);
-            }
-        } catch (...) {
-            failure.keep(std::current_exception());
-            next_index = count;
+    using Model = typename Format::model;
+    const auto state = static_cast<typename Model::register_type>(register_state);
+    return guarded(descriptor, [&](const file_shape& shape) {
+        const unsigned workers = plan.workers != 0 ? plan.workers : available_cores();
+        switch (chosen_reading(plan, shape, workers)) {
+        case reading_strategy::ranges: {
+            const reading outcome = read_in_ranges<Format>(descriptor, shape, workers, plan.range_bytes, state);
+            leave_at_end(descriptor, shape);
+            return Format::verdict(outcome);
         }
-    };
-    // This thread's buffer comes first: without it nothing can be read.
-    std::vector<char> own_buffer(buffer_bytes);
-    const std::size_t threads = std::min<std::size_t>(std::max(workers, 1U), count);
-    {
-        std::vector<std::jthread> helpers;
-        start_threads(helpers, threads - std::min<std::size_t>(threads, 1), [&] {
-            std::vector<char> buffer;
-            try {
-                buffer.resize(buffer_bytes);
-            } catch (const std::bad_alloc&) {
-                // A helper without a buffer leaves the work to the others.
-                return;
-            }
-            run(buffer);
-        });
-        run(own_buffer);
-    }
-    failure.throw_if_any();
-}
-
-namespace {
-
-// The blocks of a stream on their way: filled by the reading thread, worked
-// on by any thread that computes, and joined, in order, by the reading thread.
-// A slot's memory is taken when the slot is first used, so that a short
-// stream costs one block whatever the number of workers. A failure on any
-// thread closes the ring and is thrown again to the reading thread.
-class block_ring {
-public:
-    block_ring(std::size_t capacity, std::size_t block_bytes) : slots_(capacity), block_bytes_(block_bytes) {}
-
-    std::size_t capacity() const { return slots_.size(); }
-
-    // The slot of block `number`, for the reading thread to fill.
-    std::span<char> block(std::size_t number)
-    {
-        std::vector<char>& bytes = slot_of(number).bytes;
-        if (bytes.empty()) {
-            bytes.resize(block_bytes_);
-        }
-        return bytes;
-    }
-
-    void hand_out(std::size_t number, std::size_t length)
-    {
-        const std::scoped_lock lock{mutex_};
-        throw_failure();
-        slot_of(number).length = length;
-        waiting_.push_back(number);
-        work_ready_.notify_one();
-    }
-
-    // Whether more blocks wait than threads wait for them.
-    bool needs_worker()
-    {
-        const std::scoped_lock lock{mutex_};
-        return waiting_.size() > idle_;
-    }
-
-    // The next block to work on, waiting for one; none once the ring is closed.
-    std::optional<std::size_t> take()
-    {
-        std::unique_lock lock{mutex_};
-        ++idle_;
-        work_ready_.wait(lock, [this] { return !waiting_.empty() || closed_; });
-        --idle_;
-        return next_waiting();
-    }
-
-    // The next block to work on, if one waits.
-    std::optional<std::size_t> try_take()
-    {
-        const std::scoped_lock lock{mutex_};
-        return next_waiting();
-    }
-
-    std::span<const char> filled(std::size_t number)
-    {
-        const std::scoped_lock lock{mutex_};
-        const slot& each = slot_of(number);
-        return {each.bytes.data(), each.length};
-    }
-
-    void finish(std::size_t number, const chain_piece& piece)
-    {
-        const std::scoped_lock lock{mutex_};
-        slot& each = slot_of(number);
-        each.piece = piece;
-        each.done = true;
-        piece_ready_.notify_all();
-    }
-
-    // The piece of block `number` once it is done, freeing its slot.
-    std::optional<chain_piece> try_collect(std::size_t number)
-    {
-        const std::scoped_lock lock{mutex_};
-        throw_failure();
-        return collected(number);
-    }
-
-    // Waits for the piece of block `number` and frees its slot.
-    chain_piece collect(std::size_t number)
-    {
-        std::unique_lock lock{mutex_};
-        slot& each = slot_of(number);
-        piece_ready_.wait(lock, [this, &each] { return each.done || failure_; });
-        throw_failure();
-        return *collected(number);
-    }
-
-    // A worker's failure, for the reading thread.
-    void fail(std::exception_ptr failure)
-    {
-        const std::scoped_lock lock{mutex_};
-        if (!failure_) {
-            failure_ = std::move(failure);
-        }
-        close_locked();
-        piece_ready_.notify_all();
-    }
-
-    // No more blocks: the threads that wait for one leave, and blocks not yet
-    // taken are dropped.
-    void close()
-    {
-        const std::scoped_lock lock{mutex_};
-        close_locked();
-    }
-
-private:
-    struct slot {
-        std::vector<char> bytes;
-        std::size_t length = 0;
-        chain_piece piece;
-        bool done = false;
-    };
-
-    slot& slot_of(std::size_t number) { return slots_[number % slots_.size()]; }
-
-    std::optional<std::size_t> next_waiting()
-    {
-        if (waiting_.empty()) {
-            return std::nullopt;
-        }
-        const std::size_t number = waiting_.front();
-        waiting_.pop_front();
-        return number;
-    }
-
-    std::optional<chain_piece> collected(std::size_t number)
-    {
-        slot& each = slot_of(number);
-        if (!each.done) {
-            return std::nullopt;
-        }
-        each.done = false;
-        return each.piece;
-    }
-
-    void throw_failure() const
-    {
-        if (failure_) {
-            std::rethrow_exception(failure_);
-        }
-    }
-
-    void close_locked()
-    {
-        closed_ = true;
-        waiting_.clear();
-        work_ready_.notify_all();
-    }
-
-    std::vector<slot> slots_;
-    std::size_t block_bytes_;
-    std::deque<std::size_t> waiting_;
-    std::size_t idle_ = 0;
-    bool closed_ = false;
-    std::exception_ptr failure_;
-    std::mutex mutex_;
-    std::condition_variable work_ready_;
-    std::condition_variable piece_ready_;
-};
-
-// Closes the ring however the reading thread leaves, so that the helpers,
-// joined after it, are not left waiting.
-class ring_closer {
-public:
-    explicit ring_closer(block_ring& ring) : ring_(ring) {}
-    ring_closer(const ring_closer&) = delete;
-    ring_closer& operator=(const ring_closer&) = delete;
-    ~ring_closer() { ring_.close(); }
-
-private:
-    block_ring& ring_;
-};
-
-}  // namespace
-
-void for_each_block_in_parallel(unsigned workers, std::size_t block_bytes,
-                                const std::function<std::size_t(std::span<char> block)>& fill,
-                                const std::function<chain_piece(std::span<const char> block)>& work,
-                                const std::function<void(const chain_piece& piece)>& join)
-{
-    // The reading thread computes too, whenever the ring is full, so that
-    // `workers` threads compute in all.
-    const std::size_t computing = std::max(workers, 1U);
-    block_ring ring{2 * computing, block_bytes};
-    const auto work_on = [&ring, &work](std::size_t number) {
-        ring.finish(number, work(ring.filled(number)));
-    };
-    const auto helper = [&ring, &work_on] {
-        try {
-            while (const auto number = ring.take()) {
-                work_on(*number);
-            }
-        } catch (...) {
-            ring.fail(std::current_exception());
-        }
-    };
-    std::vector<std::jthread> helpers;
-    const ring_closer closer{ring};
-    bool threads_refused = false;
-    std::size_t next_to_fill = 0;
-    std::size_t next_to_join = 0;
-    // Frees a slot, or works towards it: joins the oldest piece once done,
-    // and meanwhile works on a waiting block.
-    const auto make_room = [&] {
-        if (const auto piece = ring.try_collect(next_to_join)) {
-            join(*piece);
-            ++next_to_join;
-        } else if (const auto number = ring.try_take()) {
-            work_on(*number);
-        } else {
-            join(ring.collect(next_to_join++));
-        }
-    };
-    for (;;) {
-        // A slot is filled again only once its last block has been joined.
-        if (next_to_fill - next_to_join == ring.capacity()) {
-            make_room();
-            continue;
-        }
-        const std::size_t length = fill(ring.block(next_to_fill));
-        if (length == 0) {
+        case reading_strategy::stream:
+            return Format::verdict(read_as_stream<Format>(descriptor, workers, plan.range_bytes, state));
+        case reading_strategy::automatic:
+        case reading_strategy::in_order:
             break;
         }
-        ring.hand_out(next_to_fill++, length);
-        // Helpers start as blocks arrive, so that threads follow the input.
-        if (!threads_refused && helpers.size() + 1 < computing && ring.needs_worker()) {
-            threads_refused = !start_threads(helpers, helpers.size() + 1, helper);
-        }
-    }
-    while (next_to_join < next_to_fill) {
-        make_room();
-    }
+        piece_sink<Model> sink{state};
+        return Format::verdict(read_in_order<Format>(descriptor, sink));
+    });
+}
+
+template <class Format>
+file_run step_through(int descriptor, std::uint32_t register_state, const word_step& step)
+{
+    return guarded(descriptor, [&](const file_shape& /*shape*/) {
+        step_sink<typename Format::model> sink{step, register_state};
+        return Format::verdict(read_in_order<Format>(descriptor, sink));
+    });
+}
+
+}  // namespace
+
+file_run crc_of_data_file(unsigned width, int descriptor, const reading_plan& plan)
+{
+    return with_model(width, [&]<class Model>(Model) { return crc_of<text_format<Model>>(descriptor, 0, plan); });
+}
+
+file_run crc_of_binary_file(unsigned width, int descriptor, std::uint32_t register_state, const reading_plan& plan)
+{
+    return with_model(width, [&]<class Model>(Model) {
+        return crc_of<binary_format<Model>>(descriptor, register_state, plan);
+    });
+}
+
+file_run step_through_data_file(unsigned width, int descriptor, const word_step& step)
+{
+    return with_model(width,
+                      [&]<class Model>(Model) { return step_through<text_format<Model>>(descriptor, 0, step); });
+}
+
+file_run step_through_binary_file(unsigned width, int descriptor, std::uint32_t register_state,
+                                  const word_step& step)
+{
+    return with_model(width, [&]<class Model>(Model) {
+        return step_through<binary_format<Model>>(descriptor, register_state, step);
+    });
+}
+
+int for_each_token(int descriptor,
+                   const std::function<bool(const number_reader& token, std::string_view text)>& on_token)
+{
+    std::vector<char> buffer(stream_buffer_bytes + 1);
+    return read_tokens<true>(descriptor, byte_range{}, false, on_token, buffer).read_error;
 }

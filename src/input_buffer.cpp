@@ -1,24 +1,7 @@
-#include "crccalc.hpp"
-
-#include <poll.h>
-#include <unistd.h>
+#include "dialogue.hpp"
+#include "platform.hpp"
 
 #include <cerrno>
-
-std::ptrdiff_t read_retrying(int descriptor, char* data, std::size_t size)
-{
-    for (;;) {
-        const ssize_t count = ::read(descriptor, data, size);
-        if (count >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
-            return count;
-        }
-        if (errno != EINTR) {
-            // Opened without blocking and nothing there yet: wait for it.
-            pollfd ready{descriptor, POLLIN, 0};
-            static_cast<void>(::poll(&ready, 1, -1));
-        }
-    }
-}
 
 input_buffer::input_buffer(int descriptor)
     : input_buffer(

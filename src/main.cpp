@@ -1,11 +1,11 @@
-#include "crccalc.hpp"
-
-#include <unistd.h>
+#include "dialogue.hpp"
+#include "platform.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iostream>
 #include <new>
 
 namespace {
@@ -13,7 +13,7 @@ namespace {
 int run(input_buffer& standard_input)
 {
     std::istream in{&standard_input};
-    const bool out_is_terminal = isatty(STDOUT_FILENO) != 0;
+    const bool out_is_terminal = output_is_terminal();
     int status = 0;
     // Should a message fail too, nothing is left to tell.
     if (run_dialogue(in, std::cout, out_is_terminal) == dialogue_outcome::output_failed) {
@@ -34,7 +34,7 @@ int run(input_buffer& standard_input)
 int main()
 {
     std::ios::sync_with_stdio(false);
-    input_buffer standard_input{STDIN_FILENO};
+    input_buffer standard_input{0};
     // A file run's failures are its own; what is left is memory that runs
     // out in the dialogue itself.
     try {

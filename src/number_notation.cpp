@@ -1,4 +1,4 @@
-#include "crccalc.hpp"
+#include "number_notation.hpp"
 
 #include <array>
 

@@ -1,4 +1,6 @@
-#include "crccalc.hpp"
+#include "crc.hpp"
+#include "dialogue.hpp"
+#include "reference_crc.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,37 +10,6 @@
 #include <vector>
 
 namespace {
-
-// The standard parametric CRC with refin true, refout false and xorout 0,
-// written as the plain shift register: each byte is fed least significant
-// bit first, the feedback being the register's top bit XOR the input bit.
-std::uint32_t reference_crc(unsigned width, std::uint32_t poly, std::uint32_t init,
-                            const std::vector<std::uint8_t>& bytes)
-{
-    const std::uint64_t mask = (std::uint64_t{1} << width) - 1;
-    std::uint64_t crc = init & mask;
-    for (const std::uint8_t byte : bytes) {
-        for (unsigned bit = 0; bit < 8; ++bit) {
-            const bool feedback = (((crc >> (width - 1)) ^ (byte >> bit)) & 1U) != 0;
-            crc = (crc << 1U) & mask;
-            if (feedback) {
-                crc ^= poly;
-            }
-        }
-    }
-    return static_cast<std::uint32_t>(crc);
-}
-
-std::vector<std::uint8_t> bytes_of(const std::vector<std::uint32_t>& words)
-{
-    std::vector<std::uint8_t> bytes;
-    for (const std::uint32_t word : words) {
-        for (unsigned shift = 0; shift < 32; shift += 8) {
-            bytes.push_back(static_cast<std::uint8_t>(word >> shift));
-        }
-    }
-    return bytes;
-}
 
 std::uint8_t crc8(std::uint8_t state, std::uint32_t word, char bit_order = 1)
 {
@@ -131,11 +102,6 @@ std::uint32_t step_of_width(unsigned width, std::uint32_t state, std::uint32_t w
     default:
         return CRC_32_LE(state, word, 1);
     }
-}
-
-std::uint32_t poly_of_width(unsigned width)
-{
-    return width == 8 ? 0x1DU : width == 16 ? 0x1021U : 0x04C11DB7U;
 }
 
 TEST(CrcStep, ChainEqualsOneRunningCrc)

@@ -1,4 +1,4 @@
-#include "crccalc.hpp"
+#include "dialogue.hpp"
 #include "file_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -13,16 +13,6 @@ namespace {
 
 // Writes each case's content into a data file of its own in a fresh folder.
 using DataFile = FileFixture;
-
-struct outcome {
-    std::uint32_t crc;
-    file_error error;
-    friend bool operator==(const outcome&, const outcome&) = default;
-    friend std::ostream& operator<<(std::ostream& out, const outcome& o)
-    {
-        return out << "crc " << std::hex << o.crc << " error " << static_cast<int>(o.error);
-    }
-};
 
 outcome crc_of_file(unsigned width, const std::string& name)
 {

@@ -1,5 +1,6 @@
-#include "crccalc.hpp"
+#include "engine_parts.hpp"
 #include "file_fixture.hpp"
+#include "reference_crc.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,20 @@ typename Model::register_type chained(typename Model::register_type state,
                                       const std::vector<std::uint32_t>& words)
 {
     for (const std::uint32_t word : words) {
-        state = crc_step<Model>(state, word, 1);
+        state = crc_step<Model>(state, word);
     }
     return state;
+}
+
+// Ranges of a regular file, or blocks of a stream, of `bytes` bytes.
+reading_plan in_ranges(unsigned workers, std::uint64_t bytes)
+{
+    return {reading_strategy::ranges, workers, bytes};
+}
+
+reading_plan as_stream(unsigned workers, std::uint64_t bytes)
+{
+    return {reading_strategy::stream, workers, bytes};
 }
 
 template <class Model>
@@ -206,40 +218,23 @@ TEST(RangesInParallel, AFailureOnAnyThreadReachesTheCallerAndStopsTheRest)
 
 using FileEngine = FileFixture;
 
-struct outcome {
-    std::uint32_t crc;
-    file_error error;
-    unsigned leftover;
-    friend bool operator==(const outcome&, const outcome&) = default;
-    friend std::ostream& operator<<(std::ostream& out, const outcome& o)
-    {
-        return out << "crc " << std::hex << o.crc << std::dec << " error " << static_cast<int>(o.error)
-                   << " leftover " << o.leftover;
-    }
-};
-
-outcome outcome_of(const file_run& run)
-{
-    return {run.crc, run.error, run.leftover_bytes};
-}
-
 // The reading front to back: a step taken word by word.
 template <class Model>
 outcome data_file_in_order(const std::string& name)
 {
     const input_file file{name};
-    const word_step<Model> plain = [](typename Model::register_type& state, std::uint32_t word) {
-        state = crc_step<Model>(state, word, 1);
+    const word_step plain = [](std::uint32_t& state, std::uint32_t word) {
+        state = crc_step<Model>(static_cast<typename Model::register_type>(state), word);
         return true;
     };
-    return outcome_of(crc_of_data_file<Model>(file.descriptor(), plain));
+    return outcome_of(step_through_data_file(Model::width, file.descriptor(), plain));
 }
 
 template <class Model>
-outcome data_file_in_ranges(const std::string& name, const engine_settings& settings)
+outcome data_file_in_ranges(const std::string& name, const reading_plan& plan)
 {
     const input_file file{name};
-    return outcome_of(crc_of_data_file<Model>(file.descriptor(), {}, settings));
+    return outcome_of(crc_of_data_file(Model::width, file.descriptor(), plan));
 }
 
 // `bytes` through a pipe, as standard input would bring them, to `reading`.
@@ -267,10 +262,10 @@ outcome through_pipe(const std::string& bytes, const Reading& reading)
 }
 
 template <class Model>
-outcome data_stream(const std::string& content, const engine_settings& settings)
+outcome data_stream(const std::string& content, const reading_plan& plan)
 {
-    return through_pipe(
-        content, [&settings](int descriptor) { return crc_of_data_file<Model>(descriptor, {}, settings); });
+    return through_pipe(content,
+                        [&plan](int descriptor) { return crc_of_data_file(Model::width, descriptor, plan); });
 }
 
 // Ranges of a file, and blocks of a stream, of every small length.
@@ -282,13 +277,13 @@ void check_every_split(const std::string& name, const std::string& content)
         for (const unsigned workers : {1U, 3U}) {
             SCOPED_TRACE(testing::Message()
                          << "ranges of " << range_bytes << " bytes, " << workers << " workers");
-            ASSERT_EQ(data_file_in_ranges<Model>(name, {workers, range_bytes}), expected);
+            ASSERT_EQ(data_file_in_ranges<Model>(name, in_ranges(workers, range_bytes)), expected);
         }
         SCOPED_TRACE(testing::Message() << "stream blocks of " << range_bytes << " bytes");
-        ASSERT_EQ(data_stream<Model>(content, {3, range_bytes}), expected);
+        ASSERT_EQ(data_stream<Model>(content, as_stream(3, range_bytes)), expected);
     }
     ASSERT_EQ(data_file_in_ranges<Model>(name, {}), expected);
-    ASSERT_EQ(data_stream<Model>(content, {3, 0}), expected);
+    ASSERT_EQ(data_stream<Model>(content, as_stream(3, 0)), expected);
 }
 
 // Ranges of a few bytes make tokens cross every kind of border: inside the
@@ -326,8 +321,8 @@ TEST_F(FileEngine, ALargeFileOnEveryCoreEqualsReadingInOrder)
     }
     const std::string name = file_with(content);
     EXPECT_EQ(data_file_in_ranges<crc32_model>(name, {}), data_file_in_order<crc32_model>(name));
-    EXPECT_EQ(data_file_in_ranges<crc16_model>(name, {4, 0}), data_file_in_order<crc16_model>(name));
-    EXPECT_EQ(data_stream<crc32_model>(content, {4, 0}), data_file_in_order<crc32_model>(name));
+    EXPECT_EQ(data_file_in_ranges<crc16_model>(name, {.workers = 4}), data_file_in_order<crc16_model>(name));
+    EXPECT_EQ(data_stream<crc32_model>(content, {.workers = 4}), data_file_in_order<crc32_model>(name));
 }
 
 TEST_F(FileEngine, AStateTokenLongerThanManyRanges)
@@ -335,8 +330,8 @@ TEST_F(FileEngine, AStateTokenLongerThanManyRanges)
     const std::string content = "x" + std::string(300, '0') + "FF x12345678 x9ABCDEF0";
     const std::string name = file_with(content);
     check_every_split<crc32_model>(name, content);
-    EXPECT_EQ(data_file_in_ranges<crc32_model>(name, {2, 7}),
-              (outcome{CRC_32_LE(CRC_32_LE(0xFF, 0x12345678, 1), 0x9ABCDEF0, 1), file_error::none, 0}));
+    EXPECT_EQ(data_file_in_ranges<crc32_model>(name, in_ranges(2, 7)),
+              (outcome{reference_chain(32, 0xFF, {0x12345678, 0x9ABCDEF0}), file_error::none, 0}));
 }
 
 // Tokens longer than a stream's blocks are read by the reading thread and
@@ -366,29 +361,23 @@ TEST_F(FileEngine, TokensLongerThanTheStreamBlocks)
 
 std::string bytes_of(const std::vector<std::uint32_t>& words, std::size_t extra_bytes)
 {
-    std::string bytes;
-    for (const std::uint32_t word : words) {
-        for (unsigned shift = 0; shift < 32; shift += 8) {
-            bytes.push_back(static_cast<char>(word >> shift));
-        }
-    }
-    return bytes + std::string(extra_bytes, '\x5A');
+    const std::vector<std::uint8_t> bytes = ::bytes_of(words);
+    return std::string(bytes.begin(), bytes.end()) + std::string(extra_bytes, '\x5A');
 }
 
 template <class Model>
-outcome binary_file(const std::string& name, const engine_settings& settings)
+outcome binary_file(const std::string& name, const reading_plan& plan)
 {
     const input_file file{name};
-    return outcome_of(crc_of_binary_file<Model>(file.descriptor(), 0x5A, {}, settings));
+    return outcome_of(crc_of_binary_file(Model::width, file.descriptor(), 0x5A, plan));
 }
 
 // Bytes through a pipe, as standard input would bring them.
 template <class Model>
-outcome binary_stream(const std::string& bytes, const engine_settings& settings)
+outcome binary_stream(const std::string& bytes, const reading_plan& plan)
 {
-    return through_pipe(bytes, [&settings](int descriptor) {
-        return crc_of_binary_file<Model>(descriptor, 0x5A, {}, settings);
-    });
+    return through_pipe(
+        bytes, [&plan](int descriptor) { return crc_of_binary_file(Model::width, descriptor, 0x5A, plan); });
 }
 
 TEST_F(FileEngine, BinaryFilesInRangesAndStreamsEqualTheChain)
@@ -405,11 +394,11 @@ TEST_F(FileEngine, BinaryFilesInRangesAndStreamsEqualTheChain)
                                          ? outcome{chained<crc32_model>(0x5A, chain), file_error::none, 0}
                                          : outcome{0, file_error::partial_word, static_cast<unsigned>(extra)};
             EXPECT_EQ(binary_file<crc32_model>(name, {}), expected);
-            EXPECT_EQ(binary_file<crc32_model>(name, {3, 8}), expected);
-            EXPECT_EQ(binary_file<crc32_model>(name, {2, 5}), expected);
-            EXPECT_EQ(binary_stream<crc32_model>(bytes, {3, 0}), expected);
-            EXPECT_EQ(binary_stream<crc32_model>(bytes, {3, words < 100 ? 6U : 4096U}), expected);
-            EXPECT_EQ(binary_stream<crc32_model>(bytes, {1, 0}), expected);
+            EXPECT_EQ(binary_file<crc32_model>(name, in_ranges(3, 8)), expected);
+            EXPECT_EQ(binary_file<crc32_model>(name, in_ranges(2, 5)), expected);
+            EXPECT_EQ(binary_stream<crc32_model>(bytes, as_stream(3, 0)), expected);
+            EXPECT_EQ(binary_stream<crc32_model>(bytes, as_stream(3, words < 100 ? 6U : 4096U)), expected);
+            EXPECT_EQ(binary_stream<crc32_model>(bytes, {.workers = 1}), expected);
         }
     }
 }
@@ -421,12 +410,12 @@ TEST_F(FileEngine, RangesBeginWhereTheDescriptorStands)
     const std::string name = file_with("x1 " + bytes_of({0x12345678, 0x9ABCDEF0}, 0));
     const input_file file{name};
     ASSERT_EQ(lseek(file.descriptor(), 3, SEEK_SET), 3);
-    EXPECT_EQ(outcome_of(crc_of_binary_file<crc32_model>(file.descriptor(), 0x5A, {}, {2, 4})),
+    EXPECT_EQ(outcome_of(crc_of_binary_file(32, file.descriptor(), 0x5A, in_ranges(2, 4))),
               (outcome{chained<crc32_model>(0x5A, {0x12345678, 0x9ABCDEF0}), file_error::none, 0}));
     const std::string text = file_with("garbage xFFFF0000 x12345678 x9ABCDEF0");
     const input_file data{text};
     ASSERT_EQ(lseek(data.descriptor(), 8, SEEK_SET), 8);
-    EXPECT_EQ(outcome_of(crc_of_data_file<crc16_model>(data.descriptor(), {}, {2, 3})),
+    EXPECT_EQ(outcome_of(crc_of_data_file(16, data.descriptor(), in_ranges(2, 3))),
               (outcome{0xBB63, file_error::none, 0}));
 }
 
@@ -441,8 +430,8 @@ TEST_F(FileEngine, ATokenLongerThanTheRangeBuffers)
     ASSERT_EQ(expected.error, file_error::none);
     for (const std::uint64_t range_bytes : {1000U, 65537U, 131072U, 200000U, 250000U}) {
         SCOPED_TRACE(range_bytes);
-        EXPECT_EQ(data_file_in_ranges<crc32_model>(name, {3, range_bytes}), expected);
-        EXPECT_EQ(data_file_in_ranges<crc16_model>(name, {2, range_bytes}),
+        EXPECT_EQ(data_file_in_ranges<crc32_model>(name, in_ranges(3, range_bytes)), expected);
+        EXPECT_EQ(data_file_in_ranges<crc16_model>(name, in_ranges(2, range_bytes)),
                   data_file_in_order<crc16_model>(name));
     }
 }
@@ -452,26 +441,26 @@ TEST_F(FileEngine, AFileThatGrowsWhileReadGivesNoCrc)
 {
     const std::string name = file_with("xFFFF0000 x12345678 x9ABCDEF0 " + bytes_of({1, 2, 3}, 0));
     bool appended = false;
-    const word_step<crc32_model> appending = [&](std::uint32_t& state, std::uint32_t word) {
+    const word_step appending = [&](std::uint32_t& state, std::uint32_t word) {
         if (!appended) {
             std::ofstream(name, std::ios::app) << " x1";
             appended = true;
         }
-        state = crc_step<crc32_model>(state, word, 1);
+        state = crc_step<crc32_model>(state, word);
         return true;
     };
     const input_file data{name};
-    EXPECT_EQ(crc_of_data_file<crc32_model>(data.descriptor(), appending).error, file_error::changed);
+    EXPECT_EQ(step_through_data_file(32, data.descriptor(), appending).error, file_error::changed);
     appended = false;
     const input_file binary{name};
-    EXPECT_EQ(crc_of_binary_file<crc32_model>(binary.descriptor(), 0, appending).error, file_error::changed);
+    EXPECT_EQ(step_through_binary_file(32, binary.descriptor(), 0, appending).error, file_error::changed);
 }
 
 TEST_F(FileEngine, AFolderCannotBeRead)
 {
     const input_file folder{std::filesystem::temp_directory_path().string()};
-    EXPECT_EQ(crc_of_data_file<crc32_model>(folder.descriptor(), {}, {3, 4}).error, file_error::cannot_open);
-    EXPECT_EQ(crc_of_binary_file<crc32_model>(folder.descriptor(), 0, {}, {3, 4}).system_error, EISDIR);
+    EXPECT_EQ(crc_of_data_file(32, folder.descriptor(), in_ranges(3, 4)).error, file_error::cannot_open);
+    EXPECT_EQ(crc_of_binary_file(32, folder.descriptor(), 0, in_ranges(3, 4)).system_error, EISDIR);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "file_engine.hpp"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 // A fresh folder for each test, and files in it with the given content.
@@ -33,3 +36,21 @@ private:
     std::filesystem::path folder_;
     int files_ = 0;
 };
+
+// A file run as the tests compare it, printed readably when they differ.
+struct outcome {
+    std::uint32_t crc;
+    file_error error;
+    unsigned leftover = 0;
+    friend bool operator==(const outcome&, const outcome&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const outcome& o)
+    {
+        return out << "crc " << std::hex << o.crc << std::dec << " error " << static_cast<int>(o.error)
+                   << " leftover " << o.leftover;
+    }
+};
+
+inline outcome outcome_of(const file_run& run)
+{
+    return {run.crc, run.error, run.leftover_bytes};
+}

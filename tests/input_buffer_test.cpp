@@ -1,4 +1,5 @@
-#include "crccalc.hpp"
+#include "dialogue.hpp"
+#include "platform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,110 @@
-#include "crccalc.hpp"
+#pragma once
 
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cstdint>
+#include <limits>
+#include <ostream>
 #include <span>
+#include <string_view>
+
+// The CRC arithmetic: the models of the three widths, the step, the chain of
+// steps and the joining of pieces of a chain. Pure functions, no I/O but the
+// trace a traced step writes.
+
+// A CRC of register width W is described by its register type and its
+// generator polynomial without the x^W term, which is implied for all three.
+template <typename Register, std::uint32_t Poly>
+struct crc_model {
+    using register_type = Register;
+    static constexpr unsigned width = std::numeric_limits<Register>::digits;
+    static constexpr std::uint32_t poly = Poly;
+    static constexpr std::uint64_t generator = (std::uint64_t{1} << width) | poly;
+};
+
+using crc8_model = crc_model<std::uint8_t, 0x1D>;          // x^8 + x^4 + x^3 + x^2 + 1
+using crc16_model = crc_model<std::uint16_t, 0x1021>;      // x^16 + x^12 + x^5 + 1
+using crc32_model = crc_model<std::uint32_t, 0x04C11DB7>;  // x^32 + x^26 + x^23 + ... + x + 1
+
+// The models in one list, for whatever is done once per width.
+template <class... Models>
+struct model_list {};
+using crc_models = model_list<crc8_model, crc16_model, crc32_model>;
+
+namespace crc_detail {
+
+template <class Function, class Model, class... Others>
+decltype(auto) with_model_of(unsigned width, Function& function, model_list<Model, Others...> /*models*/)
+{
+    if constexpr (sizeof...(Others) == 0) {
+        return function(Model{});
+    } else {
+        if (width == Model::width) {
+            return function(Model{});
+        }
+        return with_model_of(width, function, model_list<Others...>{});
+    }
+}
+
+}  // namespace crc_detail
+
+// Calls `function(Model{})` with the model of `width`: 8, 16, or else 32.
+template <class Function>
+decltype(auto) with_model(unsigned width, Function&& function)
+{
+    return crc_detail::with_model_of(width, function, crc_models{});
+}
+
+// The order in which a word's bits enter the division: from bit 0 upward,
+// the order of every chain, or from bit 31 down.
+enum class input_order : std::uint8_t { from_bit_0, from_bit_31 };
+
+// One CRC step: the remainder of the long division of `input_word`, with the
+// bit-reversed register state XORed into its low W bits and extended by W zero
+// bits, by the generator. With the word divided from bit 0 upward a step is
+// the standard CRC of the width (refin true, refout false, xorout 0, init =
+// register_state) over the word's four bytes, least significant first. Steps
+// chain: state = crc_step<crc16_model>(state, word) continues the same
+// running CRC. The traced step also writes the trace line
+// "i=%d input=%x CRC=%x\n" of every pass of its division to `trace`,
+// whatever the width.
+template <class Model>
+typename Model::register_type crc_step(typename Model::register_type register_state, std::uint32_t input_word,
+                                       input_order order = input_order::from_bit_0);
+template <class Model>
+typename Model::register_type crc_step_traced(typename Model::register_type register_state,
+                                              std::uint32_t input_word, std::ostream& trace,
+                                              input_order order = input_order::from_bit_0);
+
+// The chain of steps over `words` from `register_state`, each from bit 0: the
+// same result as one step after the other, computed faster.
+template <class Model>
+typename Model::register_type crc_words(typename Model::register_type register_state,
+                                        std::span<const std::uint32_t> words);
+
+// Joins a piece of a chain to what came before it: the register after the
+// piece, given the register `before` it, the register `piece_crc` that the
+// piece leaves when started from state 0, and its number of words.
+template <class Model>
+typename Model::register_type crc_combine(typename Model::register_type before,
+                                          typename Model::register_type piece_crc, std::uint64_t piece_words);
+
+// The same join for many pieces of one length, the factor that carries the
+// register before a piece through its words computed once.
+template <class Model>
+class chain_shift {
+public:
+    using register_type = typename Model::register_type;
+
+    explicit chain_shift(std::uint64_t piece_words);
+    std::uint64_t piece_words() const { return piece_words_; }
+    register_type join(register_type before, register_type piece_crc) const;
+
+private:
+    std::uint64_t piece_words_;
+    register_type factor_;
+};
 
 // Polynomials over GF(2) are held one bit per coefficient, bit k standing for
 // x^k; adding and subtracting are both XOR. A step divides the 32-bit dividend,
@@ -19,7 +120,7 @@
 // stand. The CRC-8 trace shows every single pass, so a traced division finds
 // one bit per pass.
 
-namespace {
+namespace crc_detail {
 
 constexpr std::uint32_t reverse_bits(std::uint32_t value)
 {
@@ -155,18 +256,18 @@ template <class Model, class Trace>
 }
 
 // The state enters bit-reversed into the low W bits of the word. With the
-// bit order 1 the word's reversal turns it back, into the dividend's top W
+// word taken from bit 0 up, the word's reversal turns it back, into the dividend's top W
 // bits, which makes it the initial register of the equivalent shift register;
 // reversing only the word keeps that reversal out of the chain of steps.
 template <class Model, class Trace>
 [[gnu::always_inline]] inline typename Model::register_type
-step_with(typename Model::register_type register_state, std::uint32_t input_word, char bit_order,
+step_with(typename Model::register_type register_state, std::uint32_t input_word, input_order order,
           const Trace& trace)
 {
     constexpr unsigned unused_bits = 32U - Model::width;
-    const std::uint32_t dividend =
-        bit_order == 1 ? reverse_bits(input_word) ^ (std::uint32_t{register_state} << unused_bits)
-                       : input_word ^ (reverse_bits(register_state) >> unused_bits);
+    const std::uint32_t dividend = order == input_order::from_bit_0
+                                       ? reverse_bits(input_word) ^ (std::uint32_t{register_state} << unused_bits)
+                                       : input_word ^ (reverse_bits(register_state) >> unused_bits);
     return divide<Model>(dividend, trace);
 }
 
@@ -243,14 +344,25 @@ constexpr typename Model::register_type x_to_32_times(std::uint64_t words)
 // slower here, the processor's multipliers being busy already.
 constexpr std::size_t interleaved_chains = 2;
 
-}  // namespace
+}  // namespace crc_detail
+
+template <class Model>
+chain_shift<Model>::chain_shift(std::uint64_t piece_words)
+    : piece_words_(piece_words), factor_(crc_detail::x_to_32_times<Model>(piece_words))
+{
+}
+
+template <class Model>
+typename Model::register_type chain_shift<Model>::join(register_type before, register_type piece_crc) const
+{
+    return static_cast<register_type>(crc_detail::multiply<Model>(factor_, before) ^ piece_crc);
+}
 
 template <class Model>
 typename Model::register_type crc_combine(typename Model::register_type before,
                                           typename Model::register_type piece_crc, std::uint64_t piece_words)
 {
-    return static_cast<typename Model::register_type>(
-        multiply<Model>(x_to_32_times<Model>(piece_words), before) ^ piece_crc);
+    return chain_shift<Model>{piece_words}.join(before, piece_crc);
 }
 
 template <class Model>
@@ -258,69 +370,41 @@ typename Model::register_type crc_words(typename Model::register_type register_s
                                         std::span<const std::uint32_t> words)
 {
     using register_type = typename Model::register_type;
-    const std::size_t stretch = words.size() / interleaved_chains;
+    const std::size_t stretch = words.size() / crc_detail::interleaved_chains;
     if (stretch != 0) {
-        std::array<register_type, interleaved_chains> chains{};
+        std::array<register_type, crc_detail::interleaved_chains> chains{};
         chains[0] = register_state;
         for (std::size_t at = 0; at < stretch; ++at) {
-            for (std::size_t chain = 0; chain < interleaved_chains; ++chain) {
-                chains[chain] = step_with<Model>(chains[chain], words[chain * stretch + at], 1, no_trace{});
+            for (std::size_t chain = 0; chain < crc_detail::interleaved_chains; ++chain) {
+                chains[chain] = crc_detail::step_with<Model>(chains[chain], words[chain * stretch + at],
+                                                              input_order::from_bit_0, crc_detail::no_trace{});
             }
         }
-        const register_type shift = x_to_32_times<Model>(stretch);
+        const register_type shift = crc_detail::x_to_32_times<Model>(stretch);
         register_state = chains[0];
-        for (std::size_t chain = 1; chain < interleaved_chains; ++chain) {
+        for (std::size_t chain = 1; chain < crc_detail::interleaved_chains; ++chain) {
             register_state =
-                static_cast<register_type>(multiply<Model>(shift, register_state) ^ chains[chain]);
+                static_cast<register_type>(crc_detail::multiply<Model>(shift, register_state) ^ chains[chain]);
         }
-        words = words.subspan(stretch * interleaved_chains);
+        words = words.subspan(stretch * crc_detail::interleaved_chains);
     }
     for (const std::uint32_t input_word : words) {
-        register_state = step_with<Model>(register_state, input_word, 1, no_trace{});
+        register_state = crc_detail::step_with<Model>(register_state, input_word, input_order::from_bit_0,
+                                                      crc_detail::no_trace{});
     }
     return register_state;
 }
 
-template std::uint8_t crc_combine<crc8_model>(std::uint8_t, std::uint8_t, std::uint64_t);
-template std::uint16_t crc_combine<crc16_model>(std::uint16_t, std::uint16_t, std::uint64_t);
-template std::uint32_t crc_combine<crc32_model>(std::uint32_t, std::uint32_t, std::uint64_t);
-template std::uint8_t crc_words<crc8_model>(std::uint8_t, std::span<const std::uint32_t>);
-template std::uint16_t crc_words<crc16_model>(std::uint16_t, std::span<const std::uint32_t>);
-template std::uint32_t crc_words<crc32_model>(std::uint32_t, std::span<const std::uint32_t>);
-
 template <class Model>
 typename Model::register_type crc_step(typename Model::register_type register_state, std::uint32_t input_word,
-                                       char bit_order)
+                                       input_order order)
 {
-    return step_with<Model>(register_state, input_word, bit_order, no_trace{});
+    return crc_detail::step_with<Model>(register_state, input_word, order, crc_detail::no_trace{});
 }
 
 template <class Model>
 typename Model::register_type crc_step_traced(typename Model::register_type register_state,
-                                              std::uint32_t input_word, char bit_order, std::ostream& trace)
+                                              std::uint32_t input_word, std::ostream& trace, input_order order)
 {
-    return step_with<Model>(register_state, input_word, bit_order, trace_lines{trace});
-}
-
-template std::uint8_t crc_step<crc8_model>(std::uint8_t, std::uint32_t, char);
-template std::uint16_t crc_step<crc16_model>(std::uint16_t, std::uint32_t, char);
-template std::uint32_t crc_step<crc32_model>(std::uint32_t, std::uint32_t, char);
-template std::uint8_t crc_step_traced<crc8_model>(std::uint8_t, std::uint32_t, char, std::ostream&);
-template std::uint16_t crc_step_traced<crc16_model>(std::uint16_t, std::uint32_t, char, std::ostream&);
-template std::uint32_t crc_step_traced<crc32_model>(std::uint32_t, std::uint32_t, char, std::ostream&);
-
-std::uint8_t CRC_8_LE(std::uint8_t register_state, std::uint32_t input_word, char bit_order,
-                      std::ostream& trace)
-{
-    return crc_step_traced<crc8_model>(register_state, input_word, bit_order, trace);
-}
-
-std::uint16_t CRC_16_LE(std::uint16_t register_state, std::uint32_t input_word, char bit_order)
-{
-    return crc_step<crc16_model>(register_state, input_word, bit_order);
-}
-
-std::uint32_t CRC_32_LE(std::uint32_t register_state, std::uint32_t input_word, char bit_order)
-{
-    return crc_step<crc32_model>(register_state, input_word, bit_order);
+    return crc_detail::step_with<Model>(register_state, input_word, order, crc_detail::trace_lines{trace});
 }

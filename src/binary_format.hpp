@@ -1,0 +1,123 @@
+#pragma once
+
+// The binary format: consecutive 32-bit words, each word's four bytes least
+// significant first; bytes left over after the last whole word make the file
+// a partial one. How its words are read from a range of the file and cut into
+// blocks of a stream.
+
+#include "engine_parts.hpp"
+
+#include <algorithm>
+#include <optional>
+
+// The word whose four bytes, least significant first, begin at `bytes`.
+inline std::uint32_t word_at(const char* bytes)
+{
+    const auto byte = [bytes](unsigned at) { return std::uint32_t{static_cast<unsigned char>(bytes[at])}; };
+    return byte(0) | (byte(1) << 8U) | (byte(2) << 16U) | (byte(3) << 24U);
+}
+
+template <class Model>
+struct binary_format {
+    using model = Model;
+    using register_type = typename Model::register_type;
+    // Ranges begin on word boundaries; a reading's buffer keeps room for the
+    // first bytes of a word that crosses the end of a read, carried to its front.
+    static constexpr std::uint64_t alignment = 4;
+    static constexpr std::size_t buffer_padding = 3;
+
+    // Reads the words of `range`, to its end and no further, into `sink`.
+    template <class Sink>
+    static reading read(int descriptor, const byte_range& range, bool /*begins_chain*/, Sink& sink,
+                        std::span<char> buffer)
+    {
+        reading outcome;
+        const std::size_t room = buffer.size() - buffer_padding;
+        std::size_t carried = 0;
+        range_cursor cursor{descriptor, {range.begin, range.end, range.at_offsets ? range.end : to_the_end,
+                                         range.at_offsets}};
+        while (!cursor.past_end()) {
+            const std::ptrdiff_t count = cursor.next(buffer.data() + carried, room);
+            if (count <= 0) {
+                outcome.read_error = cursor.failure(count);
+                break;
+            }
+            const std::size_t filled = carried + static_cast<std::size_t>(count);
+            const std::size_t whole = filled - filled % 4;
+            for (std::size_t at = 0; at < whole; at += 4) {
+                if (!sink.word(word_at(buffer.data() + at))) {
+                    outcome.stopped = true;
+                    return outcome;
+                }
+            }
+            carried = filled - whole;
+            std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(whole),
+                      buffer.begin() + static_cast<std::ptrdiff_t>(filled), buffer.begin());
+        }
+        outcome.leftover_bytes = static_cast<unsigned>(carried);
+        outcome.chain = sink.piece();
+        return outcome;
+    }
+
+    // The bytes that ranges cover: the whole words from where the descriptor
+    // stands; the bytes after them are left over.
+    static std::optional<byte_range> covered(int /*descriptor*/, const file_shape& shape, int& /*read_error*/)
+    {
+        const std::uint64_t leftover = (shape.size - shape.start) % 4;
+        return byte_range{shape.start, shape.size - leftover, shape.size - leftover, true};
+    }
+
+    // Fills the blocks of a stream, every one but the last a whole number of
+    // words, and remembers what is left over after the last whole word.
+    class stream_cutter {
+    public:
+        stream_cutter(int descriptor, register_type register_state)
+            : descriptor_(descriptor), register_state_(register_state)
+        {
+        }
+
+        std::size_t fill(std::span<char> block)
+        {
+            const std::size_t length = read_fully(descriptor_, block, read_error_, ended_);
+            if (length != 0) {
+                last_length_ = length;
+            }
+            return read_error_ == 0 ? length : 0;
+        }
+
+        register_type start_state() const { return register_state_; }
+
+        reading finish() const
+        {
+            return {.chain = {}, .leftover_bytes = static_cast<unsigned>(last_length_ % 4), .read_error = read_error_};
+        }
+
+    private:
+        int descriptor_;
+        register_type register_state_;
+        int read_error_ = 0;
+        bool ended_ = false;
+        std::size_t last_length_ = 0;
+    };
+    static constexpr std::size_t block_spare = 0;
+
+    static chain_piece block_piece(std::span<const char> block)
+    {
+        piece_sink<Model> sink;
+        for (std::size_t at = 0; at + 4 <= block.size(); at += 4) {
+            sink.word(word_at(block.data() + at));
+        }
+        return sink.piece();
+    }
+
+    static file_run verdict(const reading& outcome)
+    {
+        if (const auto failure = failure_of(outcome)) {
+            return *failure;
+        }
+        if (outcome.leftover_bytes != 0) {
+            return {.error = file_error::partial_word, .leftover_bytes = outcome.leftover_bytes};
+        }
+        return {.crc = outcome.chain.crc};
+    }
+};

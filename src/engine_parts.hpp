@@ -1,0 +1,196 @@
+#pragma once
+
+// What the files of the file engine share: the pieces of a chain, where the
+// words of a reading go, a cursor over a range of bytes, and the threads.
+
+#include "crc.hpp"
+#include "file_engine.hpp"
+#include "platform.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+
+constexpr std::size_t stream_buffer_bytes = std::size_t{1} << 16U;
+constexpr std::size_t range_buffer_bytes = std::size_t{1} << 17U;
+constexpr std::size_t stream_block_bytes = std::size_t{1} << 16U;
+constexpr std::uint64_t to_the_end = UINT64_MAX;
+// A reading's error that is no errno: a regular file ended before the length
+// it had when its reading began.
+constexpr int changed_while_read = -1;
+
+// A piece of a chain: the register after its words, started from state 0
+// unless the piece begins the chain, and the number of its words.
+struct chain_piece {
+    std::uint32_t crc = 0;
+    std::uint64_t words = 0;
+};
+
+// What a reading of a file, or of a part of it, found.
+struct reading {
+    chain_piece chain;
+    bool saw_state = false;       // a data file's state token was read
+    unsigned leftover_bytes = 0;  // a binary file's bytes after its last whole word
+    int read_error = 0;           // an errno, or changed_while_read
+    bool stopped = false;         // a step asked to stop: its output was lost
+};
+
+// What every format says of a reading that failed: the run's outcome, or
+// none when the reading succeeded as far as that goes.
+inline std::optional<file_run> failure_of(const reading& outcome)
+{
+    if (outcome.read_error == changed_while_read) {
+        return file_run{.error = file_error::changed};
+    }
+    if (outcome.read_error != 0) {
+        return file_run{.error = file_error::cannot_open, .system_error = outcome.read_error};
+    }
+    if (outcome.stopped) {
+        return file_run{.error = file_error::output_lost};
+    }
+    return std::nullopt;
+}
+
+// The bytes [begin, end) of a file, read on past `end`, up to `limit`, for
+// as long as the reader asks; at offsets, for a regular file read by several
+// threads at once, or from where the descriptor stands.
+struct byte_range {
+    std::uint64_t begin = 0;
+    std::uint64_t end = to_the_end;
+    std::uint64_t limit = to_the_end;
+    bool at_offsets = false;
+};
+
+// Reads a byte range piece by piece. The limit of a regular file is its
+// length when its reading began, so that an end found before it means that
+// the file was cut meanwhile; a stream has none.
+class range_cursor {
+public:
+    range_cursor(int descriptor, const byte_range& range) : descriptor_(descriptor), range_(range) {}
+
+    bool past_end() const { return range_.begin >= range_.end; }
+
+    // At most `room` bytes, and none beyond the end unless already past it;
+    // 0 at the limit, without a read.
+    std::ptrdiff_t next(char* data, std::size_t room)
+    {
+        const std::uint64_t stop = past_end() ? range_.limit : range_.end;
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(room, stop - range_.begin));
+        if (wanted == 0) {
+            return 0;
+        }
+        const std::ptrdiff_t count = range_.at_offsets ? read_at(descriptor_, data, wanted, range_.begin)
+                                                       : read_retrying(descriptor_, data, wanted);
+        if (count > 0) {
+            range_.begin += static_cast<std::uint64_t>(count);
+        }
+        return count;
+    }
+
+    // What ended the reading when `next` returned `count` (0 or less): 0 for
+    // the end, or the error.
+    int failure(std::ptrdiff_t count) const
+    {
+        if (count < 0) {
+            return errno;
+        }
+        return range_.limit != to_the_end && range_.begin < range_.limit ? changed_while_read : 0;
+    }
+
+private:
+    int descriptor_;
+    byte_range range_;  // its begin moves on as bytes are read
+};
+
+// The register state that a data file's first token gives: its top W bits.
+template <class Model>
+typename Model::register_type state_of_token(std::uint32_t value)
+{
+    return static_cast<typename Model::register_type>(value >> (32U - Model::width));
+}
+
+// Where the words of a reading go: a chain from a register state, which a
+// data file's state token sets. A piece takes the words in blocks, for
+// crc_words; a step takes them one by one.
+template <class Model>
+class piece_sink {
+public:
+    explicit piece_sink(typename Model::register_type register_state = 0) : crc_(register_state) {}
+
+    void state_token(std::uint32_t value) { crc_ = state_of_token<Model>(value); }
+
+    bool word(std::uint32_t input_word)
+    {
+        block_[filled_++] = input_word;
+        if (filled_ == block_.size()) {
+            flush();
+        }
+        return true;
+    }
+
+    chain_piece piece()
+    {
+        flush();
+        return {crc_, words_};
+    }
+
+private:
+    static constexpr std::size_t words_per_block = 2048;
+
+    void flush()
+    {
+        crc_ = crc_words<Model>(crc_, std::span<const std::uint32_t>{block_.data(), filled_});
+        words_ += filled_;
+        filled_ = 0;
+    }
+
+    std::array<std::uint32_t, words_per_block> block_{};
+    std::size_t filled_ = 0;
+    typename Model::register_type crc_;
+    std::uint64_t words_ = 0;
+};
+
+template <class Model>
+class step_sink {
+public:
+    step_sink(const word_step& step, std::uint32_t register_state) : step_(step), register_state_(register_state)
+    {
+    }
+
+    void state_token(std::uint32_t value) { register_state_ = state_of_token<Model>(value); }
+
+    bool word(std::uint32_t input_word)
+    {
+        ++words_;
+        return step_(register_state_, input_word);
+    }
+
+    chain_piece piece() const { return {register_state_, words_}; }
+
+private:
+    const word_step& step_;
+    std::uint32_t register_state_;
+    std::uint64_t words_ = 0;
+};
+
+// Calls `work` for every index below `count` on `workers` threads, each
+// index once, each thread with a buffer of `buffer_bytes` of its own. What
+// one call of `work` throws ends the others and is thrown again here.
+void for_each_index_in_parallel(std::size_t count, unsigned workers, std::size_t buffer_bytes,
+                                const std::function<void(std::size_t index, std::span<char> buffer)>& work);
+
+// Reads a stream in blocks of `block_bytes` on this thread with `fill` (the
+// bytes it put in the block; 0 at the end), computes each block's piece with
+// `work` on `workers` threads in all, this one among them, and hands the
+// pieces to `join` in stream order. Blocks and threads are taken as the
+// stream comes, at most two blocks per thread. What any stage throws ends
+// the others and is thrown again here.
+void for_each_block_in_parallel(unsigned workers, std::size_t block_bytes,
+                                const std::function<std::size_t(std::span<char> block)>& fill,
+                                const std::function<chain_piece(std::span<const char> block)>& work,
+                                const std::function<void(const chain_piece& piece)>& join);

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "number_notation.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+// The CRC of a file on a descriptor, in one of two formats: a data file of
+// white-space separated tokens, the first giving the top W bits of the
+// initial register state and every further one an input word; or a binary
+// file of 32-bit words, each word's four bytes least significant first,
+// chained from a given state. Either is read in constant memory whatever its
+// size, and on every core where that pays, with the result of reading it
+// front to back.
+
+// How a run over a file failed. The first values are the dialogue's file
+// error code.
+enum class file_error : std::uint8_t {
+    none = 0,
+    cannot_open = 1,   // cannot be opened or read; the run's system_error tells why
+    wrong_format = 2,  // a data file of fewer than two tokens
+    output_lost = 3,   // what a step wrote could not be written, so the run stopped
+    partial_word = 4,  // a binary file whose length is not a multiple of 4
+    changed = 5,       // a regular file that changed while it was read
+};
+
+struct file_run {
+    std::uint32_t crc = 0;  // the register after the last word; 0 on failure
+    file_error error = file_error::none;
+    int system_error = 0;         // the errno for cannot_open
+    unsigned leftover_bytes = 0;  // the bytes after the last whole word, for partial_word
+};
+
+// How a file is read. `automatic` cuts a large regular file into ranges
+// whose pieces of the chain are computed on several threads and joined, cuts
+// a stream into blocks for the threads, and reads anything else in order on
+// this thread; the others force one reading, for the tests.
+enum class reading_strategy : std::uint8_t { automatic, in_order, ranges, stream };
+
+struct reading_plan {
+    reading_strategy strategy = reading_strategy::automatic;
+    unsigned workers = 0;         // the threads that compute; 0: every core the process may use
+    std::uint64_t range_bytes = 0;  // the length of a range or stream block; 0: chosen by the file's size
+};
+
+// CRCs of a file of width 8, 16 or 32, as described above.
+file_run crc_of_data_file(unsigned width, int descriptor, const reading_plan& plan = {});
+file_run crc_of_binary_file(unsigned width, int descriptor, std::uint32_t register_state,
+                            const reading_plan& plan = {});
+
+// Takes the chain one word further, updating the register (its low W bits),
+// and writes whatever goes with it (a trace, a line per word); false when
+// that output is lost and the run should stop.
+using word_step = std::function<bool(std::uint32_t& register_state, std::uint32_t input_word)>;
+
+// The same files read front to back on this thread, each word taken by
+// `step`, as the results must be written in order.
+file_run step_through_data_file(unsigned width, int descriptor, const word_step& step);
+file_run step_through_binary_file(unsigned width, int descriptor, std::uint32_t register_state,
+                                  const word_step& step);
+
+// Hands every white-space separated token of `descriptor` to `on_token`, with
+// its text (at most `kept_token_text` characters of it), until the end or
+// until `on_token` returns false. Returns 0, or the errno of a failed read.
+constexpr std::size_t kept_token_text = 64;
+int for_each_token(int descriptor,
+                   const std::function<bool(const number_reader& token, std::string_view text)>& on_token);

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+// What the programs ask of the operating system: reading descriptors and
+// files, a file's shape, the cores, the console. Every system call of the
+// programs is made behind this interface.
+
+// Reads at most `size` bytes of `descriptor` into `data`, as read(2) does,
+// but retries a read interrupted by a signal and waits on a descriptor that
+// has no input yet (EAGAIN). Returns the count, 0 at the end, or -1 with errno.
+std::ptrdiff_t read_retrying(int descriptor, char* data, std::size_t size);
+
+// Reads at most `size` bytes at `offset` of a regular file, leaving its
+// position alone, so that threads can share the descriptor; retries a read
+// interrupted by a signal. Returns the count, 0 at the end, or -1 with errno.
+std::ptrdiff_t read_at(int descriptor, char* data, std::size_t size, std::uint64_t offset);
+
+// Reads until `into` is full or the stream has ended, setting `ended` at its
+// end or at a failed read, whose errno goes to `read_error`; the count.
+std::size_t read_fully(int descriptor, std::span<char> into, int& read_error, bool& ended);
+
+// A file opened for reading, closed with the object.
+class input_file {
+public:
+    // A name with a NUL byte in it names no file: opening it would open the
+    // name cut at the NUL instead.
+    explicit input_file(const std::string& name);
+    // Standard input, which is not closed.
+    static input_file standard_input() { return input_file{}; }
+    input_file(const input_file&) = delete;
+    input_file& operator=(const input_file&) = delete;
+    ~input_file();
+
+    bool is_open() const { return descriptor_ >= 0; }
+    int descriptor() const { return descriptor_; }
+    // The errno of the failed open.
+    int open_error() const { return open_error_; }
+
+private:
+    input_file() = default;
+    int descriptor_ = 0;
+    bool owned_ = false;
+    int open_error_ = 0;
+};
+
+// What a regular file on a descriptor is when its reading begins: where
+// the descriptor stands, its length, and its times, which tell once it is
+// read whether it changed meanwhile. A stream is not regular.
+struct file_shape {
+    bool regular = false;
+    std::uint64_t start = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified_ns = 0;
+    std::int64_t status_changed_ns = 0;
+};
+
+file_shape shape_of(int descriptor);
+
+// Whether the file's length or times differ from `before`.
+bool changed_since(int descriptor, const file_shape& before);
+
+// Leaves a file read in ranges where reading it in order would have left
+// it, at its end, for whoever reads the descriptor next.
+void leave_at_end(int descriptor, const file_shape& shape);
+
+// The number of cores that the process may run on.
+unsigned available_cores();
+
+// Whether standard output is a terminal, whose console can be cleared.
+bool output_is_terminal();

@@ -1,0 +1,121 @@
+#include "platform.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+std::ptrdiff_t read_retrying(int descriptor, char* data, std::size_t size)
+{
+    for (;;) {
+        const ssize_t count = ::read(descriptor, data, size);
+        if (count >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            return count;
+        }
+        if (errno != EINTR) {
+            // Opened without blocking and nothing there yet: wait for it.
+            pollfd ready{descriptor, POLLIN, 0};
+            static_cast<void>(::poll(&ready, 1, -1));
+        }
+    }
+}
+
+std::ptrdiff_t read_at(int descriptor, char* data, std::size_t size, std::uint64_t offset)
+{
+    for (;;) {
+        const ssize_t count = ::pread(descriptor, data, size, static_cast<off_t>(offset));
+        if (count >= 0 || errno != EINTR) {
+            return count;
+        }
+    }
+}
+
+std::size_t read_fully(int descriptor, std::span<char> into, int& read_error, bool& ended)
+{
+    std::size_t length = 0;
+    while (length < into.size() && !ended) {
+        const std::ptrdiff_t count = read_retrying(descriptor, into.data() + length, into.size() - length);
+        if (count <= 0) {
+            read_error = count < 0 ? errno : 0;
+            ended = true;
+        } else {
+            length += static_cast<std::size_t>(count);
+        }
+    }
+    return length;
+}
+
+input_file::input_file(const std::string& name) : descriptor_(-1), owned_(true)
+{
+    if (name.find('\0') != std::string::npos) {
+        open_error_ = ENOENT;
+        return;
+    }
+    descriptor_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor_ < 0) {
+        open_error_ = errno;
+    }
+}
+
+input_file::~input_file()
+{
+    // The file was only read, so closing it cannot lose anything.
+    if (owned_ && descriptor_ >= 0) {
+        static_cast<void>(::close(descriptor_));
+    }
+}
+
+namespace {
+
+std::int64_t nanoseconds(const timespec& time)
+{
+    return std::int64_t{time.tv_sec} * 1000000000 + time.tv_nsec;
+}
+
+}  // namespace
+
+file_shape shape_of(int descriptor)
+{
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return {};
+    }
+    const off_t start = ::lseek(descriptor, 0, SEEK_CUR);
+    if (start < 0 || start > status.st_size) {
+        return {};
+    }
+    return {true, static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(status.st_size),
+            nanoseconds(status.st_mtim), nanoseconds(status.st_ctim)};
+}
+
+bool changed_since(int descriptor, const file_shape& before)
+{
+    const file_shape now = shape_of(descriptor);
+    return now.size != before.size || now.modified_ns != before.modified_ns ||
+           now.status_changed_ns != before.status_changed_ns;
+}
+
+void leave_at_end(int descriptor, const file_shape& shape)
+{
+    static_cast<void>(::lseek(descriptor, static_cast<off_t>(shape.size), SEEK_SET));
+}
+
+unsigned available_cores()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
+    }
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
+bool output_is_terminal()
+{
+    return ::isatty(STDOUT_FILENO) != 0;
+}
