@@ -1,8 +1,4 @@
-#include "crcwords.hpp"
-
-#include "crc.hpp"
-#include "file_engine.hpp"
-#include "platform.hpp"
+#include "crcwords_options.hpp"
 
 #include <getopt.h>
 
@@ -13,9 +9,24 @@
 #include <string>
 #include <vector>
 
+std::string refusal(const number_reader& token)
+{
+    switch (token.fault()) {
+    case token_fault::no_digits:
+        return "no digits";
+    case token_fault::not_a_digit:
+        return "not a " + std::string(token.notation_name()) + " number";
+    case token_fault::too_large:
+        return "does not fit 32 bits";
+    case token_fault::none:
+        break;
+    }
+    return {};
+}
+
 namespace {
 
-constexpr std::string_view program = "crcwords";
+
 constexpr std::string_view usage_head =
     "Usage: crcwords [-w 8|16|32] [-s STATE] [-o x|b|d] [-e] [-t] [WORD]...\n"
     "  or:  crcwords [-w 8|16|32] [-o x|b|d] [-e] [-t] [-j N] -f DATA_FILE...\n"
@@ -113,73 +124,6 @@ void print_usage(std::ostream& out)
     out << usage_tail;
 }
 
-enum class input_mode : std::uint8_t { words, data_files, binary_files };
-
-struct options {
-    unsigned width = 32;
-    std::optional<std::uint32_t> state;
-    std::string state_text;
-    char notation = 'x';
-    bool each = false;
-    bool trace = false;
-    unsigned jobs = 0;
-    input_mode mode = input_mode::words;
-    std::vector<std::string> operands;
-};
-
-// The exit statuses.
-constexpr int success = 0;
-constexpr int file_failed = 1;
-constexpr int usage_failed = 2;
-
-class reporter {
-public:
-    reporter(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
-
-    std::ostream& out() { return out_; }
-
-    void error(std::string_view name, std::string_view reason)
-    {
-        err_ << program << ": " << name << ": " << reason << '\n';
-    }
-
-    int usage_error(std::string_view message)
-    {
-        err_ << program << ": " << message << "\nTry 'crcwords --help' for more information.\n";
-        return usage_failed;
-    }
-
-    // The exit status, made 1 when the output was lost.
-    int finish(int status)
-    {
-        out_.flush();
-        if (!out_.good()) {
-            err_ << program << ": cannot write to standard output\n";
-            return file_failed;
-        }
-        return status;
-    }
-
-private:
-    std::ostream& out_;
-    std::ostream& err_;
-};
-
-std::string refusal(const number_reader& token)
-{
-    switch (token.fault()) {
-    case token_fault::no_digits:
-        return "no digits";
-    case token_fault::not_a_digit:
-        return "not a " + std::string(token.notation_name()) + " number";
-    case token_fault::too_large:
-        return "does not fit 32 bits";
-    case token_fault::none:
-        break;
-    }
-    return {};
-}
-
 std::optional<unsigned> small_number(const char* text, unsigned first, unsigned last)
 {
     number_reader reader;
@@ -218,6 +162,8 @@ int option_error(std::string_view argument, bool first_letter, reporter& io)
     }
     return io.usage_error("invalid option -- '" + std::string(1, letter) + "'");
 }
+
+}  // namespace
 
 // The options; none when the run is over already (a usage error reported,
 // or --help or --version answered), with its exit status in `status`.
@@ -288,7 +234,7 @@ std::optional<options> parse(int argc, char** argv, reporter& io, int& status)
             status = io.finish(success);
             return std::nullopt;
         case 'V':
-            io.out() << program << ' ' << CRCCALC_VERSION << '\n';
+            io.out() << program_name << ' ' << CRCCALC_VERSION << '\n';
             status = io.finish(success);
             return std::nullopt;
         default:
@@ -322,170 +268,4 @@ std::optional<options> parse(int argc, char** argv, reporter& io, int& status)
     }
     chosen.operands.insert(chosen.operands.end(), argv + optind, argv + argc);
     return chosen;
-}
-
-// The word and file loops for one width.
-template <class Model>
-class runner {
-public:
-    using register_type = typename Model::register_type;
-
-    runner(const options& chosen, reporter& io) : options_(chosen), io_(io) {}
-
-    int run()
-    {
-        switch (options_.mode) {
-        case input_mode::words:
-            return io_.finish(words());
-        case input_mode::data_files:
-        case input_mode::binary_files:
-            break;
-        }
-        int status = success;
-        const std::vector<std::string> standard_input_only{"-"};
-        for (const std::string& name : options_.operands.empty() ? standard_input_only : options_.operands) {
-            if (!file(name)) {
-                status = file_failed;
-            }
-            if (lost_) {
-                break;
-            }
-        }
-        return io_.finish(status);
-    }
-
-private:
-    // Whether each word writes as it goes, so that the words are stepped
-    // one by one, in order.
-    bool writes_per_word() const { return options_.trace || options_.each; }
-
-    // The step of every word, with what --trace and --each write.
-    bool step(std::uint32_t& register_state, std::uint32_t input_word)
-    {
-        std::ostream& out = io_.out();
-        const auto state = static_cast<register_type>(register_state);
-        register_state = options_.trace ? crc_step_traced<Model>(state, input_word, out)
-                                        : crc_step<Model>(state, input_word);
-        if (options_.each) {
-            num2string(input_word, options_.notation, out);
-            out << ' ';
-            num2string(register_state, options_.notation, out);
-            out << '\n';
-        }
-        return out.good();
-    }
-
-    int words()
-    {
-        std::uint32_t register_state = options_.state.value_or(0);
-        bool refused = false;
-        const auto take = [&](const number_reader& token, std::string_view text) {
-            if (token.fault() != token_fault::none) {
-                io_.error(text, refusal(token));
-                refused = true;
-                return false;
-            }
-            if (writes_per_word()) {
-                return step(register_state, token.value());
-            }
-            register_state = crc_step<Model>(static_cast<register_type>(register_state), token.value());
-            return true;
-        };
-        // Every word operand is checked before the first is stepped, so that
-        // a refusal prints nothing but its message.
-        for (const std::string& operand : options_.operands) {
-            number_reader token;
-            token.feed(operand);
-            if (operand != "-" && token.fault() != token_fault::none) {
-                io_.error(operand, refusal(token));
-                return usage_failed;
-            }
-        }
-        const std::vector<std::string> standard_input_only{"-"};
-        for (const std::string& operand :
-             options_.operands.empty() ? standard_input_only : options_.operands) {
-            if (operand == "-") {
-                if (const int read_error = for_each_token(0, take); read_error != 0) {
-                    io_.error("-", std::strerror(read_error));
-                    return file_failed;
-                }
-            } else {
-                number_reader token;
-                token.feed(operand);
-                static_cast<void>(take(token, operand));
-            }
-            if (refused || !io_.out().good()) {
-                return refused ? usage_failed : file_failed;
-            }
-        }
-        num2string(register_state, options_.notation, io_.out());
-        io_.out() << '\n';
-        return success;
-    }
-
-    bool file(const std::string& name)
-    {
-        const input_file opened = name == "-" ? input_file::standard_input() : input_file{name};
-        if (!opened.is_open()) {
-            io_.error(name, std::strerror(opened.open_error()));
-            return false;
-        }
-        const file_run result = crc_of(opened.descriptor());
-        switch (result.error) {
-        case file_error::none:
-            num2string(result.crc, options_.notation, io_.out());
-            io_.out() << "  " << name << '\n';
-            return true;
-        case file_error::cannot_open:
-            io_.error(name, std::strerror(result.system_error));
-            break;
-        case file_error::wrong_format:
-            io_.error(name, "fewer than two tokens: a data file holds a state and at least one word");
-            break;
-        case file_error::partial_word:
-            io_.error(name, "length is not a multiple of 4 bytes: " + std::to_string(result.leftover_bytes) +
-                                " byte" + (result.leftover_bytes == 1 ? "" : "s") + " left over");
-            break;
-        case file_error::changed:
-            io_.error(name, "file changed while being read");
-            break;
-        case file_error::output_lost:
-            lost_ = true;
-            break;
-        }
-        return false;
-    }
-
-    file_run crc_of(int descriptor)
-    {
-        const std::uint32_t state = options_.state.value_or(0);
-        const bool data = options_.mode == input_mode::data_files;
-        if (writes_per_word()) {
-            const word_step each_word = [this](std::uint32_t& register_state, std::uint32_t input_word) {
-                return step(register_state, input_word);
-            };
-            return data ? step_through_data_file(Model::width, descriptor, each_word)
-                        : step_through_binary_file(Model::width, descriptor, state, each_word);
-        }
-        const reading_plan plan{.workers = options_.jobs};
-        return data ? crc_of_data_file(Model::width, descriptor, plan)
-                    : crc_of_binary_file(Model::width, descriptor, state, plan);
-    }
-
-    const options& options_;
-    reporter& io_;
-    bool lost_ = false;
-};
-
-}  // namespace
-
-int run_crcwords(int argc, char** argv, std::ostream& out, std::ostream& err)
-{
-    reporter io{out, err};
-    int status = success;
-    const auto chosen = parse(argc, argv, io, status);
-    if (!chosen) {
-        return status;
-    }
-    return with_model(chosen->width, [&]<class Model>(Model) { return runner<Model>{*chosen, io}.run(); });
 }

@@ -1,0 +1,75 @@
+#pragma once
+
+// What crcwords' options module hands to the loops over words and files:
+// the options as parsed, the exit statuses and the messages.
+
+#include "number_notation.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class input_mode : std::uint8_t { words, data_files, binary_files };
+
+struct options {
+    unsigned width = 32;
+    std::optional<std::uint32_t> state;
+    std::string state_text;
+    char notation = 'x';
+    bool each = false;
+    bool trace = false;
+    unsigned jobs = 0;
+    input_mode mode = input_mode::words;
+    std::vector<std::string> operands;
+};
+
+// The exit statuses.
+constexpr int success = 0;
+constexpr int file_failed = 1;
+constexpr int usage_failed = 2;
+
+constexpr std::string_view program_name = "crcwords";
+
+// Standard output for results, standard error for messages.
+class reporter {
+public:
+    reporter(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+
+    std::ostream& out() { return out_; }
+
+    void error(std::string_view name, std::string_view reason)
+    {
+        err_ << program_name << ": " << name << ": " << reason << '\n';
+    }
+
+    int usage_error(std::string_view message)
+    {
+        err_ << program_name << ": " << message << "\nTry 'crcwords --help' for more information.\n";
+        return usage_failed;
+    }
+
+    // The exit status, made 1 when the output was lost.
+    int finish(int status)
+    {
+        out_.flush();
+        if (!out_.good()) {
+            err_ << program_name << ": cannot write to standard output\n";
+            return file_failed;
+        }
+        return status;
+    }
+
+private:
+    std::ostream& out_;
+    std::ostream& err_;
+};
+
+// Why a strict reading refuses `token`.
+std::string refusal(const number_reader& token);
+
+// The options; none when the run is over already (a usage error reported,
+// or --help or --version answered), with its exit status in `status`.
+std::optional<options> parse(int argc, char** argv, reporter& io, int& status);
