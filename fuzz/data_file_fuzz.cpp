@@ -44,7 +44,8 @@ expected_run expected_for(unsigned width, const std::vector<std::uint32_t>& valu
     if (values.size() < 2) {
         return {0, file_error::wrong_format};
     }
-    return {reference_chain(width, values[0] >> (32 - width), {values.begin() + 1, values.end()}), file_error::none};
+    return {reference_chain(width, values[0] >> (32 - width), {values.begin() + 1, values.end()}),
+            file_error::none};
 }
 
 void check(const expected_run& expected, std::uint32_t crc, file_error error)

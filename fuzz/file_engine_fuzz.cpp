@@ -42,7 +42,8 @@ void check(const reading_plan& plan)
     };
     const file_run serial =
         on_the_file([&](int descriptor) { return step_through_data_file(width, descriptor, in_order); });
-    const file_run ranges = on_the_file([&](int descriptor) { return crc_of_data_file(width, descriptor, plan); });
+    const file_run ranges =
+        on_the_file([&](int descriptor) { return crc_of_data_file(width, descriptor, plan); });
     if (serial.crc != ranges.crc || serial.error != ranges.error) {
         std::abort();
     }

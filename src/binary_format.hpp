@@ -34,8 +34,9 @@ struct binary_format {
         reading outcome;
         const std::size_t room = buffer.size() - buffer_padding;
         std::size_t carried = 0;
-        range_cursor cursor{descriptor, {range.begin, range.end, range.at_offsets ? range.end : to_the_end,
-                                         range.at_offsets}};
+        range_cursor cursor{
+            descriptor,
+            {range.begin, range.end, range.at_offsets ? range.end : to_the_end, range.at_offsets}};
         while (!cursor.past_end()) {
             const std::ptrdiff_t count = cursor.next(buffer.data() + carried, room);
             if (count <= 0) {
@@ -89,7 +90,9 @@ struct binary_format {
 
         reading finish() const
         {
-            return {.chain = {}, .leftover_bytes = static_cast<unsigned>(last_length_ % 4), .read_error = read_error_};
+            return {.chain = {},
+                    .leftover_bytes = static_cast<unsigned>(last_length_ % 4),
+                    .read_error = read_error_};
         }
 
     private:

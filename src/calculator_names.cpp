@@ -18,7 +18,8 @@ typename Model::register_type dialogue_file_run(const std::string& file_name, fi
                                                 const std::function<file_run(int descriptor)>& read)
 {
     const input_file file{file_name};
-    const file_run run = file.is_open() ? read(file.descriptor()) : file_run{.error = file_error::cannot_open};
+    const file_run run =
+        file.is_open() ? read(file.descriptor()) : file_run{.error = file_error::cannot_open};
     if (run.error != file_error::none) {
         error = run.error;
     }
@@ -28,22 +29,26 @@ typename Model::register_type dialogue_file_run(const std::string& file_name, fi
 // Without a trace the words of bit order 1 are the engine's own chain, read
 // on every core where that pays; any other order is stepped word by word.
 template <class Model>
-typename Model::register_type untraced_file_run(char bit_order, const std::string& file_name, file_error& error)
+typename Model::register_type untraced_file_run(char bit_order, const std::string& file_name,
+                                                file_error& error)
 {
     return dialogue_file_run<Model>(file_name, error, [bit_order](int descriptor) {
         if (bit_order == 1) {
             return crc_of_data_file(Model::width, descriptor);
         }
-        return step_through_data_file(Model::width, descriptor, [bit_order](std::uint32_t& state, std::uint32_t word) {
-            state = crc_step<Model>(static_cast<typename Model::register_type>(state), word, order_of(bit_order));
-            return true;
-        });
+        return step_through_data_file(
+            Model::width, descriptor, [bit_order](std::uint32_t& state, std::uint32_t word) {
+                state = crc_step<Model>(static_cast<typename Model::register_type>(state), word,
+                                        order_of(bit_order));
+                return true;
+            });
     });
 }
 
 }  // namespace
 
-std::uint8_t CRC_8_LE(std::uint8_t register_state, std::uint32_t input_word, char bit_order, std::ostream& trace)
+std::uint8_t CRC_8_LE(std::uint8_t register_state, std::uint32_t input_word, char bit_order,
+                      std::ostream& trace)
 {
     return crc_step_traced<crc8_model>(register_state, input_word, trace, order_of(bit_order));
 }

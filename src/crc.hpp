@@ -200,9 +200,10 @@ step_with(typename Model::register_type register_state, std::uint32_t input_word
           const Trace& trace)
 {
     constexpr unsigned unused_bits = 32U - Model::width;
-    const std::uint32_t dividend = order == input_order::from_bit_0
-                                       ? reverse_bits(input_word) ^ (std::uint32_t{register_state} << unused_bits)
-                                       : input_word ^ (reverse_bits(register_state) >> unused_bits);
+    const std::uint32_t dividend =
+        order == input_order::from_bit_0
+            ? reverse_bits(input_word) ^ (std::uint32_t{register_state} << unused_bits)
+            : input_word ^ (reverse_bits(register_state) >> unused_bits);
     return divide<Model>(dividend, trace);
 }
 
@@ -226,14 +227,14 @@ typename Model::register_type crc_words(typename Model::register_type register_s
         for (std::size_t at = 0; at < stretch; ++at) {
             for (std::size_t chain = 0; chain < crc_detail::interleaved_chains; ++chain) {
                 chains[chain] = crc_detail::step_with<Model>(chains[chain], words[chain * stretch + at],
-                                                              input_order::from_bit_0, crc_detail::no_trace{});
+                                                             input_order::from_bit_0, crc_detail::no_trace{});
             }
         }
         const register_type shift = crc_detail::x_to_32_times<Model>(stretch);
         register_state = chains[0];
         for (std::size_t chain = 1; chain < crc_detail::interleaved_chains; ++chain) {
-            register_state =
-                static_cast<register_type>(crc_detail::multiply<Model>(shift, register_state) ^ chains[chain]);
+            register_state = static_cast<register_type>(crc_detail::multiply<Model>(shift, register_state) ^
+                                                        chains[chain]);
         }
         words = words.subspan(stretch * crc_detail::interleaved_chains);
     }
@@ -253,7 +254,8 @@ typename Model::register_type crc_step(typename Model::register_type register_st
 
 template <class Model>
 typename Model::register_type crc_step_traced(typename Model::register_type register_state,
-                                              std::uint32_t input_word, std::ostream& trace, input_order order)
+                                              std::uint32_t input_word, std::ostream& trace,
+                                              input_order order)
 {
     return crc_detail::step_with<Model>(register_state, input_word, order, crc_detail::trace_lines{trace});
 }

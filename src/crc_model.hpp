@@ -21,7 +21,8 @@ using crc32_model = crc_model<std::uint32_t, 0x04C11DB7>;  // x^32 + x^26 + x^23
 
 // The models in one list, for whatever is done once per width.
 template <class... Models>
-struct model_list {};
+struct model_list {
+};
 using crc_models = model_list<crc8_model, crc16_model, crc32_model>;
 
 namespace crc_detail {

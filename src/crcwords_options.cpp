@@ -26,7 +26,6 @@ std::string refusal(const number_reader& token)
 
 namespace {
 
-
 constexpr std::string_view usage_head =
     "Usage: crcwords [-w 8|16|32] [-s STATE] [-o x|b|d] [-e] [-t] [WORD]...\n"
     "  or:  crcwords [-w 8|16|32] [-o x|b|d] [-e] [-t] [-j N] -f DATA_FILE...\n"
@@ -60,13 +59,16 @@ constexpr std::array<option_spec, 10> option_specs{{
     {'w', "width", "8|16|32", "the CRC: CRC-8 0x11D, CRC-16 0x11021,\nCRC-32 0x104C11DB7 (default 32)"},
     {'s', "state", "NUMBER", "the initial register state (default 0)"},
     {'f', "data-file", nullptr,
-     "the operands are data files: white-space separated\ntokens, the first the state (its top W bits), then\n"
+     "the operands are data files: white-space separated\ntokens, the first the state (its top W bits), "
+     "then\n"
      "the words, read as the calculator reads them"},
-    {'B', "binary", nullptr, "the operands are binary files of 32-bit words, each\nleast significant byte first"},
+    {'B', "binary", nullptr,
+     "the operands are binary files of 32-bit words, each\nleast significant byte first"},
     {'o', "notation", "x|b|d", "notation of the printed numbers (default x)"},
     {'e', "each", nullptr, "also print each word and the register after it"},
     {'t', "trace", nullptr, "print the division trace of every word"},
-    {'j', "jobs", "N", "the number of threads that compute a file\n(default: every core the process may use)"},
+    {'j', "jobs", "N",
+     "the number of threads that compute a file\n(default: every core the process may use)"},
     {'h', "help", nullptr, "print this help and exit"},
     {'V', "version", nullptr, "print the version and exit"},
 }};
@@ -86,20 +88,24 @@ constexpr auto short_options = [] {
     return letters;
 }();
 
-constexpr auto long_options = [] {
-    std::array<option, option_specs.size() + 1> options{};
-    for (std::size_t at = 0; at < option_specs.size(); ++at) {
-        const option_spec& spec = option_specs.at(at);
-        options.at(at) = {spec.name, spec.argument != nullptr ? required_argument : no_argument, nullptr,
+constexpr std::array<option, option_specs.size() + 1> long_options_of_specs()
+{
+    std::array<option, option_specs.size() + 1> table{};
+    std::size_t at = 0;
+    for (const option_spec& spec : option_specs) {
+        table.at(at++) = {spec.name, spec.argument != nullptr ? required_argument : no_argument, nullptr,
                           spec.letter};
     }
-    return options;
-}();
+    return table;
+}
+
+constexpr auto long_options = long_options_of_specs();
 
 const option_spec* spec_of(int letter)
 {
-    const auto* const found = std::find_if(option_specs.begin(), option_specs.end(),
-                                           [letter](const option_spec& spec) { return spec.letter == letter; });
+    const auto* const found =
+        std::find_if(option_specs.begin(), option_specs.end(),
+                     [letter](const option_spec& spec) { return spec.letter == letter; });
     return found == option_specs.end() ? nullptr : found;
 }
 
@@ -250,7 +256,9 @@ std::optional<options> parse(int argc, char** argv, reporter& io, int& status)
         status = io.usage_error("-s cannot be used with -f: a data file's first token is its state");
         return std::nullopt;
     }
-    chosen.mode = data_files ? input_mode::data_files : binary_files ? input_mode::binary_files : input_mode::words;
+    chosen.mode = data_files     ? input_mode::data_files
+                  : binary_files ? input_mode::binary_files
+                                 : input_mode::words;
     if (chosen.state) {
         number_reader reader;
         reader.feed(chosen.state_text);

@@ -233,7 +233,9 @@ constexpr std::array<width_choice, 3> width_choices{{
      },
      true},
     {32,
-     [](std::uint32_t state, std::uint32_t word, std::ostream& /*trace*/) { return CRC_32_LE(state, word, 1); },
+     [](std::uint32_t state, std::uint32_t word, std::ostream& /*trace*/) {
+         return CRC_32_LE(state, word, 1);
+     },
      [](const std::string& name, file_error& error, std::ostream& /*trace*/) {
          return CRC_32_file(1, name, error);
      },
@@ -248,7 +250,8 @@ bool keyboard_pass(console& io, const width_choice& choice)
     if (!inner_state) {
         return false;
     }
-    const std::uint32_t low_bits = choice.width == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << choice.width) - 1;
+    const std::uint32_t low_bits =
+        choice.width == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << choice.width) - 1;
     const std::uint32_t initial_state = read_number(*inner_state) & low_bits;
     std::uint32_t register_state = initial_state;
     std::optional<int> next_sequence;
@@ -324,8 +327,9 @@ pass_end run_pass(console& io)
         return pass_end::stopped;
     }
     const width_choice& choice = width_choices.at(static_cast<std::size_t>(*width_answer - 1));
-    const bool pass_done = static_cast<source_answer>(*source) == source_answer::file ? file_pass(io, choice)
-                                                                                      : keyboard_pass(io, choice);
+    const bool pass_done = static_cast<source_answer>(*source) == source_answer::file
+                               ? file_pass(io, choice)
+                               : keyboard_pass(io, choice);
     if (!pass_done) {
         return pass_end::stopped;
     }

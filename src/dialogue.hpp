@@ -21,7 +21,8 @@
 // bit 31 down. Steps chain: state = CRC_16_LE(state, word, 1) continues the
 // same running CRC. CRC_8_LE also writes the trace line
 // "i=%d input=%x CRC=%x\n" to `trace` for every pass of its division.
-std::uint8_t CRC_8_LE(std::uint8_t register_state, std::uint32_t input_word, char bit_order, std::ostream& trace);
+std::uint8_t CRC_8_LE(std::uint8_t register_state, std::uint32_t input_word, char bit_order,
+                      std::ostream& trace);
 std::uint16_t CRC_16_LE(std::uint16_t register_state, std::uint32_t input_word, char bit_order);
 std::uint32_t CRC_32_LE(std::uint32_t register_state, std::uint32_t input_word, char bit_order);
 

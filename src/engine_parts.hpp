@@ -24,6 +24,12 @@ constexpr std::uint64_t to_the_end = UINT64_MAX;
 // it had when its reading began.
 constexpr int changed_while_read = -1;
 
+// The largest multiple of `alignment` not above `value`, and at least one.
+constexpr std::uint64_t whole_multiple(std::uint64_t value, std::uint64_t alignment)
+{
+    return std::max(alignment, value - value % alignment);
+}
+
 // A piece of a chain: the register after its words, started from state 0
 // unless the piece begins the chain, and the number of its words.
 struct chain_piece {
@@ -158,7 +164,8 @@ private:
 template <class Model>
 class step_sink {
 public:
-    step_sink(const word_step& step, std::uint32_t register_state) : step_(step), register_state_(register_state)
+    step_sink(const word_step& step, std::uint32_t register_state)
+        : step_(step), register_state_(register_state)
     {
     }
 

@@ -19,8 +19,9 @@ reading_strategy chosen_reading(const reading_plan& plan, const file_shape& shap
     switch (plan.strategy) {
     case reading_strategy::automatic:
         if (shape.regular) {
-            return shape.size - shape.start >= smallest_parallel_file && workers > 1 ? reading_strategy::ranges
-                                                                                    : reading_strategy::in_order;
+            return shape.size - shape.start >= smallest_parallel_file && workers > 1
+                       ? reading_strategy::ranges
+                       : reading_strategy::in_order;
         }
         return workers > 1 ? reading_strategy::stream : reading_strategy::in_order;
     case reading_strategy::ranges:
@@ -63,7 +64,8 @@ file_run crc_of(int descriptor, std::uint32_t register_state, const reading_plan
         const unsigned workers = plan.workers != 0 ? plan.workers : available_cores();
         switch (chosen_reading(plan, shape, workers)) {
         case reading_strategy::ranges: {
-            const reading outcome = read_in_ranges<Format>(descriptor, shape, workers, plan.range_bytes, state);
+            const reading outcome =
+                read_in_ranges<Format>(descriptor, shape, workers, plan.range_bytes, state);
             leave_at_end(descriptor, shape);
             return Format::verdict(outcome);
         }
@@ -91,10 +93,12 @@ file_run step_through(int descriptor, std::uint32_t register_state, const word_s
 
 file_run crc_of_data_file(unsigned width, int descriptor, const reading_plan& plan)
 {
-    return with_model(width, [&]<class Model>(Model) { return crc_of<text_format<Model>>(descriptor, 0, plan); });
+    return with_model(width,
+                      [&]<class Model>(Model) { return crc_of<text_format<Model>>(descriptor, 0, plan); });
 }
 
-file_run crc_of_binary_file(unsigned width, int descriptor, std::uint32_t register_state, const reading_plan& plan)
+file_run crc_of_binary_file(unsigned width, int descriptor, std::uint32_t register_state,
+                            const reading_plan& plan)
 {
     return with_model(width, [&]<class Model>(Model) {
         return crc_of<binary_format<Model>>(descriptor, register_state, plan);
@@ -103,8 +107,8 @@ file_run crc_of_binary_file(unsigned width, int descriptor, std::uint32_t regist
 
 file_run step_through_data_file(unsigned width, int descriptor, const word_step& step)
 {
-    return with_model(width,
-                      [&]<class Model>(Model) { return step_through<text_format<Model>>(descriptor, 0, step); });
+    return with_model(
+        width, [&]<class Model>(Model) { return step_through<text_format<Model>>(descriptor, 0, step); });
 }
 
 file_run step_through_binary_file(unsigned width, int descriptor, std::uint32_t register_state,

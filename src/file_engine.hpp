@@ -40,7 +40,7 @@ enum class reading_strategy : std::uint8_t { automatic, in_order, ranges, stream
 
 struct reading_plan {
     reading_strategy strategy = reading_strategy::automatic;
-    unsigned workers = 0;         // the threads that compute; 0: every core the process may use
+    unsigned workers = 0;           // the threads that compute; 0: every core the process may use
     std::uint64_t range_bytes = 0;  // the length of a range or stream block; 0: chosen by the file's size
 };
 

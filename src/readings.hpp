@@ -59,7 +59,7 @@ inline std::uint64_t range_length(std::uint64_t bytes, unsigned workers, std::ui
         const std::uint64_t ranges = std::uint64_t{workers} * ranges_per_worker;
         length = std::max(smallest_range, (bytes + ranges - 1) / ranges);
     }
-    return std::max(alignment, length - length % alignment);
+    return whole_multiple(length, alignment);
 }
 
 // A regular file from where its descriptor stands, cut into the ranges that
@@ -75,17 +75,18 @@ reading read_in_ranges(int descriptor, const file_shape& shape, unsigned workers
     if (!covered) {
         return outcome;
     }
-    const std::uint64_t length = range_length(covered->end - covered->begin, workers, range_bytes, Format::alignment);
+    const std::uint64_t length =
+        range_length(covered->end - covered->begin, workers, range_bytes, Format::alignment);
     const auto count = static_cast<std::size_t>((covered->end - covered->begin + length - 1) / length);
     std::vector<reading> ranges(count);
-    for_each_index_in_parallel(count, workers, range_buffer_bytes + Format::buffer_padding,
-                               [&](std::size_t index, std::span<char> buffer) {
-                                   const std::uint64_t begin = covered->begin + index * length;
-                                   const byte_range range{begin, std::min(covered->end, begin + length),
-                                                          covered->limit, true};
-                                   piece_sink<Model> sink;
-                                   ranges[index] = Format::read(descriptor, range, index == 0, sink, buffer);
-                               });
+    for_each_index_in_parallel(
+        count, workers, range_buffer_bytes + Format::buffer_padding,
+        [&](std::size_t index, std::span<char> buffer) {
+            const std::uint64_t begin = covered->begin + index * length;
+            const byte_range range{begin, std::min(covered->end, begin + length), covered->limit, true};
+            piece_sink<Model> sink;
+            ranges[index] = Format::read(descriptor, range, index == 0, sink, buffer);
+        });
     piece_joiner<Model> joiner{register_state};
     for (const reading& range : ranges) {
         if (range.read_error != 0) {
@@ -106,8 +107,9 @@ reading read_as_stream(int descriptor, unsigned workers, std::uint64_t block_byt
                        typename Format::register_type register_state)
 {
     using Model = typename Format::model;
-    const std::uint64_t wanted = block_bytes == 0 ? stream_block_bytes : std::min<std::uint64_t>(block_bytes, stream_block_bytes);
-    const auto length = static_cast<std::size_t>(std::max(Format::alignment, wanted - wanted % Format::alignment));
+    const std::uint64_t wanted =
+        block_bytes == 0 ? stream_block_bytes : std::min<std::uint64_t>(block_bytes, stream_block_bytes);
+    const auto length = static_cast<std::size_t>(whole_multiple(wanted, Format::alignment));
     typename Format::stream_cutter cutter{descriptor, register_state};
     std::optional<piece_joiner<Model>> joiner;
     const auto fill = [&cutter](std::span<char> block) { return cutter.fill(block); };

@@ -165,7 +165,8 @@ template <class Model>
 class token_block_cutter {
 public:
     // The chain starts from the state token, whatever state it is given.
-    token_block_cutter(int descriptor, typename Model::register_type /*register_state*/) : descriptor_(descriptor)
+    token_block_cutter(int descriptor, typename Model::register_type /*register_state*/)
+        : descriptor_(descriptor)
     {
     }
 
@@ -202,10 +203,16 @@ public:
     }
 
     // The state the blocks' pieces are joined from, once a block was filled.
-    typename Model::register_type start_state() const { return state_of_token<Model>(state_token_.value_or(0)); }
+    typename Model::register_type start_state() const
+    {
+        return state_of_token<Model>(state_token_.value_or(0));
+    }
 
     // What the reading found, but for the chain.
-    reading finish() const { return {.chain = {}, .saw_state = state_token_.has_value(), .read_error = read_error_}; }
+    reading finish() const
+    {
+        return {.chain = {}, .saw_state = state_token_.has_value(), .read_error = read_error_};
+    }
 
 private:
     // Feeds the carried token up to its end; once it has ended, its digest
@@ -300,7 +307,8 @@ struct text_format {
             begins_inside_token = !is_white_space(before);
         }
         bool awaiting_state = begins_chain;
-        const auto on_token = [&sink, &awaiting_state](const number_reader& token, std::string_view /*text*/) {
+        const auto on_token = [&sink, &awaiting_state](const number_reader& token,
+                                                       std::string_view /*text*/) {
             if (awaiting_state) {
                 awaiting_state = false;
                 sink.state_token(token.value());

@@ -87,11 +87,6 @@ TEST(CrcStep, EqualsStandardCrcOfTheWordsBytes)
     }
 }
 
-struct chain_case {
-    unsigned width;
-    std::uint32_t start, after_first, after_second;
-};
-
 std::uint32_t step_of_width(unsigned width, std::uint32_t state, std::uint32_t word)
 {
     switch (width) {
@@ -104,45 +99,44 @@ std::uint32_t step_of_width(unsigned width, std::uint32_t state, std::uint32_t w
     }
 }
 
+struct chain_case {
+    unsigned width;
+    std::uint32_t start;
+    std::vector<std::uint32_t> words;
+    std::vector<std::uint32_t> registers;  // after each word
+};
+
 TEST(CrcStep, ChainEqualsOneRunningCrc)
 {
+    const std::vector<std::uint32_t> examples{0x12345678, 0x9ABCDEF0};
+    // The ASCII bytes "12345678" are the words x34333231 and x38373635: the
+    // standard check values.
+    const std::vector<std::uint32_t> digits{0x34333231, 0x38373635};
     const std::vector<chain_case> cases = {
-        {8, 0x00, 0x76, 0xE3},
-        {8, 0xFF, 0xD0, 0xF5},
-        {16, 0x0000, 0x6F10, 0x8A5D},
-        {16, 0xFFFF, 0xEBD0, 0xBB63},
-        {32, 0x00000000, 0x731A9471, 0x414205C7},
-        {32, 0xFFFFFFFF, 0xB41E490A, 0x2846BE9E},
+        {8, 0x00, examples, {0x76, 0xE3}},
+        {8, 0xFF, examples, {0xD0, 0xF5}},
+        {16, 0x0000, examples, {0x6F10, 0x8A5D}},
+        {16, 0xFFFF, examples, {0xEBD0, 0xBB63}},
+        {32, 0x00000000, examples, {0x731A9471, 0x414205C7}},
+        {32, 0xFFFFFFFF, examples, {0xB41E490A, 0x2846BE9E}},
+        {8, 0x00, digits, {0xC2, 0x01}},
+        {8, 0xFF, digits, {0x64, 0x17}},
+        {16, 0x0000, digits, {0x4C11, 0x98D1}},
+        {16, 0xFFFF, digits, {0xC8D1, 0xA9EF}},
+        {32, 0x00000000, digits, {0xFDFCE55D, 0x63A043FF}},
+        {32, 0xFFFFFFFF, digits, {0x3AF83826, 0x0AA4F8A6}},
     };
     for (const auto& row : cases) {
-        SCOPED_TRACE(testing::Message() << "width " << row.width << " start " << std::hex << row.start);
-        const std::uint32_t first = step_of_width(row.width, row.start, 0x12345678);
-        const std::uint32_t second = step_of_width(row.width, first, 0x9ABCDEF0);
-        EXPECT_EQ(first, row.after_first);
-        EXPECT_EQ(second, row.after_second);
-        EXPECT_EQ(second, reference_crc(row.width, poly_of_width(row.width), row.start,
-                                        bytes_of({0x12345678, 0x9ABCDEF0})));
-    }
-}
-
-// The ASCII bytes "12345678" are the words x34333231 and x38373635.
-TEST(CrcStep, CheckValuesOfTheDigitsOneToEight)
-{
-    const std::vector<chain_case> cases = {
-        {8, 0x00, 0, 0x01},
-        {8, 0xFF, 0, 0x17},
-        {16, 0x0000, 0, 0x98D1},
-        {16, 0xFFFF, 0, 0xA9EF},
-        {32, 0x00000000, 0, 0x63A043FF},
-        {32, 0xFFFFFFFF, 0, 0x0AA4F8A6},
-    };
-    const std::vector<std::uint8_t> digits{'1', '2', '3', '4', '5', '6', '7', '8'};
-    for (const auto& row : cases) {
-        SCOPED_TRACE(testing::Message() << "width " << row.width << " start " << std::hex << row.start);
-        const std::uint32_t crc =
-            step_of_width(row.width, step_of_width(row.width, row.start, 0x34333231), 0x38373635);
-        EXPECT_EQ(crc, row.after_second);
-        EXPECT_EQ(reference_crc(row.width, poly_of_width(row.width), row.start, digits), row.after_second);
+        SCOPED_TRACE(testing::Message() << "width " << row.width << " start " << std::hex << row.start
+                                        << " words " << row.words.front());
+        std::uint32_t state = row.start;
+        for (std::size_t at = 0; at < row.words.size(); ++at) {
+            state = step_of_width(row.width, state, row.words[at]);
+            EXPECT_EQ(state, row.registers[at]) << "after word " << at;
+            EXPECT_EQ(state, reference_chain(row.width, row.start,
+                                             {row.words.begin(),
+                                              row.words.begin() + static_cast<std::ptrdiff_t>(at) + 1}));
+        }
     }
 }
 

@@ -115,7 +115,8 @@ struct failing_at {
 };
 
 struct numbered_blocks {
-    explicit numbered_blocks(std::size_t blocks, const failing_at& failing = {}) : count(blocks), failing_(failing)
+    explicit numbered_blocks(std::size_t blocks, const failing_at& failing = {})
+        : count(blocks), failing_(failing)
     {
     }
 

@@ -10,18 +10,15 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
-
-constexpr std::string_view width_question =
-    "Which CRC do you want to count?\n 1 - 8bit CRC, 2 - 16 bit CRC, 3 - 32 bit CRC :";
-constexpr std::string_view source_question = "What is source of data? 1 - file, 2 - keyboard :";
 
 // Serves `text` in one read, then fails every read with `error` (0: the end
 // of the input), counting the reads.
@@ -46,22 +43,24 @@ struct scripted_reads {
     }
 };
 
-std::string dialogue_over(input_buffer& buffer)
+// The words that an istream over `buffer` reads until it ends.
+std::vector<std::string> words_of(input_buffer& buffer)
 {
     std::istream in{&buffer};
-    std::ostringstream out;
-    EXPECT_EQ(run_dialogue(in, out, false), dialogue_outcome::finished);
-    return out.str();
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    return words;
 }
 
-TEST(InputBuffer, AFailedReadEndsTheDialogueAsTheEndOfInputDoes)
+TEST(InputBuffer, AFailedReadEndsTheInputAsItsEndDoes)
 {
     for (const int error : {0, EIO, EISDIR, EBADF}) {
         SCOPED_TRACE(std::strerror(error));
-        scripted_reads reads{"2", error};
+        scripted_reads reads{"2 x1", error};
         input_buffer buffer{reads.function()};
-        const std::string output = dialogue_over(buffer);
-        EXPECT_TRUE(output.ends_with(std::string(width_question) + std::string(source_question) + "\n"));
+        EXPECT_EQ(words_of(buffer), (std::vector<std::string>{"2", "x1"}));
         EXPECT_EQ(buffer.read_error(), error);
     }
 }
@@ -90,10 +89,9 @@ TEST(InputBuffer, WaitsForInputOnADescriptorThatDoesNotBlock)
         close(write_end);
     });
     input_buffer buffer{ends[0]};
-    const std::string output = dialogue_over(buffer);
+    EXPECT_EQ(words_of(buffer), (std::vector<std::string>{"2", "2"}));
     writer.join();
     close(ends[0]);
-    EXPECT_TRUE(output.ends_with("Insert inner state- b-for binary number,x-for hexa number: \n"));
     EXPECT_EQ(buffer.read_error(), 0);
 }
 

@@ -44,7 +44,8 @@ inline std::uint32_t poly_of_width(unsigned width)
 }
 
 // The chain of the words from `init` for the CRC of `width`.
-inline std::uint32_t reference_chain(unsigned width, std::uint32_t init, const std::vector<std::uint32_t>& words)
+inline std::uint32_t reference_chain(unsigned width, std::uint32_t init,
+                                     const std::vector<std::uint32_t>& words)
 {
     return reference_crc(width, poly_of_width(width), init, bytes_of(words));
 }
