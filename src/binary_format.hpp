@@ -27,9 +27,11 @@ struct binary_format {
     static constexpr std::size_t buffer_padding = 3;
 
     // Reads the words of `range`, to its end and no further, into `sink`.
+    // Kept out of line: inlined into the ranges' worker, its loop was
+    // compiled into code 15 per cent slower.
     template <class Sink>
-    static reading read(int descriptor, const byte_range& range, bool /*begins_chain*/, Sink& sink,
-                        std::span<char> buffer)
+    [[gnu::noinline]] static reading read(int descriptor, const byte_range& range, bool /*begins_chain*/,
+                                          Sink& sink, std::span<char> buffer)
     {
         reading outcome;
         const std::size_t room = buffer.size() - buffer_padding;

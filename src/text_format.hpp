@@ -293,9 +293,10 @@ struct text_format {
     // Reads the tokens of `range` into `sink`. A range that begins the chain
     // begins with the state token; another may begin inside a token of the
     // range before, which the byte before it tells.
+    // Kept out of line, as the binary format's reading is.
     template <class Sink>
-    static reading read(int descriptor, const byte_range& range, bool begins_chain, Sink& sink,
-                        std::span<char> buffer)
+    [[gnu::noinline]] static reading read(int descriptor, const byte_range& range, bool begins_chain,
+                                          Sink& sink, std::span<char> buffer)
     {
         bool begins_inside_token = false;
         if (!begins_chain) {
