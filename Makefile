@@ -8,7 +8,7 @@ CMAKE_ARGS ?=
 PREFIX ?= /usr/local
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = number_notation data_file dialogue crcwords file_engine
+FUZZ_TARGETS = number_notation data_file dialogue crcwords file_engine lanes
 
 .PHONY: all configure build run test install package fuzz clean
 

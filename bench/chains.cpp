@@ -1,5 +1,5 @@
 #include "crc.hpp"
-#include "dialogue.hpp"
+#include "crc_lanes.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -7,9 +7,10 @@
 #include <random>
 #include <vector>
 
-// One worker's inner loop: crc_words, two interleaved chains joined
-// afterwards, against CRC_32_LE and CRC_16_LE chained in a plain loop, over
-// the same words in memory, alternating, medians of the rounds.
+// One worker's inner loop: the lanes kernel, as the engine chooses it and
+// its portable build alone, against the step chained in a plain loop, for
+// every width, over the same words in memory, alternating, medians of the
+// rounds.
 
 namespace {
 
@@ -27,6 +28,30 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+struct timings {
+    std::vector<double> plain, chosen, portable;
+    unsigned differences = 0;
+};
+
+template <class Model>
+void one_round(const std::vector<std::uint32_t>& words, timings& times)
+{
+    const auto* const bytes = reinterpret_cast<const char*>(words.data());
+    typename Model::register_type plain = 0;
+    std::uint32_t chosen = 0;
+    std::uint32_t portable = 0;
+    times.plain.push_back(seconds_of([&] {
+        for (const std::uint32_t word : words) {
+            // cppcheck-suppress useStlAlgorithm ; the plain loop is what is measured
+            plain = crc_step<Model>(plain, word);
+        }
+    }));
+    times.chosen.push_back(seconds_of([&] { chosen = crc_of_words(Model::width, 0, bytes, words.size()); }));
+    times.portable.push_back(
+        seconds_of([&] { portable = crc_of_words_portable(Model::width, 0, bytes, words.size()); }));
+    times.differences += (plain == chosen ? 0U : 1U) + (plain == portable ? 0U : 1U);
+}
+
 }  // namespace
 
 int main()
@@ -37,35 +62,21 @@ int main()
     // The same words in every run, so that runs compare.
     std::mt19937 random{2026};  // NOLINT(cert-msc32-c,cert-msc51-cpp)
     std::generate(words.begin(), words.end(), [&random] { return static_cast<std::uint32_t>(random()); });
-    std::vector<double> plain32, chains32, plain16, chains16;
-    std::uint32_t checks = 0;
+    timings crc8, crc16, crc32;
     for (int round = 0; round < rounds; ++round) {
-        std::uint32_t a = 0xFFFFFFFF, b = 0;
-        std::uint16_t c = 0xFFFF, d = 0;
-        plain32.push_back(seconds_of([&] {
-            for (const std::uint32_t word : words) {
-                // cppcheck-suppress useStlAlgorithm ; the plain loop is what is measured
-                a = CRC_32_LE(a, word, 1);
-            }
-        }));
-        chains32.push_back(seconds_of([&] { b = crc_words<crc32_model>(0xFFFFFFFF, words); }));
-        plain16.push_back(seconds_of([&] {
-            for (const std::uint32_t word : words) {
-                // cppcheck-suppress useStlAlgorithm ; the plain loop is what is measured
-                c = CRC_16_LE(c, word, 1);
-            }
-        }));
-        chains16.push_back(seconds_of([&] { d = crc_words<crc16_model>(0xFFFF, words); }));
-        checks += (a == b ? 0U : 1U) + (c == d ? 0U : 1U);
+        one_round<crc32_model>(words, crc32);
+        one_round<crc16_model>(words, crc16);
+        one_round<crc8_model>(words, crc8);
     }
     const double megabytes = static_cast<double>(word_count) * 4 / 1e6;
+    const unsigned differences = crc8.differences + crc16.differences + crc32.differences;
     std::printf("%zu words (%.0f MB) in memory, %d rounds, medians%s\n", word_count, megabytes, rounds,
-                checks == 0 ? "" : " -- RESULTS DIFFER");
-    std::printf("CRC-32  plain loop %7.1f MB/s   crc_words %7.1f MB/s   %.2f x\n",
-                megabytes / median(plain32), megabytes / median(chains32),
-                median(plain32) / median(chains32));
-    std::printf("CRC-16  plain loop %7.1f MB/s   crc_words %7.1f MB/s   %.2f x\n",
-                megabytes / median(plain16), megabytes / median(chains16),
-                median(plain16) / median(chains16));
-    return checks == 0 ? 0 : 1;
+                differences == 0 ? "" : " -- RESULTS DIFFER");
+    for (const auto& [name, times] : {std::pair{"CRC-32", &crc32}, {"CRC-16", &crc16}, {"CRC-8 ", &crc8}}) {
+        const double plain = median(times->plain);
+        std::printf("%s  plain loop %7.1f MB/s   lanes %8.1f MB/s %6.2f x   portable lanes %8.1f MB/s %6.2f x\n",
+                    name, megabytes / plain, megabytes / median(times->chosen), plain / median(times->chosen),
+                    megabytes / median(times->portable), plain / median(times->portable));
+    }
+    return differences == 0 ? 0 : 1;
 }

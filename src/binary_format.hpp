@@ -10,13 +10,6 @@
 #include <algorithm>
 #include <optional>
 
-// The word whose four bytes, least significant first, begin at `bytes`.
-inline std::uint32_t word_at(const char* bytes)
-{
-    const auto byte = [bytes](unsigned at) { return std::uint32_t{static_cast<unsigned char>(bytes[at])}; };
-    return byte(0) | (byte(1) << 8U) | (byte(2) << 16U) | (byte(3) << 24U);
-}
-
 template <class Model>
 struct binary_format {
     using model = Model;
@@ -25,6 +18,8 @@ struct binary_format {
     // first bytes of a word that crosses the end of a read, carried to its front.
     static constexpr std::uint64_t alignment = 4;
     static constexpr std::size_t buffer_padding = 3;
+    // Words go at memory speed, so that the reads' own cost shows: few and large.
+    static constexpr std::size_t in_order_buffer_bytes = std::size_t{1} << 20U;
 
     // Reads the words of `range`, to its end and no further, into `sink`.
     // Kept out of line: inlined into the ranges' worker, its loop was
@@ -47,11 +42,9 @@ struct binary_format {
             }
             const std::size_t filled = carried + static_cast<std::size_t>(count);
             const std::size_t whole = filled - filled % 4;
-            for (std::size_t at = 0; at < whole; at += 4) {
-                if (!sink.word(word_at(buffer.data() + at))) {
-                    outcome.stopped = true;
-                    return outcome;
-                }
+            if (!sink.words_at(buffer.data(), whole / 4)) {
+                outcome.stopped = true;
+                return outcome;
             }
             carried = filled - whole;
             std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(whole),
@@ -109,9 +102,7 @@ struct binary_format {
     static chain_piece block_piece(std::span<const char> block)
     {
         piece_sink<Model> sink;
-        for (std::size_t at = 0; at + 4 <= block.size(); at += 4) {
-            sink.word(word_at(block.data() + at));
-        }
+        sink.words_at(block.data(), block.size() / 4);
         return sink.piece();
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crc_join.hpp"
+#include "crc_lanes.hpp"
 #include "crc_model.hpp"
 
 #include <array>
@@ -36,7 +37,7 @@ typename Model::register_type crc_step_traced(typename Model::register_type regi
                                               input_order order = input_order::from_bit_0);
 
 // The chain of steps over `words` from `register_state`, each from bit 0: the
-// same result as one step after the other, computed faster.
+// same result as one step after the other, computed by the lanes kernel.
 template <class Model>
 typename Model::register_type crc_words(typename Model::register_type register_state,
                                         std::span<const std::uint32_t> words);
@@ -165,8 +166,8 @@ private:
     std::ostream& out_;
 };
 
-// Inlined by force into the interleaved chains of crc_words, where the
-// compiler's own choice varied from build to build.
+// Inlined by force into the step, where the compiler's own choice varied
+// from build to build.
 template <class Model, class Trace>
 [[gnu::always_inline]] inline typename Model::register_type divide(std::uint32_t dividend, const Trace& trace)
 {
@@ -207,42 +208,22 @@ step_with(typename Model::register_type register_state, std::uint32_t input_word
     return divide<Model>(dividend, trace);
 }
 
-// A single chain waits on each step before the next; two chains side by
-// side, each over its own stretch of the words and joined afterwards, keep
-// the processor busier. The step is inlined into this loop; more chains ran
-// slower here, the processor's multipliers being busy already.
-constexpr std::size_t interleaved_chains = 2;
-
 }  // namespace crc_detail
 
 template <class Model>
 typename Model::register_type crc_words(typename Model::register_type register_state,
                                         std::span<const std::uint32_t> words)
 {
-    using register_type = typename Model::register_type;
-    const std::size_t stretch = words.size() / crc_detail::interleaved_chains;
-    if (stretch != 0) {
-        std::array<register_type, crc_detail::interleaved_chains> chains{};
-        chains[0] = register_state;
-        for (std::size_t at = 0; at < stretch; ++at) {
-            for (std::size_t chain = 0; chain < crc_detail::interleaved_chains; ++chain) {
-                chains[chain] = crc_detail::step_with<Model>(chains[chain], words[chain * stretch + at],
-                                                             input_order::from_bit_0, crc_detail::no_trace{});
-            }
+    if constexpr (std::endian::native == std::endian::little) {
+        // The words in memory are their own little-endian bytes.
+        return static_cast<typename Model::register_type>(crc_of_words(
+            Model::width, register_state, reinterpret_cast<const char*>(words.data()), words.size()));
+    } else {
+        for (const std::uint32_t input_word : words) {
+            register_state = crc_step<Model>(register_state, input_word);
         }
-        const register_type shift = crc_detail::x_to_32_times<Model>(stretch);
-        register_state = chains[0];
-        for (std::size_t chain = 1; chain < crc_detail::interleaved_chains; ++chain) {
-            register_state = static_cast<register_type>(crc_detail::multiply<Model>(shift, register_state) ^
-                                                        chains[chain]);
-        }
-        words = words.subspan(stretch * crc_detail::interleaved_chains);
+        return register_state;
     }
-    for (const std::uint32_t input_word : words) {
-        register_state = crc_detail::step_with<Model>(register_state, input_word, input_order::from_bit_0,
-                                                      crc_detail::no_trace{});
-    }
-    return register_state;
 }
 
 template <class Model>

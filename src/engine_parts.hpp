@@ -4,6 +4,7 @@
 // words of a reading go, a cursor over a range of bytes, and the threads.
 
 #include "crc.hpp"
+#include "crc_lanes.hpp"
 #include "file_engine.hpp"
 #include "platform.hpp"
 
@@ -139,6 +140,15 @@ public:
         return true;
     }
 
+    // `count` words of four bytes each, least significant first, at `bytes`.
+    bool words_at(const char* bytes, std::size_t count)
+    {
+        flush();
+        crc_ = static_cast<typename Model::register_type>(crc_of_words(Model::width, crc_, bytes, count));
+        words_ += count;
+        return true;
+    }
+
     chain_piece piece()
     {
         flush();
@@ -175,6 +185,16 @@ public:
     {
         ++words_;
         return step_(register_state_, input_word);
+    }
+
+    bool words_at(const char* bytes, std::size_t count)
+    {
+        for (std::size_t at = 0; at < count; ++at) {
+            if (!word(word_at(bytes + 4 * at))) {
+                return false;
+            }
+        }
+        return true;
     }
 
     chain_piece piece() const { return {register_state_, words_}; }

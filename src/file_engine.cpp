@@ -76,16 +76,16 @@ file_run crc_of(int descriptor, std::uint32_t register_state, const reading_plan
             break;
         }
         piece_sink<Model> sink{state};
-        return Format::verdict(read_in_order<Format>(descriptor, sink));
+        return Format::verdict(read_in_order<Format>(descriptor, shape, sink));
     });
 }
 
 template <class Format>
 file_run step_through(int descriptor, std::uint32_t register_state, const word_step& step)
 {
-    return guarded(descriptor, [&](const file_shape& /*shape*/) {
+    return guarded(descriptor, [&](const file_shape& shape) {
         step_sink<typename Format::model> sink{step, register_state};
-        return Format::verdict(read_in_order<Format>(descriptor, sink));
+        return Format::verdict(read_in_order<Format>(descriptor, shape, sink));
     });
 }
 

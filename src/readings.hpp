@@ -37,10 +37,18 @@ private:
     std::uint64_t words_ = 0;
 };
 
+// A file front to back on this thread, with a buffer no larger than a
+// regular file needs.
 template <class Format, class Sink>
-reading read_in_order(int descriptor, Sink& sink)
+reading read_in_order(int descriptor, const file_shape& shape, Sink& sink)
 {
-    std::vector<char> buffer(stream_buffer_bytes + Format::buffer_padding);
+    constexpr std::size_t smallest_buffer = 4096;
+    std::size_t length = Format::in_order_buffer_bytes;
+    if (shape.regular) {
+        length = static_cast<std::size_t>(
+            std::clamp<std::uint64_t>(shape.size - shape.start, smallest_buffer, length));
+    }
+    std::vector<char> buffer(length + Format::buffer_padding);
     return Format::read(descriptor, byte_range{}, true, sink, buffer);
 }
 

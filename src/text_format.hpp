@@ -289,6 +289,7 @@ struct text_format {
     // A range may begin at any byte; a reading's buffer keeps one for the sentinel.
     static constexpr std::uint64_t alignment = 1;
     static constexpr std::size_t buffer_padding = 1;
+    static constexpr std::size_t in_order_buffer_bytes = stream_buffer_bytes;
 
     // Reads the tokens of `range` into `sink`. A range that begins the chain
     // begins with the state token; another may begin inside a token of the
