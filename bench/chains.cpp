@@ -74,9 +74,10 @@ int main()
                 differences == 0 ? "" : " -- RESULTS DIFFER");
     for (const auto& [name, times] : {std::pair{"CRC-32", &crc32}, {"CRC-16", &crc16}, {"CRC-8 ", &crc8}}) {
         const double plain = median(times->plain);
-        std::printf("%s  plain loop %7.1f MB/s   lanes %8.1f MB/s %6.2f x   portable lanes %8.1f MB/s %6.2f x\n",
-                    name, megabytes / plain, megabytes / median(times->chosen), plain / median(times->chosen),
-                    megabytes / median(times->portable), plain / median(times->portable));
+        std::printf(
+            "%s  plain loop %7.1f MB/s   lanes %8.1f MB/s %6.2f x   portable lanes %8.1f MB/s %6.2f x\n",
+            name, megabytes / plain, megabytes / median(times->chosen), plain / median(times->chosen),
+            megabytes / median(times->portable), plain / median(times->portable));
     }
     return differences == 0 ? 0 : 1;
 }

@@ -338,7 +338,8 @@ template <class Model>
                 transpose(runs[group], runs[group + 1], runs[group + 2], runs[group + 3]);
             }
             for (std::size_t word = 0; word < 4; ++word) {
-                const lanes8 low_words = __builtin_shufflevector(runs[word], runs[4 + word], 0, 1, 2, 3, 4, 5, 6, 7);
+                const lanes8 low_words =
+                    __builtin_shufflevector(runs[word], runs[4 + word], 0, 1, 2, 3, 4, 5, 6, 7);
                 const lanes8 high_words =
                     __builtin_shufflevector(runs[8 + word], runs[12 + word], 0, 1, 2, 3, 4, 5, 6, 7);
                 barrett<Model>::step(low, low_words);

@@ -18,7 +18,8 @@ inline std::uint32_t word_at(const char* bytes)
 // The chain of `words` little-endian 32-bit words at `bytes` from
 // `register_state`, for the CRC of `width`, on the fastest kernel this
 // processor runs.
-std::uint32_t crc_of_words(unsigned width, std::uint32_t register_state, const char* bytes, std::size_t words);
+std::uint32_t crc_of_words(unsigned width, std::uint32_t register_state, const char* bytes,
+                           std::size_t words);
 
 // The kernels themselves, for the tests: the portable one, and the AVX2 one
 // where the processor has it (false otherwise, the result untouched).
