@@ -238,10 +238,16 @@ std::uint32_t in_the_reflected_domain(unsigned width, std::uint32_t register_sta
     return reversed(reflected, width);
 }
 
+// A build configured with CRCCALC_PORTABLE_KERNEL runs the portable kernel
+// alone, for measuring it in whole programs.
 bool has_avx2()
 {
+#ifdef CRCCALC_PORTABLE_KERNEL
+    return false;
+#else
     static const bool supported = __builtin_cpu_supports("avx2") != 0;
     return supported;
+#endif
 }
 
 }  // namespace
