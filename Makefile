@@ -21,12 +21,14 @@ build: configure
 	cmake --build $(BUILD_DIR) --parallel
 
 run: configure
-	cmake --build $(BUILD_DIR) --parallel --target crccalc
+	cmake --build $(BUILD_DIR) --parallel --target crccalc crcwords
 	$(BUILD_DIR)/crccalc
 
 test: configure
 	@grep -q '^CRCCALC_TESTS_BUILT:INTERNAL=ON' $(BUILD_DIR)/CMakeCache.txt || \
-		{ echo "make test needs GoogleTest: apt-get install libgtest-dev"; exit 1; }
+		{ if grep -q '^CRCCALC_TESTS:BOOL=OFF' $(BUILD_DIR)/CMakeCache.txt; \
+		  then echo "make test needs the tests: configure with -DCRCCALC_TESTS=ON"; \
+		  else echo "make test needs GoogleTest: apt-get install libgtest-dev"; fi; exit 1; }
 	cmake --build $(BUILD_DIR) --parallel
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel 4
 

@@ -54,9 +54,9 @@ private:
         register_state = options_.trace ? crc_step_traced<Model>(state, input_word, out)
                                         : crc_step<Model>(state, input_word);
         if (options_.each) {
-            num2string(input_word, options_.notation, out);
+            print_number(input_word, 32, options_.notation, out);
             out << ' ';
-            num2string(register_state, options_.notation, out);
+            print_number(register_state, Model::width, options_.notation, out);
             out << '\n';
         }
         return out.good();
@@ -68,7 +68,7 @@ private:
         bool refused = false;
         const auto take = [&](const number_reader& token, std::string_view text) {
             if (token.fault() != token_fault::none) {
-                io_.error(text, refusal(token));
+                io_.error(text, refusal(token, text));
                 refused = true;
                 return false;
             }
@@ -84,7 +84,7 @@ private:
             number_reader token;
             token.feed(operand);
             if (operand != "-" && token.fault() != token_fault::none) {
-                io_.error(operand, refusal(token));
+                io_.error(operand, refusal(token, operand));
                 return usage_failed;
             }
         }
@@ -105,7 +105,7 @@ private:
                 return refused ? usage_failed : file_failed;
             }
         }
-        num2string(register_state, options_.notation, io_.out());
+        print_number(register_state, Model::width, options_.notation, io_.out());
         io_.out() << '\n';
         return success;
     }
@@ -120,8 +120,11 @@ private:
         const file_run result = crc_of(opened.descriptor());
         switch (result.error) {
         case file_error::none:
-            num2string(result.crc, options_.notation, io_.out());
-            io_.out() << "  " << name << '\n';
+            print_number(result.crc, Model::width, options_.notation, io_.out());
+            if (!options_.value_only) {
+                io_.out() << "  " << name;
+            }
+            io_.out() << '\n';
             return true;
         case file_error::cannot_open:
             io_.error(name, std::strerror(result.system_error));

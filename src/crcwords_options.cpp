@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
-std::string refusal(const number_reader& token)
+std::string refusal(const number_reader& token, std::string_view text)
 {
     switch (token.fault()) {
     case token_fault::no_digits:
         return "no digits";
     case token_fault::not_a_digit:
+        // The C prefix is the usual slip: say what the tool's prefix is.
+        if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+            return "not a decimal number; write x" + std::string(text.substr(2)) + " for hexadecimal";
+        }
         return "not a " + std::string(token.notation_name()) + " number";
     case token_fault::too_large:
         return "does not fit 32 bits";
@@ -24,12 +28,25 @@ std::string refusal(const number_reader& token)
     return {};
 }
 
+void print_number(std::uint32_t value, unsigned width, char notation, std::ostream& out)
+{
+    if (notation != 'c') {
+        num2string(value, notation, out);
+        return;
+    }
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    out << "0x";
+    for (unsigned shift = width; shift != 0; shift -= 4) {
+        out << digits[(value >> (shift - 4)) & 0xFU];
+    }
+}
+
 namespace {
 
 constexpr std::string_view usage_head =
-    "Usage: crcwords [-w 8|16|32] [-s STATE] [-o x|b|d] [-e] [-t] [WORD]...\n"
-    "  or:  crcwords [-w 8|16|32] [-o x|b|d] [-e] [-t] [-j N] -f DATA_FILE...\n"
-    "  or:  crcwords [-w 8|16|32] [-s STATE] [-o x|b|d] [-e] [-t] [-j N] -B BINARY_FILE...\n"
+    "Usage: crcwords [-w 8|16|32] [-s STATE] [-o x|b|d|c] [-e] [-t] [WORD]...\n"
+    "  or:  crcwords [-w 8|16|32] [-o x|b|d|c] [-e] [-t] [-n] [-j N] -f DATA_FILE...\n"
+    "  or:  crcwords [-w 8|16|32] [-s STATE] [-o x|b|d|c] [-e] [-t] [-n] [-j N] -B BINARY_FILE...\n"
     "Compute CRC-8, CRC-16 or CRC-32 over 32-bit words, each word's result\n"
     "starting the next word.\n"
     "\n";
@@ -55,7 +72,7 @@ struct option_spec {
     std::string_view help;
 };
 
-constexpr std::array<option_spec, 10> option_specs{{
+constexpr std::array<option_spec, 11> option_specs{{
     {'w', "width", "8|16|32", "the CRC: CRC-8 0x11D, CRC-16 0x11021,\nCRC-32 0x104C11DB7 (default 32)"},
     {'s', "state", "NUMBER", "the initial register state (default 0)"},
     {'f', "data-file", nullptr,
@@ -64,7 +81,9 @@ constexpr std::array<option_spec, 10> option_specs{{
      "the words, read as the calculator reads them"},
     {'B', "binary", nullptr,
      "the operands are binary files of 32-bit words, each\nleast significant byte first"},
-    {'o', "notation", "x|b|d", "notation of the printed numbers (default x)"},
+    {'o', "notation", "x|b|d|c",
+     "notation of the printed numbers (default x);\nc: a C literal, 0x and W/4 upper-case digits"},
+    {'n', "value-only", nullptr, "file modes: print the value alone, without the name"},
     {'e', "each", nullptr, "also print each word and the register after it"},
     {'t', "trace", nullptr, "print the division trace of every word"},
     {'j', "jobs", "N",
@@ -160,7 +179,7 @@ int option_error(std::string_view argument, bool first_letter, reporter& io)
     if (first_letter && letter >= '0' && letter <= '9') {
         number_reader token;
         token.feed(argument);
-        io.error(argument, refusal(token));
+        io.error(argument, refusal(token, argument));
         return usage_failed;
     }
     if (spec != nullptr && spec->argument != nullptr) {
@@ -210,14 +229,17 @@ std::optional<options> parse(int argc, char** argv, reporter& io, int& status)
             chosen.state = 0;
             break;
         case 'o':
-            if (std::strlen(optarg) != 1 || std::strchr("xbd", optarg[0]) == nullptr) {
-                status = io.usage_error("invalid notation '" + std::string(optarg) + "': x, b or d");
+            if (std::strlen(optarg) != 1 || std::strchr("xbdc", optarg[0]) == nullptr) {
+                status = io.usage_error("invalid notation '" + std::string(optarg) + "': x, b, d or c");
                 return std::nullopt;
             }
             chosen.notation = optarg[0];
             break;
         case 'e':
             chosen.each = true;
+            break;
+        case 'n':
+            chosen.value_only = true;
             break;
         case 't':
             chosen.trace = true;
@@ -264,7 +286,8 @@ std::optional<options> parse(int argc, char** argv, reporter& io, int& status)
         reader.feed(chosen.state_text);
         const std::uint64_t largest = (std::uint64_t{1} << chosen.width) - 1;
         if (reader.fault() != token_fault::none) {
-            status = io.usage_error("invalid state '" + chosen.state_text + "': " + refusal(reader));
+            status = io.usage_error("invalid state '" + chosen.state_text +
+                                    "': " + refusal(reader, chosen.state_text));
             return std::nullopt;
         }
         if (reader.value() > largest) {

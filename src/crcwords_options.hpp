@@ -19,6 +19,7 @@ struct options {
     std::optional<std::uint32_t> state;
     std::string state_text;
     char notation = 'x';
+    bool value_only = false;
     bool each = false;
     bool trace = false;
     unsigned jobs = 0;
@@ -40,9 +41,10 @@ public:
 
     std::ostream& out() { return out_; }
 
+    // An empty name is quoted, so that the message still shows it.
     void error(std::string_view name, std::string_view reason)
     {
-        err_ << program_name << ": " << name << ": " << reason << '\n';
+        err_ << program_name << ": " << (name.empty() ? "''" : name) << ": " << reason << '\n';
     }
 
     int usage_error(std::string_view message)
@@ -68,7 +70,12 @@ private:
 };
 
 // Why a strict reading refuses `token`.
-std::string refusal(const number_reader& token);
+std::string refusal(const number_reader& token, std::string_view text);
+
+// Writes `value`, a register of `width` bits or a word of 32, in the
+// notation `notation`: the calculator's x, b or d, or c, a C literal of
+// exactly width / 4 upper-case hexadecimal digits.
+void print_number(std::uint32_t value, unsigned width, char notation, std::ostream& out);
 
 // The options; none when the run is over already (a usage error reported,
 // or --help or --version answered), with its exit status in `status`.

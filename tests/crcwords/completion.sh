@@ -1,28 +1,45 @@
 #!/usr/bin/env bash
-# The completion offers the widths after -w, the notations after -o, the
-# long options after a dash, and file names in the file modes.
+# The completion offers the widths after -w or --width=, the notations after
+# -o, the options after a dash, and file names in the file modes: whole names
+# with blanks, and folders as file names (bash then adds their slash). Each
+# reply is compared item by item, so that a name split at a blank shows.
 # Usage: completion.sh COMPLETION_FILE
 set -u
+# Outside a completion bash has no compopt; this one notes what was asked.
+compopt() { compopt_asked="$*"; }
 source "$1"
 failed=0
+# expect EXPECTED_ITEMS_JOINED_BY_| WORD...
 expect() {
     local expected=$1
     shift
     COMP_WORDS=("$@")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMPREPLY=()
+    compopt_asked=""
     _crcwords
-    if [ "${COMPREPLY[*]}" != "$expected" ]; then
-        echo "crcwords ${COMP_WORDS[*]}: offered '${COMPREPLY[*]}', expected '$expected'"
+    local actual
+    actual=$(IFS='|'; echo "${COMPREPLY[*]}")
+    if [ "$actual" != "$expected" ]; then
+        echo "crcwords ${COMP_WORDS[*]}: offered ${#COMPREPLY[@]} '$actual', expected '$expected'"
         failed=1
     fi
 }
 cd "$(mktemp -d)" || exit 1
-touch image.bin
-expect "8 16 32" crcwords -w ""
-expect "x b d" crcwords --notation ""
+touch image.bin "my fw.bin" fw_1.bin
+mkdir sub
+expect "8|16|32" crcwords -w ""
+expect "8|16|32" crcwords --width = ""
+expect "16" crcwords --width = 1
+expect "x|b|d|c" crcwords --notation ""
 expect "--width" crcwords --wi
+expect "--value-only" crcwords --va
 expect "image.bin" crcwords -B ima
+expect "my fw.bin" crcwords -B my
+[ "$compopt_asked" = "-o filenames" ] || { echo "file names without -o filenames"; failed=1; }
+expect "sub" crcwords --binary su
+expect "fw_1.bin" crcwords -eB fw_
 expect "" crcwords x1 ima
+expect "" crcwords -s x1 ima
 complete -p crcwords > /dev/null || { echo "crcwords has no completion"; failed=1; }
 exit $failed

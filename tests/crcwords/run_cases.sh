@@ -70,6 +70,14 @@ case_ "data file CRC-32" 0 'x2846BE9E  crc32_example.txt\n' '' '' -f crc32_examp
 case_ "data file CRC-8" 0 'xF5  crc8_example.txt\n' '' '' -w 8 --data-file crc8_example.txt
 case_ "data file, lenient tokens" 0 'xBB63  lenient.txt\n' '' '' -w 16 -f lenient.txt
 case_ "data file on standard input" 0 'xBB63  -\n' '' lenient.txt -w 16 -f
+# C literals: 0x and exactly W/4 upper-case digits, words 8.
+case_ "C literal, CRC-32" 0 '0x0AA4F8A6\n' '' '' -o c -s xFFFFFFFF x34333231 x38373635
+case_ "C literal, CRC-16 file" 0 '0xBB63  crc16_example.txt\n' '' '' -o c -w 16 -f crc16_example.txt
+case_ "C literal, CRC-8" 0 '0x01\n' '' '' -o c -w 8 x34333231 x38373635
+case_ "C literal, each" 0 '0x12345678 0x6F10\n0x9ABCDEF0 0x8A5D\n0x8A5D  words.bin\n' '' '' -o c -w 16 -e -B words.bin
+# The value alone: one line per file, in operand order.
+case_ "value only" 0 'x2846BE9E\nx2846BE9E\n' '' '' --value-only -s xFFFFFFFF -B words.bin words.bin
+case_ "value only, C literal, a failed file" 1 '0xF5\n' 'crcwords: nosuch.txt: No such file or directory\n' '' -n -o c -w 8 -f crc8_example.txt nosuch.txt
 case_ "data file in decimal" 0 '47971  crc16_example.txt\n' '' '' -w 16 -o d -f crc16_example.txt
 case_ "data file with each" 0 'x12345678 xEBD0\nx9ABCDEF0 xBB63\nxBB63  crc16_example.txt\n' '' '' -w 16 -e -f crc16_example.txt
 case_ "data files, missing and unreadable among good" 1 'xBB63  crc16_example.txt\nxBB63  lenient.txt\n' \
@@ -90,14 +98,15 @@ case_ "binary missing" 1 '' 'crcwords: nosuch.bin: No such file or directory\n' 
 case_ "jobs accepted" 0 'x2846BE9E  words.bin\n' '' '' -j 3 -s xFFFFFFFF -B words.bin
 
 # Refused words: no result line, exit status 2.
-case_ "refused 0x" 2 '' 'crcwords: 0x12345678: not a decimal number\n' '' 0x12345678
+case_ "refused 0x, with a hint" 2 '' 'crcwords: 0x12345678: not a decimal number; write x12345678 for hexadecimal\n' '' 0x12345678
+case_ "refused 0X, with a hint" 2 '' 'crcwords: 0XFF: not a decimal number; write xFF for hexadecimal\n' '' 0XFF
 case_ "refused FFFF" 2 '' 'crcwords: FFFF: not a decimal number\n' '' FFFF
 case_ "refused x" 2 '' 'crcwords: x: no digits\n' '' x
 case_ "refused -1" 2 '' 'crcwords: -1: not a decimal number\n' '' -1
 case_ "refused x123456789" 2 '' 'crcwords: x123456789: does not fit 32 bits\n' '' x123456789
 case_ "refused 4294967296" 2 '' 'crcwords: 4294967296: does not fit 32 bits\n' '' 4294967296
 case_ "refused binary digit" 2 '' 'crcwords: b102: not a binary number\n' '' x1 b102
-case_ "refused empty" 2 '' 'crcwords: : no digits\n' '' ''
+case_ "refused empty, quoted" 2 '' "crcwords: '': no digits\n" '' ''
 case_ "refused on standard input" 2 '' 'crcwords: zz: not a decimal number\n' refused.txt
 case_ "refused after an accepted word, with each" 2 '' 'crcwords: b102: not a binary number\n' '' -e x1 b102
 # Words from standard input stream: the lines of the words before a refused
@@ -108,10 +117,10 @@ case_ "standard input a folder" 1 '' 'crcwords: -: Is a directory\n' folder
 # Usage errors.
 case_ "bad width" 2 '' "crcwords: invalid width '12': 8, 16 or 32\n$try" '' -w 12 x1
 case_ "state too wide" 2 '' "crcwords: invalid state 'x1FFFF': does not fit 16 bits\n$try" '' -w 16 -s x1FFFF 1
-case_ "state refused" 2 '' "crcwords: invalid state '0xFF': not a decimal number\n$try" '' -s 0xFF 1
+case_ "state refused, with a hint" 2 '' "crcwords: invalid state '0xFF': not a decimal number; write xFF for hexadecimal\n$try" '' -s 0xFF 1
 case_ "state with data files" 2 '' "crcwords: -s cannot be used with -f: a data file's first token is its state\n$try" '' -s 1 -f crc16_example.txt
 case_ "data and binary" 2 '' "crcwords: -f and -B cannot be used together\n$try" '' -f -B words.bin
-case_ "bad notation" 2 '' "crcwords: invalid notation 'q': x, b or d\n$try" '' -o q 1
+case_ "bad notation" 2 '' "crcwords: invalid notation 'q': x, b, d or c\n$try" '' -o q 1
 case_ "bad jobs" 2 '' "crcwords: invalid number of jobs '0': 1 to 4096\n$try" '' -j 0 -B words.bin
 case_ "unknown option" 2 '' "crcwords: unrecognized option '--bogus'\n$try" '' --bogus
 case_ "unknown short option" 2 '' "crcwords: invalid option -- 'q'\n$try" '' -eq
@@ -124,8 +133,8 @@ case_ "jobs without its argument" 2 '' "crcwords: option requires an argument --
 case_ "long option without its argument" 2 '' "crcwords: option '--width' requires an argument\n$try" '' x1 --width
 case_ "long option with an argument it does not take" 2 '' "crcwords: option '--each' doesn't allow an argument\n$try" '' --each=3 x1
 case_ "abbreviated long option with an argument it does not take" 2 '' "crcwords: option '--help' doesn't allow an argument\n$try" '' --he=1
-case_ "notation of two letters" 2 '' "crcwords: invalid notation 'xq': x, b or d\n$try" '' -o xq 1
-case_ "empty notation" 2 '' "crcwords: invalid notation '': x, b or d\n$try" '' -o '' 1
+case_ "notation of two letters" 2 '' "crcwords: invalid notation 'xq': x, b, d or c\n$try" '' -o xq 1
+case_ "empty notation" 2 '' "crcwords: invalid notation '': x, b, d or c\n$try" '' -o '' 1
 # An argument of - and a digit is a negative number, refused as a word;
 # any other letter that is no option is an invalid option.
 case_ "refused -0" 2 '' 'crcwords: -0: not a decimal number\n' '' -0
@@ -135,7 +144,7 @@ case_ "a letter that is no option" 2 '' "crcwords: invalid option -- 'x'\n$try" 
 # Help, version, a lost output.
 case_ "version" 0 "crcwords $version\n" '' '' --version
 "$crcwords" --help > help.out 2>&1
-if [ $? -ne 0 ] || [ "$(head -n 1 help.out)" != "Usage: crcwords [-w 8|16|32] [-s STATE] [-o x|b|d] [-e] [-t] [WORD]..." ]; then
+if [ $? -ne 0 ] || [ "$(head -n 1 help.out)" != "Usage: crcwords [-w 8|16|32] [-s STATE] [-o x|b|d|c] [-e] [-t] [WORD]..." ]; then
     echo "FAILED: --help"; failed=1
 fi
 "$crcwords" -s 1 x1 > /dev/full 2> actual.err
