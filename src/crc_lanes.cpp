@@ -264,6 +264,7 @@ std::uint32_t crc_of_words_portable(unsigned width, std::uint32_t register_state
 
 bool crc_of_words_avx2(unsigned width, std::uint32_t& register_state, const char* bytes, std::size_t words)
 {
+    // cppcheck-suppress knownConditionTrueFalse ; always so in a build of the portable kernel alone
     if (!has_avx2()) {
         return false;
     }

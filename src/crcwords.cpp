@@ -5,7 +5,11 @@
 #include "file_engine.hpp"
 #include "platform.hpp"
 
+#include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,9 @@ public:
 
     int run()
     {
+        if (options_.check) {
+            return io_.finish(check_lists());
+        }
         switch (options_.mode) {
         case input_mode::words:
             return io_.finish(words());
@@ -107,7 +114,155 @@ private:
         }
         print_number(register_state, Model::width, options_.notation, io_.out());
         io_.out() << '\n';
-        return success;
+        return expected(register_state) ? success : file_failed;
+    }
+
+    // Whether `result` is what --expect asks for; if not, says so.
+    bool expected(std::uint32_t result)
+    {
+        if (!options_.expected || *options_.expected == result) {
+            return true;
+        }
+        std::ostringstream message;
+        message << "the result ";
+        print_number(result, Model::width, options_.notation, message);
+        message << " is not the expected ";
+        print_number(*options_.expected, Model::width, options_.notation, message);
+        io_.error("--expect", message.str());
+        return false;
+    }
+
+    // What a check of lists found.
+    struct check_tally {
+        unsigned mismatched = 0;
+        unsigned unreadable = 0;
+        unsigned malformed = 0;
+    };
+
+    // Checks every line of the lists, as sha256sum -c does.
+    int check_lists()
+    {
+        check_tally tally;
+        const std::vector<std::string> standard_input_only{"-"};
+        for (const std::string& list : options_.operands.empty() ? standard_input_only : options_.operands) {
+            if (!check_list(list, tally)) {
+                ++tally.unreadable;
+            }
+            if (lost_) {
+                break;
+            }
+        }
+        if (!options_.status_only) {
+            warn(tally.malformed, "line is", "lines are", "improperly formatted");
+            warn(tally.unreadable, "listed file could not be read", "listed files could not be read", "");
+            warn(tally.mismatched, "computed checksum did NOT match", "computed checksums did NOT match", "");
+        }
+        return tally.mismatched + tally.unreadable + tally.malformed == 0 ? success : file_failed;
+    }
+
+    void warn(unsigned count, std::string_view one, std::string_view many, std::string_view after)
+    {
+        if (count == 0) {
+            return;
+        }
+        std::ostringstream message;
+        message << "WARNING: " << count << ' ' << (count == 1 ? one : many);
+        if (!after.empty()) {
+            message << ' ' << after;
+        }
+        io_.message(message.str());
+    }
+
+    // False when the list itself cannot be read.
+    bool check_list(const std::string& list, check_tally& tally)
+    {
+        std::ifstream named;
+        if (list != "-") {
+            named.open(list, std::ios::binary);
+            if (!named.is_open()) {
+                io_.error(list, std::strerror(errno));
+                return false;
+            }
+        }
+        std::istream& in = list == "-" ? std::cin : named;
+        std::string line;
+        for (std::size_t number = 1; read_line(in, line); ++number) {
+            check_line(list, number, line, tally);
+            if (lost_) {
+                break;
+            }
+        }
+        if (in.bad()) {
+            io_.error(list, "cannot be read");
+            return false;
+        }
+        return true;
+    }
+
+    // The next line, without its line end, of at most longest_line
+    // characters; a longer one is kept empty, so that it is malformed.
+    static bool read_line(std::istream& in, std::string& line)
+    {
+        constexpr std::size_t longest_line = 8192;
+        line.clear();
+        bool too_long = false;
+        std::streambuf& buffer = *in.rdbuf();
+        for (int c = buffer.sbumpc();; c = buffer.sbumpc()) {
+            if (c == std::char_traits<char>::eof()) {
+                in.setstate(std::ios::eofbit);
+                return !line.empty() || too_long;
+            }
+            if (c == '\n') {
+                if (too_long) {
+                    line.clear();
+                }
+                return true;
+            }
+            if (line.size() < longest_line) {
+                line.push_back(static_cast<char>(c));
+            } else {
+                too_long = true;
+            }
+        }
+    }
+
+    void check_line(const std::string& list, std::size_t number, std::string line, check_tally& tally)
+    {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const std::size_t blank = line.find(' ');
+        const auto value =
+            blank == std::string::npos ? std::nullopt : value_of(std::string_view{line}.substr(0, blank));
+        const bool fits = value && *value <= (std::uint64_t{1} << Model::width) - 1;
+        if (!fits || blank + 2 >= line.size() || line[blank + 1] != ' ') {
+            ++tally.malformed;
+            if (!options_.status_only) {
+                io_.error(list, std::to_string(number) + ": improperly formatted CRC line");
+            }
+            return;
+        }
+        const std::string name = line.substr(blank + 2);
+        const input_file opened = name == "-" ? input_file::standard_input() : input_file{name};
+        const file_run result = opened.is_open() ? crc_of(opened.descriptor())
+                                                 : file_run{.error = file_error::cannot_open,
+                                                            .system_error = opened.open_error()};
+        std::string_view verdict = "OK";
+        if (result.error == file_error::output_lost) {
+            lost_ = true;
+            return;
+        }
+        if (result.error != file_error::none) {
+            report(name, result);
+            ++tally.unreadable;
+            verdict = "FAILED open or read";
+        } else if (result.crc != *value) {
+            ++tally.mismatched;
+            verdict = "FAILED";
+        }
+        if (!options_.status_only && (verdict != "OK" || !options_.quiet)) {
+            io_.out() << name << ": " << verdict << '\n';
+        }
     }
 
     bool file(const std::string& name)
@@ -118,14 +273,24 @@ private:
             return false;
         }
         const file_run result = crc_of(opened.descriptor());
-        switch (result.error) {
-        case file_error::none:
+        if (result.error == file_error::none) {
             print_number(result.crc, Model::width, options_.notation, io_.out());
             if (!options_.value_only) {
                 io_.out() << "  " << name;
             }
             io_.out() << '\n';
-            return true;
+            return expected(result.crc);
+        }
+        report(name, result);
+        return false;
+    }
+
+    // What made a file fail, on standard error.
+    void report(const std::string& name, const file_run& result)
+    {
+        switch (result.error) {
+        case file_error::none:
+            break;
         case file_error::cannot_open:
             io_.error(name, std::strerror(result.system_error));
             break;
@@ -143,7 +308,6 @@ private:
             lost_ = true;
             break;
         }
-        return false;
     }
 
     file_run crc_of(int descriptor)

@@ -28,6 +28,32 @@ std::string refusal(const number_reader& token, std::string_view text)
     return {};
 }
 
+std::optional<std::uint32_t> value_of(std::string_view text)
+{
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        // A C literal, as -o c prints it.
+        if (text.size() > 10) {
+            return std::nullopt;
+        }
+        std::uint32_t value = 0;
+        for (const char c : text.substr(2)) {
+            const char* const digit = std::strchr("0123456789ABCDEFabcdef", c);
+            if (digit == nullptr || c == '\0') {
+                return std::nullopt;
+            }
+            const auto index = static_cast<std::uint32_t>(digit - "0123456789ABCDEFabcdef");
+            value = (value << 4U) | (index < 16 ? index : index - 6);
+        }
+        return value;
+    }
+    number_reader reader;
+    reader.feed(text);
+    if (reader.fault() != token_fault::none) {
+        return std::nullopt;
+    }
+    return reader.value();
+}
+
 void print_number(std::uint32_t value, unsigned width, char notation, std::ostream& out)
 {
     if (notation != 'c') {
@@ -47,6 +73,7 @@ constexpr std::string_view usage_head =
     "Usage: crcwords [-w 8|16|32] [-s STATE] [-o x|b|d|c] [-e] [-t] [WORD]...\n"
     "  or:  crcwords [-w 8|16|32] [-o x|b|d|c] [-e] [-t] [-n] [-j N] -f DATA_FILE...\n"
     "  or:  crcwords [-w 8|16|32] [-s STATE] [-o x|b|d|c] [-e] [-t] [-n] [-j N] -B BINARY_FILE...\n"
+    "  or:  crcwords [-w 8|16|32] [-s STATE] [-f] [-j N] [--quiet|--status] -c [LIST]...\n"
     "Compute CRC-8, CRC-16 or CRC-32 over 32-bit words, each word's result\n"
     "starting the next word.\n"
     "\n";
@@ -62,17 +89,23 @@ constexpr std::string_view usage_tail =
     "Exit status: 0 success, 1 a file failed or the output was lost, 2 a usage\n"
     "error or a refused word.\n";
 
-// Every option once, in the order of the help: its letter, its long name,
+// The codes of the options that have a long name only.
+constexpr int quiet_code = 256;
+constexpr int status_code = 257;
+constexpr int expect_code = 258;
+
+// Every option once, in the order of the help: its letter (a code above 255
+// for one with a long name only), its long name,
 // the name of its argument (none for a switch) and its help, whose lines
 // after the first are indented to the help's column.
 struct option_spec {
-    char letter;
+    int letter;
     const char* name;
     const char* argument;
     std::string_view help;
 };
 
-constexpr std::array<option_spec, 11> option_specs{{
+constexpr std::array<option_spec, 15> option_specs{{
     {'w', "width", "8|16|32", "the CRC: CRC-8 0x11D, CRC-16 0x11021,\nCRC-32 0x104C11DB7 (default 32)"},
     {'s', "state", "NUMBER", "the initial register state (default 0)"},
     {'f', "data-file", nullptr,
@@ -88,6 +121,13 @@ constexpr std::array<option_spec, 11> option_specs{{
     {'t', "trace", nullptr, "print the division trace of every word"},
     {'j', "jobs", "N",
      "the number of threads that compute a file\n(default: every core the process may use)"},
+    {'c', "check", nullptr,
+     "the operands are lists of 'CRC  NAME' lines, as the file\nmodes print them: check each file (binary "
+     "unless -f)"},
+    {quiet_code, "quiet", nullptr, "with --check, print only the files that fail"},
+    {status_code, "status", nullptr, "with --check, print nothing: the status tells"},
+    {expect_code, "expect", "VALUE",
+     "fail (status 1) unless the result of the words or\nthe one file is VALUE"},
     {'h', "help", nullptr, "print this help and exit"},
     {'V', "version", nullptr, "print the version and exit"},
 }};
@@ -99,7 +139,10 @@ constexpr auto short_options = [] {
     std::array<char, 2 * option_specs.size() + 2> letters{'-'};
     std::size_t length = 1;
     for (const option_spec& spec : option_specs) {
-        letters.at(length++) = spec.letter;
+        if (spec.letter > 255) {
+            continue;
+        }
+        letters.at(length++) = static_cast<char>(spec.letter);
         if (spec.argument != nullptr) {
             letters.at(length++) = ':';
         }
@@ -133,7 +176,9 @@ void print_usage(std::ostream& out)
     constexpr std::size_t help_column = 25;
     out << usage_head;
     for (const option_spec& spec : option_specs) {
-        std::string line = std::string("  -") + spec.letter + ", --" + spec.name;
+        std::string line = spec.letter > 255
+                               ? std::string("      --") + spec.name
+                               : std::string("  -") + static_cast<char>(spec.letter) + ", --" + spec.name;
         if (spec.argument != nullptr) {
             line += std::string("=") + spec.argument;
         }
@@ -241,6 +286,22 @@ std::optional<options> parse(int argc, char** argv, reporter& io, int& status)
         case 'n':
             chosen.value_only = true;
             break;
+        case 'c':
+            chosen.check = true;
+            break;
+        case quiet_code:
+            chosen.quiet = true;
+            break;
+        case status_code:
+            chosen.status_only = true;
+            break;
+        case expect_code:
+            if (const auto value = value_of(optarg)) {
+                chosen.expected = value;
+                break;
+            }
+            status = io.usage_error("invalid expected value '" + std::string(optarg) + "'");
+            return std::nullopt;
         case 't':
             chosen.trace = true;
             break;
@@ -278,9 +339,23 @@ std::optional<options> parse(int argc, char** argv, reporter& io, int& status)
         status = io.usage_error("-s cannot be used with -f: a data file's first token is its state");
         return std::nullopt;
     }
-    chosen.mode = data_files     ? input_mode::data_files
-                  : binary_files ? input_mode::binary_files
-                                 : input_mode::words;
+    // A check list names files, binary ones unless -f says otherwise.
+    chosen.mode = data_files                     ? input_mode::data_files
+                  : binary_files || chosen.check ? input_mode::binary_files
+                                                 : input_mode::words;
+    if ((chosen.quiet || chosen.status_only) && !chosen.check) {
+        status = io.usage_error("--quiet and --status go with --check");
+        return std::nullopt;
+    }
+    if (chosen.expected && chosen.check) {
+        status = io.usage_error("--expect cannot be used with --check");
+        return std::nullopt;
+    }
+    if (chosen.expected && chosen.mode != input_mode::words &&
+        static_cast<std::size_t>(argc - optind) + chosen.operands.size() > 1) {
+        status = io.usage_error("--expect takes the words or one file");
+        return std::nullopt;
+    }
     if (chosen.state) {
         number_reader reader;
         reader.feed(chosen.state_text);

@@ -20,6 +20,10 @@ struct options {
     std::string state_text;
     char notation = 'x';
     bool value_only = false;
+    bool check = false;        // the operands are check lists
+    bool quiet = false;        // a check prints only the failures
+    bool status_only = false;  // a check prints nothing
+    std::optional<std::uint32_t> expected;
     bool each = false;
     bool trace = false;
     unsigned jobs = 0;
@@ -47,6 +51,8 @@ public:
         err_ << program_name << ": " << (name.empty() ? "''" : name) << ": " << reason << '\n';
     }
 
+    void message(std::string_view text) { err_ << program_name << ": " << text << '\n'; }
+
     int usage_error(std::string_view message)
     {
         err_ << program_name << ": " << message << "\nTry 'crcwords --help' for more information.\n";
@@ -71,6 +77,10 @@ private:
 
 // Why a strict reading refuses `token`.
 std::string refusal(const number_reader& token, std::string_view text);
+
+// A number as crcwords prints it, in any of its notations, C literals
+// included; none for any other text.
+std::optional<std::uint32_t> value_of(std::string_view text);
 
 // Writes `value`, a register of `width` bits or a word of 32, in the
 // notation `notation`: the calculator's x, b or d, or c, a C literal of

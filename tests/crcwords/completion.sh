@@ -39,6 +39,8 @@ expect "my fw.bin" crcwords -B my
 [ "$compopt_asked" = "-o filenames" ] || { echo "file names without -o filenames"; failed=1; }
 expect "sub" crcwords --binary su
 expect "fw_1.bin" crcwords -eB fw_
+expect "fw_1.bin" crcwords --check fw_
+expect "--check" crcwords --che
 expect "" crcwords x1 ima
 expect "" crcwords -s x1 ima
 complete -p crcwords > /dev/null || { echo "crcwords has no completion"; failed=1; }

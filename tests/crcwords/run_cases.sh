@@ -97,6 +97,28 @@ case_ "binary length not a multiple of 4" 1 'x2846BE9E  words.bin\n' \
 case_ "binary missing" 1 '' 'crcwords: nosuch.bin: No such file or directory\n' '' -B nosuch.bin
 case_ "jobs accepted" 0 'x2846BE9E  words.bin\n' '' '' -j 3 -s xFFFFFFFF -B words.bin
 
+# Check lists, as sha256sum -c reads them: any notation, binary files
+# unless -f, a failure counted and summed up on standard error.
+printf 'x2846BE9E  words.bin\n' > good.crc
+printf '0x2846BE9E  words.bin\nx1  words.bin\n\nzz  words.bin\nx1 words.bin\nx1  nosuch.bin\n' > mixed.crc
+printf '47971  crc16_example.txt\r\n' > data.crc
+case_ "check passes" 0 'words.bin: OK\n' '' '' -s xFFFFFFFF -c good.crc
+case_ "check on standard input" 0 'words.bin: OK\n' '' good.crc -s xFFFFFFFF -c
+case_ "check of data files, CR LF" 0 'crc16_example.txt: OK\n' '' '' -w 16 -f --check data.crc
+case_ "check without the state fails" 1 'words.bin: FAILED\n' 'crcwords: WARNING: 1 computed checksum did NOT match\n' '' -c good.crc
+case_ "check of a mixed list" 1 'words.bin: OK\nwords.bin: FAILED\nnosuch.bin: FAILED open or read\n' \
+    'crcwords: mixed.crc: 3: improperly formatted CRC line\ncrcwords: mixed.crc: 4: improperly formatted CRC line\ncrcwords: mixed.crc: 5: improperly formatted CRC line\ncrcwords: nosuch.bin: No such file or directory\ncrcwords: WARNING: 3 lines are improperly formatted\ncrcwords: WARNING: 1 listed file could not be read\ncrcwords: WARNING: 1 computed checksum did NOT match\n' \
+    '' -s xFFFFFFFF -c mixed.crc
+case_ "check quietly" 1 'words.bin: FAILED\n' 'crcwords: WARNING: 1 computed checksum did NOT match\n' '' --quiet -c good.crc
+case_ "check by status alone" 1 '' '' '' --status -c good.crc
+case_ "check list missing" 1 '' 'crcwords: nosuch.crc: No such file or directory\ncrcwords: WARNING: 1 listed file could not be read\n' '' -c nosuch.crc
+case_ "quiet without check" 2 '' "crcwords: --quiet and --status go with --check\n$try" '' --quiet x1
+case_ "expect met" 0 'x2846BE9E\n' '' '' --expect=0x2846BE9E -s xFFFFFFFF x12345678 x9ABCDEF0
+case_ "expect missed" 1 'xA6E63D1D\n' 'crcwords: --expect: the result xA6E63D1D is not the expected x1\n' '' --expect x1 x1
+case_ "expect of one file" 1 'x8A5D  words.bin\n' 'crcwords: --expect: the result x8A5D is not the expected xBB63\n' '' -w 16 --expect=xBB63 -B words.bin
+case_ "expect of two files" 2 '' "crcwords: --expect takes the words or one file\n$try" '' --expect=x1 -B words.bin words.bin
+case_ "expect refused" 2 '' "crcwords: invalid expected value 'FFFF'\n$try" '' --expect=FFFF x1
+
 # Refused words: no result line, exit status 2.
 case_ "refused 0x, with a hint" 2 '' 'crcwords: 0x12345678: not a decimal number; write x12345678 for hexadecimal\n' '' 0x12345678
 case_ "refused 0X, with a hint" 2 '' 'crcwords: 0XFF: not a decimal number; write xFF for hexadecimal\n' '' 0XFF
