@@ -297,10 +297,17 @@ private:
         case file_error::wrong_format:
             io_.error(name, "fewer than two tokens: a data file holds a state and at least one word");
             break;
-        case file_error::partial_word:
-            io_.error(name, "length is not a multiple of 4 bytes: " + std::to_string(result.leftover_bytes) +
-                                " byte" + (result.leftover_bytes == 1 ? "" : "s") + " left over");
+        case file_error::partial_word: {
+            // Say how to cut the bytes off, where the file has a name to cut.
+            const std::string count = std::to_string(result.leftover_bytes);
+            std::string reason = "length is not a multiple of 4 bytes: " + count + " byte" +
+                                 (result.leftover_bytes == 1 ? "" : "s") + " left over";
+            if (name != "-") {
+                reason += " (truncate -s -" + count + " " + name + " drops them)";
+            }
+            io_.error(name, reason);
             break;
+        }
         case file_error::changed:
             io_.error(name, "file changed while being read");
             break;
