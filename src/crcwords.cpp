@@ -5,15 +5,79 @@
 #include "file_engine.hpp"
 #include "platform.hpp"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The lines of a descriptor, read through a small buffer, each of at most
+// `longest_line` characters: a longer one comes back empty, so that it is
+// taken for a malformed line.
+class line_reader {
+public:
+    explicit line_reader(int descriptor) : descriptor_(descriptor) {}
+
+    // The next line without its line end; false at the end of the input
+    // or at a failed read, whose errno read_error() then gives.
+    bool next(std::string& line)
+    {
+        constexpr std::size_t longest_line = 8192;
+        line.clear();
+        bool too_long = false;
+        bool any = false;
+        for (;;) {
+            if (at_ == filled_ && !refill()) {
+                if (too_long) {
+                    line.clear();
+                }
+                return any;
+            }
+            const char c = buffer_[at_++];
+            any = true;
+            if (c == '\n') {
+                if (too_long) {
+                    line.clear();
+                }
+                return true;
+            }
+            if (line.size() < longest_line) {
+                line.push_back(c);
+            } else {
+                too_long = true;
+            }
+        }
+    }
+
+    int read_error() const { return read_error_; }
+
+private:
+    bool refill()
+    {
+        if (ended_) {
+            return false;
+        }
+        const std::ptrdiff_t count = read_retrying(descriptor_, buffer_.data(), buffer_.size());
+        if (count <= 0) {
+            read_error_ = count < 0 ? errno : 0;
+            ended_ = true;
+            return false;
+        }
+        at_ = 0;
+        filled_ = static_cast<std::size_t>(count);
+        return true;
+    }
+
+    int descriptor_;
+    std::array<char, 4096> buffer_{};
+    std::size_t at_ = 0;
+    std::size_t filled_ = 0;
+    bool ended_ = false;
+    int read_error_ = 0;
+};
 
 // The word and file loops for one width.
 template <class Model>
@@ -176,54 +240,24 @@ private:
     // False when the list itself cannot be read.
     bool check_list(const std::string& list, check_tally& tally)
     {
-        std::ifstream named;
-        if (list != "-") {
-            named.open(list, std::ios::binary);
-            if (!named.is_open()) {
-                io_.error(list, std::strerror(errno));
-                return false;
-            }
+        const input_file opened = list == "-" ? input_file::standard_input() : input_file{list};
+        if (!opened.is_open()) {
+            io_.error(list, std::strerror(opened.open_error()));
+            return false;
         }
-        std::istream& in = list == "-" ? std::cin : named;
+        line_reader lines{opened.descriptor()};
         std::string line;
-        for (std::size_t number = 1; read_line(in, line); ++number) {
+        for (std::size_t number = 1; lines.next(line); ++number) {
             check_line(list, number, line, tally);
             if (lost_) {
-                break;
+                return true;
             }
         }
-        if (in.bad()) {
-            io_.error(list, "cannot be read");
+        if (lines.read_error() != 0) {
+            io_.error(list, std::strerror(lines.read_error()));
             return false;
         }
         return true;
-    }
-
-    // The next line, without its line end, of at most longest_line
-    // characters; a longer one is kept empty, so that it is malformed.
-    static bool read_line(std::istream& in, std::string& line)
-    {
-        constexpr std::size_t longest_line = 8192;
-        line.clear();
-        bool too_long = false;
-        std::streambuf& buffer = *in.rdbuf();
-        for (int c = buffer.sbumpc();; c = buffer.sbumpc()) {
-            if (c == std::char_traits<char>::eof()) {
-                in.setstate(std::ios::eofbit);
-                return !line.empty() || too_long;
-            }
-            if (c == '\n') {
-                if (too_long) {
-                    line.clear();
-                }
-                return true;
-            }
-            if (line.size() < longest_line) {
-                line.push_back(static_cast<char>(c));
-            } else {
-                too_long = true;
-            }
-        }
     }
 
     void check_line(const std::string& list, std::size_t number, std::string line, check_tally& tally)
