@@ -98,14 +98,14 @@ constexpr int expect_code = 258;
 // for one with a long name only), its long name,
 // the name of its argument (none for a switch) and its help, whose lines
 // after the first are indented to the help's column.
-struct option_spec {
+struct option_entry {
     int letter;
     const char* name;
     const char* argument;
     std::string_view help;
 };
 
-constexpr std::array<option_spec, 15> option_specs{{
+constexpr std::array<option_entry, 15> option_table{{
     {'w', "width", "8|16|32", "the CRC: CRC-8 0x11D, CRC-16 0x11021,\nCRC-32 0x104C11DB7 (default 32)"},
     {'s', "state", "NUMBER", "the initial register state (default 0)"},
     {'f', "data-file", nullptr,
@@ -136,54 +136,54 @@ constexpr std::array<option_spec, 15> option_specs{{
 // ':'. The leading '-' keeps the operands in their place among the options,
 // whatever POSIXLY_CORRECT says, so that options may follow operands.
 constexpr auto short_options = [] {
-    std::array<char, 2 * option_specs.size() + 2> letters{'-'};
+    std::array<char, 2 * option_table.size() + 2> letters{'-'};
     std::size_t length = 1;
-    for (const option_spec& spec : option_specs) {
-        if (spec.letter > 255) {
+    for (const option_entry& entry : option_table) {
+        if (entry.letter > 255) {
             continue;
         }
-        letters.at(length++) = static_cast<char>(spec.letter);
-        if (spec.argument != nullptr) {
+        letters.at(length++) = static_cast<char>(entry.letter);
+        if (entry.argument != nullptr) {
             letters.at(length++) = ':';
         }
     }
     return letters;
 }();
 
-constexpr std::array<option, option_specs.size() + 1> long_options_of_specs()
+constexpr std::array<option, option_table.size() + 1> long_options_of_specs()
 {
-    std::array<option, option_specs.size() + 1> table{};
+    std::array<option, option_table.size() + 1> table{};
     std::size_t at = 0;
-    for (const option_spec& spec : option_specs) {
-        table.at(at++) = {spec.name, spec.argument != nullptr ? required_argument : no_argument, nullptr,
-                          spec.letter};
+    for (const option_entry& entry : option_table) {
+        table.at(at++) = {entry.name, entry.argument != nullptr ? required_argument : no_argument, nullptr,
+                          entry.letter};
     }
     return table;
 }
 
 constexpr auto long_options = long_options_of_specs();
 
-const option_spec* spec_of(int letter)
+const option_entry* entry_of(int letter)
 {
     const auto* const found =
-        std::find_if(option_specs.begin(), option_specs.end(),
-                     [letter](const option_spec& spec) { return spec.letter == letter; });
-    return found == option_specs.end() ? nullptr : found;
+        std::find_if(option_table.begin(), option_table.end(),
+                     [letter](const option_entry& entry) { return entry.letter == letter; });
+    return found == option_table.end() ? nullptr : found;
 }
 
 void print_usage(std::ostream& out)
 {
     constexpr std::size_t help_column = 25;
     out << usage_head;
-    for (const option_spec& spec : option_specs) {
-        std::string line = spec.letter > 255
-                               ? std::string("      --") + spec.name
-                               : std::string("  -") + static_cast<char>(spec.letter) + ", --" + spec.name;
-        if (spec.argument != nullptr) {
-            line += std::string("=") + spec.argument;
+    for (const option_entry& entry : option_table) {
+        std::string line = entry.letter > 255
+                               ? std::string("      --") + entry.name
+                               : std::string("  -") + static_cast<char>(entry.letter) + ", --" + entry.name;
+        if (entry.argument != nullptr) {
+            line += std::string("=") + entry.argument;
         }
         line.resize(std::max(help_column, line.size() + 1), ' ');
-        for (const char c : spec.help) {
+        for (const char c : entry.help) {
             line += c;
             if (c == '\n') {
                 line.append(help_column, ' ');
@@ -211,12 +211,12 @@ std::optional<unsigned> small_number(const char* text, unsigned first, unsigned 
 int option_error(std::string_view argument, bool first_letter, reporter& io)
 {
     const auto letter = static_cast<char>(optopt);
-    const option_spec* const spec = spec_of(letter);
+    const option_entry* const entry = entry_of(letter);
     if (argument.starts_with("--")) {
-        if (spec == nullptr) {
+        if (entry == nullptr) {
             return io.usage_error("unrecognized option '" + std::string(argument) + "'");
         }
-        const std::string name = std::string("'--") + spec->name + "'";
+        const std::string name = std::string("'--") + entry->name + "'";
         return io.usage_error(argument.find('=') != std::string_view::npos
                                   ? "option " + name + " doesn't allow an argument"
                                   : "option " + name + " requires an argument");
@@ -227,7 +227,7 @@ int option_error(std::string_view argument, bool first_letter, reporter& io)
         io.error(argument, refusal(token, argument));
         return usage_failed;
     }
-    if (spec != nullptr && spec->argument != nullptr) {
+    if (entry != nullptr && entry->argument != nullptr) {
         return io.usage_error("option requires an argument -- '" + std::string(1, letter) + "'");
     }
     return io.usage_error("invalid option -- '" + std::string(1, letter) + "'");
