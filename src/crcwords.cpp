@@ -201,6 +201,7 @@ private:
         unsigned mismatched = 0;
         unsigned unreadable = 0;
         unsigned malformed = 0;
+        unsigned empty_lists = 0;  // lists without one well-formed line
     };
 
     // Checks every line of the lists, as sha256sum -c does.
@@ -221,7 +222,8 @@ private:
             warn(tally.unreadable, "listed file could not be read", "listed files could not be read", "");
             warn(tally.mismatched, "computed checksum did NOT match", "computed checksums did NOT match", "");
         }
-        return tally.mismatched + tally.unreadable + tally.malformed == 0 ? success : file_failed;
+        return tally.mismatched + tally.unreadable + tally.malformed + tally.empty_lists == 0 ? success
+                                                                                              : file_failed;
     }
 
     void warn(unsigned count, std::string_view one, std::string_view many, std::string_view after)
@@ -247,8 +249,10 @@ private:
         }
         line_reader lines{opened.descriptor()};
         std::string line;
-        for (std::size_t number = 1; lines.next(line); ++number) {
-            check_line(list, number, line, tally);
+        const unsigned malformed_before = tally.malformed;
+        std::size_t number = 0;
+        while (lines.next(line)) {
+            check_line(list, ++number, line, tally);
             if (lost_) {
                 return true;
             }
@@ -256,6 +260,11 @@ private:
         if (lines.read_error() != 0) {
             io_.error(list, std::strerror(lines.read_error()));
             return false;
+        }
+        // As sha256sum, a list without one line to check is a failure.
+        if (number == tally.malformed - malformed_before) {
+            ++tally.empty_lists;
+            io_.error(list, "no properly formatted CRC lines found");
         }
         return true;
     }

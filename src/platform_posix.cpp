@@ -95,9 +95,15 @@ file_shape shape_of(int descriptor)
 
 bool changed_since(int descriptor, const file_shape& before)
 {
-    const file_shape now = shape_of(descriptor);
-    return now.size != before.size || now.modified_ns != before.modified_ns ||
-           now.status_changed_ns != before.status_changed_ns;
+    // Where the descriptor stands now does not matter: a file whose length
+    // says 0, as those of /proc do, is read beyond it.
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        return true;
+    }
+    return static_cast<std::uint64_t>(status.st_size) != before.size ||
+           nanoseconds(status.st_mtim) != before.modified_ns ||
+           nanoseconds(status.st_ctim) != before.status_changed_ns;
 }
 
 void leave_at_end(int descriptor, const file_shape& shape)

@@ -111,6 +111,7 @@ case_ "check of a mixed list" 1 'words.bin: OK\nwords.bin: FAILED\nnosuch.bin: F
     '' -s xFFFFFFFF -c mixed.crc
 case_ "check quietly" 1 'words.bin: FAILED\n' 'crcwords: WARNING: 1 computed checksum did NOT match\n' '' --quiet -c good.crc
 case_ "check by status alone" 1 '' '' '' --status -c good.crc
+case_ "check list of nothing" 1 '' 'crcwords: empty.txt: no properly formatted CRC lines found\n' '' -c empty.txt
 case_ "check list a folder" 1 '' 'crcwords: folder: Is a directory\ncrcwords: WARNING: 1 listed file could not be read\n' '' -c folder
 case_ "check list missing" 1 '' 'crcwords: nosuch.crc: No such file or directory\ncrcwords: WARNING: 1 listed file could not be read\n' '' -c nosuch.crc
 case_ "quiet without check" 2 '' "crcwords: --quiet and --status go with --check\n$try" '' --quiet x1

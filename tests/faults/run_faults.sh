@@ -52,6 +52,10 @@ check "a data file on standard input read twice" 1 "${big_txt%  *}  -\n" \
     'crcwords: -: fewer than two tokens: a data file holds a state and at least one word\n' \
     "'$c' -f - - < big.txt"
 
+# A file whose length says 0, as those of /proc do, is read to its end.
+from_proc=$("$c" -w 16 -n -f /proc/cpuinfo) && [ "$from_proc" = "$(cat /proc/cpuinfo | "$c" -w 16 -n -f -)" ] ||
+    { echo "FAILED: /proc/cpuinfo read as a file: '$from_proc'"; failed=1; }
+
 if [ -z "$faults" ]; then
     exit $failed
 fi
