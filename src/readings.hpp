@@ -37,16 +37,16 @@ private:
     std::uint64_t words_ = 0;
 };
 
-// A file front to back on this thread, with a buffer no larger than a
-// regular file needs.
+// A file front to back on this thread. A format that reads in large
+// buffers takes no more than a regular file needs, and no less than a stream
+// buffer.
 template <class Format, class Sink>
 reading read_in_order(int descriptor, const file_shape& shape, Sink& sink)
 {
-    constexpr std::size_t smallest_buffer = 4096;
     std::size_t length = Format::in_order_buffer_bytes;
     if (shape.regular) {
         length = static_cast<std::size_t>(
-            std::clamp<std::uint64_t>(shape.size - shape.start, smallest_buffer, length));
+            std::clamp<std::uint64_t>(shape.size - shape.start, stream_buffer_bytes, length));
     }
     std::vector<char> buffer(length + Format::buffer_padding);
     return Format::read(descriptor, byte_range{}, true, sink, buffer);
