@@ -8,6 +8,7 @@
 
 #include "crc_lanes.hpp"
 
+#include "crc.hpp"
 #include "crc_join.hpp"
 #include "crc_model.hpp"
 #include "shift_plan.hpp"
@@ -29,13 +30,10 @@
 
 namespace {
 
+// The low `width` bits of `value` in reverse order.
 constexpr std::uint32_t reversed(std::uint32_t value, unsigned width)
 {
-    std::uint32_t result = 0;
-    for (unsigned bit = 0; bit < width; ++bit) {
-        result |= ((value >> bit) & 1U) << (width - 1 - bit);
-    }
-    return result;
+    return crc_detail::reverse_bits(value) >> (32 - width);
 }
 
 // floor(x^(32+W) / G), by long division: 33 bits.

@@ -30,23 +30,13 @@ std::string refusal(const number_reader& token, std::string_view text)
 
 std::optional<std::uint32_t> value_of(std::string_view text)
 {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        // A C literal, as -o c prints it.
-        if (text.size() > 10) {
-            return std::nullopt;
-        }
-        std::uint32_t value = 0;
-        for (const char c : text.substr(2)) {
-            const char* const digit = std::strchr("0123456789ABCDEFabcdef", c);
-            if (digit == nullptr || c == '\0') {
-                return std::nullopt;
-            }
-            const auto index = static_cast<std::uint32_t>(digit - "0123456789ABCDEFabcdef");
-            value = (value << 4U) | (index < 16 ? index : index - 6);
-        }
-        return value;
-    }
+    // A C literal, as -o c prints it, is the tool's hexadecimal after its 0.
+    const bool c_literal = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     number_reader reader;
+    if (c_literal) {
+        reader.feed("x");
+        text.remove_prefix(2);
+    }
     reader.feed(text);
     if (reader.fault() != token_fault::none) {
         return std::nullopt;
