@@ -46,7 +46,7 @@ void one_round(const std::vector<std::uint32_t>& words, timings& times)
             plain = crc_step<Model>(plain, word);
         }
     }));
-    times.chosen.push_back(seconds_of([&] { chosen = crc_of_words(Model::width, 0, bytes, words.size()); }));
+    times.chosen.push_back(seconds_of([&] { chosen = crc_of_words(generator_of<Model>, 0, bytes, words.size()); }));
     times.portable.push_back(
         seconds_of([&] { portable = crc_of_words_portable(Model::width, 0, bytes, words.size()); }));
     times.differences += (plain == chosen ? 0U : 1U) + (plain == portable ? 0U : 1U);

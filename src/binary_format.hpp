@@ -1,8 +1,8 @@
 #pragma once
 
 // The binary format: consecutive 32-bit words, each word's four bytes least
-// significant first; bytes left over after the last whole word make the file
-// a partial one. How its words are read from a range of the file and cut into
+// significant first, or most where the chain says so; bytes left over after
+// the last whole word make the file a partial one. How its words are read from a range of the file and cut into
 // blocks of a stream.
 
 #include "engine_parts.hpp"
@@ -51,6 +51,7 @@ struct binary_format {
                       buffer.begin() + static_cast<std::ptrdiff_t>(filled), buffer.begin());
         }
         outcome.leftover_bytes = static_cast<unsigned>(carried);
+        std::copy_n(buffer.begin(), std::min(carried, outcome.tail.size()), outcome.tail.begin());
         outcome.chain = sink.piece();
         return outcome;
     }
@@ -72,11 +73,15 @@ struct binary_format {
         {
         }
 
+        // Only the last block may end inside a word; its bytes after its
+        // last whole word are kept.
         std::size_t fill(std::span<char> block)
         {
             const std::size_t length = read_fully(descriptor_, block, read_error_, ended_);
             if (length != 0) {
                 last_length_ = length;
+                std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(length - length % 4), length % 4,
+                            tail_.begin());
             }
             return read_error_ == 0 ? length : 0;
         }
@@ -87,6 +92,7 @@ struct binary_format {
         {
             return {.chain = {},
                     .leftover_bytes = static_cast<unsigned>(last_length_ % 4),
+                    .tail = tail_,
                     .read_error = read_error_};
         }
 
@@ -96,12 +102,13 @@ struct binary_format {
         int read_error_ = 0;
         bool ended_ = false;
         std::size_t last_length_ = 0;
+        std::array<std::uint8_t, 3> tail_{};
     };
     static constexpr std::size_t block_spare = 0;
 
-    static chain_piece block_piece(std::span<const char> block)
+    static chain_piece block_piece(const word_chain& chain, std::span<const char> block)
     {
-        piece_sink<Model> sink;
+        piece_sink<Model> sink{chain};
         sink.words_at(block.data(), block.size() / 4);
         return sink.piece();
     }
@@ -112,8 +119,12 @@ struct binary_format {
             return *failure;
         }
         if (outcome.leftover_bytes != 0) {
-            return {.error = file_error::partial_word, .leftover_bytes = outcome.leftover_bytes};
+            return {.crc = outcome.chain.crc,
+                    .error = file_error::partial_word,
+                    .words = outcome.chain.words,
+                    .leftover_bytes = outcome.leftover_bytes,
+                    .tail = outcome.tail};
         }
-        return {.crc = outcome.chain.crc};
+        return {.crc = outcome.chain.crc, .words = outcome.chain.words};
     }
 };

@@ -42,6 +42,28 @@ template <class Model>
 typename Model::register_type crc_words(typename Model::register_type register_state,
                                         std::span<const std::uint32_t> words);
 
+// A step of a generator chosen at run time, of the model's width; with
+// `trace`, the trace lines of its division, as above.
+template <class Model>
+typename Model::register_type generator_step(const crc_generator& generator,
+                                             typename Model::register_type register_state,
+                                             std::uint32_t input_word, std::ostream* trace = nullptr);
+
+// How the 32 bits of a word written to a hardware unit enter its shift
+// register, which takes them top first: `word` reversed as a whole (bit 0
+// first, as every chain here takes them), `none` (bit 31 first), `byte` (the
+// bits of each byte reversed in place) or `half` (those of each 16-bit half).
+enum class input_reversal : std::uint8_t { word, none, byte, half };
+
+// Each mode is a permutation of the word's bits; the word that the chain,
+// bit 0 first, takes for the same bits in the same order is another one.
+constexpr std::uint32_t chain_word(input_reversal reversal, std::uint32_t written_word);
+
+// The register after `count` bits of `bits`, its top one first, entered the
+// register one by one: a byte-wide model's last bytes.
+constexpr std::uint32_t shift_in_bits(const crc_generator& generator, std::uint32_t register_state,
+                                      std::uint32_t bits, unsigned count);
+
 // Polynomials over GF(2) are held one bit per coefficient, bit k standing for
 // x^k; adding and subtracting are both XOR. A step divides the 32-bit dividend,
 // extended by W zero bits, by the generator and keeps the remainder. The
@@ -65,6 +87,11 @@ constexpr std::uint32_t reverse_bits(std::uint32_t value)
     value = ((value >> 4U) & 0x0F0F0F0FU) | ((value & 0x0F0F0F0FU) << 4U);
     value = ((value >> 8U) & 0x00FF00FFU) | ((value & 0x00FF00FFU) << 8U);
     return (value >> 16U) | (value << 16U);
+}
+
+constexpr std::uint32_t byte_swapped(std::uint32_t value)
+{
+    return (value >> 24U) | ((value >> 8U) & 0xFF00U) | ((value << 8U) & 0xFF0000U) | (value << 24U);
 }
 
 // The largest k that the generator's zero terms below its top one allow,
@@ -107,15 +134,19 @@ constexpr std::array<std::uint64_t, bits> generator_parts()
 // The carry-less product of a quotient of at most `bits` bits and the
 // generator, shifted left by `shift`.
 template <class Model, unsigned bits>
-constexpr std::uint64_t times_generator(std::uint64_t quotient, unsigned shift)
+constexpr std::uint64_t times_generator(std::uint64_t quotient, unsigned shift, std::uint64_t generator)
 {
-    constexpr auto parts = generator_parts<Model, bits>();
-    std::uint64_t product = 0;
-    for (const std::uint64_t part : parts) {
-        // cppcheck-suppress useStlAlgorithm ; a loop of XORs reads plainer than std::accumulate
-        product ^= quotient * (part << shift);
+    if constexpr (bits == 1) {
+        return quotient * (generator << shift);
+    } else {
+        constexpr auto parts = generator_parts<Model, bits>();
+        std::uint64_t product = 0;
+        for (const std::uint64_t part : parts) {
+            // cppcheck-suppress useStlAlgorithm ; a loop of XORs reads plainer than std::accumulate
+            product ^= quotient * (part << shift);
+        }
+        return product;
     }
-    return product;
 }
 
 struct no_trace {
@@ -169,10 +200,17 @@ private:
 // Inlined by force into the step, where the compiler's own choice varied
 // from build to build.
 template <class Model, class Trace>
-[[gnu::always_inline]] inline typename Model::register_type divide(std::uint32_t dividend, const Trace& trace)
+[[gnu::always_inline]] inline typename Model::register_type divide(std::uint32_t dividend, const Trace& trace,
+                                                                    std::uint64_t generator)
 {
     constexpr unsigned width = Model::width;
-    constexpr int bits = Trace::watches_passes ? 1 : static_cast<int>(quotient_bits_at_once<Model>());
+    constexpr int bits = [] {
+        if constexpr (Trace::watches_passes || !Model::fixed_generator) {
+            return 1;
+        } else {
+            return static_cast<int>(quotient_bits_at_once<Model>());
+        }
+    }();
     constexpr std::uint64_t remainder_mask = (std::uint64_t{1} << width) - 1;
 
     std::uint64_t value = std::uint64_t{dividend} << width;
@@ -185,7 +223,7 @@ template <class Model, class Trace>
             }
         }
         const auto shift = static_cast<unsigned>(low);
-        value ^= times_generator<Model, bits>(value >> (shift + width), shift);
+        value ^= times_generator<Model, bits>(value >> (shift + width), shift, generator);
         trace(low - 1, static_cast<std::uint32_t>(value >> width), value & remainder_mask);
     }
     return static_cast<typename Model::register_type>(value & remainder_mask);
@@ -198,14 +236,14 @@ template <class Model, class Trace>
 template <class Model, class Trace>
 [[gnu::always_inline]] inline typename Model::register_type
 step_with(typename Model::register_type register_state, std::uint32_t input_word, input_order order,
-          const Trace& trace)
+          const Trace& trace, std::uint64_t generator)
 {
     constexpr unsigned unused_bits = 32U - Model::width;
     const std::uint32_t dividend =
         order == input_order::from_bit_0
             ? reverse_bits(input_word) ^ (std::uint32_t{register_state} << unused_bits)
             : input_word ^ (reverse_bits(register_state) >> unused_bits);
-    return divide<Model>(dividend, trace);
+    return divide<Model>(dividend, trace, generator);
 }
 
 }  // namespace crc_detail
@@ -217,7 +255,7 @@ typename Model::register_type crc_words(typename Model::register_type register_s
     if constexpr (std::endian::native == std::endian::little) {
         // The words in memory are their own little-endian bytes.
         return static_cast<typename Model::register_type>(crc_of_words(
-            Model::width, register_state, reinterpret_cast<const char*>(words.data()), words.size()));
+            generator_of<Model>, register_state, reinterpret_cast<const char*>(words.data()), words.size()));
     } else {
         for (const std::uint32_t input_word : words) {
             register_state = crc_step<Model>(register_state, input_word);
@@ -230,7 +268,8 @@ template <class Model>
 typename Model::register_type crc_step(typename Model::register_type register_state, std::uint32_t input_word,
                                        input_order order)
 {
-    return crc_detail::step_with<Model>(register_state, input_word, order, crc_detail::no_trace{});
+    return crc_detail::step_with<Model>(register_state, input_word, order, crc_detail::no_trace{},
+                                        Model::generator);
 }
 
 template <class Model>
@@ -238,5 +277,48 @@ typename Model::register_type crc_step_traced(typename Model::register_type regi
                                               std::uint32_t input_word, std::ostream& trace,
                                               input_order order)
 {
-    return crc_detail::step_with<Model>(register_state, input_word, order, crc_detail::trace_lines{trace});
+    return crc_detail::step_with<Model>(register_state, input_word, order, crc_detail::trace_lines{trace},
+                                        Model::generator);
+}
+
+template <class Model>
+typename Model::register_type generator_step(const crc_generator& generator,
+                                             typename Model::register_type register_state,
+                                             std::uint32_t input_word, std::ostream* trace)
+{
+    using any = any_generator_model<typename Model::register_type>;
+    const bool builtin = generator == generator_of<Model>;
+    if (trace != nullptr) {
+        return builtin ? crc_step_traced<Model>(register_state, input_word, *trace)
+                       : crc_detail::step_with<any>(register_state, input_word, input_order::from_bit_0,
+                                                    crc_detail::trace_lines{*trace}, generator.polynomial());
+    }
+    return builtin ? crc_step<Model>(register_state, input_word)
+                   : crc_detail::step_with<any>(register_state, input_word, input_order::from_bit_0,
+                                                crc_detail::no_trace{}, generator.polynomial());
+}
+
+constexpr std::uint32_t chain_word(input_reversal reversal, std::uint32_t written_word)
+{
+    switch (reversal) {
+    case input_reversal::word:
+        break;
+    case input_reversal::none:
+        return crc_detail::reverse_bits(written_word);
+    case input_reversal::byte:
+        return crc_detail::byte_swapped(written_word);
+    case input_reversal::half:
+        return std::rotl(written_word, 16);
+    }
+    return written_word;
+}
+
+constexpr std::uint32_t shift_in_bits(const crc_generator& generator, std::uint32_t register_state,
+                                      std::uint32_t bits, unsigned count)
+{
+    while (count-- != 0) {
+        const std::uint32_t bit = (bits >> count) & 1U;
+        register_state = crc_detail::times_x(generator, register_state ^ (bit << (generator.width - 1)));
+    }
+    return register_state;
 }

@@ -18,18 +18,16 @@ typename Model::register_type crc_combine(typename Model::register_type before,
 
 // The same join for many pieces of one length, the factor that carries the
 // register before a piece through its words computed once.
-template <class Model>
 class chain_shift {
 public:
-    using register_type = typename Model::register_type;
-
-    explicit chain_shift(std::uint64_t piece_words);
+    chain_shift(const crc_generator& generator, std::uint64_t piece_words);
     std::uint64_t piece_words() const { return piece_words_; }
-    register_type join(register_type before, register_type piece_crc) const;
+    std::uint32_t join(std::uint32_t before, std::uint32_t piece_crc) const;
 
 private:
+    crc_generator generator_;
     std::uint64_t piece_words_;
-    register_type factor_;
+    std::uint32_t factor_;
 };
 
 namespace crc_detail {
@@ -44,27 +42,24 @@ namespace crc_detail {
 // on its own, is joined in order: S = S_0, then for each piece
 // S = (x^(32 n_i) mod G) · S ⊕ Z_i.
 //
-// x^(32n) mod G comes from squaring: T_0 = x, T_(k+1) = T_k² mod G, so that
+// x^(32n) comes from squaring: T_0 = x, T_(k+1) = T_k² mod G, so that
 // T_k = x^(2^k), and x^(32n) is the product of T_(k+5) over the set bits k
-// of n.
+// of n. The three generators of the calculator have their T_k computed at
+// compile time.
 
-template <class Model>
-constexpr typename Model::register_type times_x(typename Model::register_type value)
+constexpr std::uint32_t times_x(const crc_generator& generator, std::uint32_t value)
 {
-    using register_type = typename Model::register_type;
-    const bool carry = ((value >> (Model::width - 1)) & 1U) != 0;
-    const auto shifted = static_cast<register_type>(value << 1U);
-    return carry ? static_cast<register_type>(shifted ^ Model::poly) : shifted;
+    const bool carry = ((value >> (generator.width - 1)) & 1U) != 0;
+    const std::uint32_t shifted = (value << 1U) & generator.mask();
+    return carry ? shifted ^ generator.poly : shifted;
 }
 
 // a · b mod G, shift and add over b's bits from the top, Horner's way.
-template <class Model>
-constexpr typename Model::register_type multiply(typename Model::register_type a,
-                                                 typename Model::register_type b)
+constexpr std::uint32_t multiply(const crc_generator& generator, std::uint32_t a, std::uint32_t b)
 {
-    typename Model::register_type product = 0;
-    for (unsigned bit = Model::width; bit-- > 0;) {
-        product = times_x<Model>(product);
+    std::uint32_t product = 0;
+    for (unsigned bit = generator.width; bit-- > 0;) {
+        product = times_x(generator, product);
         if (((b >> bit) & 1U) != 0) {
             product ^= a;
         }
@@ -74,48 +69,59 @@ constexpr typename Model::register_type multiply(typename Model::register_type a
 
 // T_k for every k that a 64-bit count of words can need.
 constexpr std::size_t powers_needed = 64 + 5;
+using powers_of_x = std::array<std::uint32_t, powers_needed>;
 
-template <class Model>
-constexpr std::array<typename Model::register_type, powers_needed> powers_of_x()
+constexpr powers_of_x powers_of(const crc_generator& generator)
 {
-    std::array<typename Model::register_type, powers_needed> powers{};
+    powers_of_x powers{};
     powers[0] = 2;  // x
     for (std::size_t k = 1; k != powers_needed; ++k) {
-        powers.at(k) = multiply<Model>(powers.at(k - 1), powers.at(k - 1));
+        powers.at(k) = multiply(generator, powers.at(k - 1), powers.at(k - 1));
     }
     return powers;
 }
 
 template <class Model>
-constexpr typename Model::register_type x_to_32_times(std::uint64_t words)
+constexpr powers_of_x builtin_powers = powers_of(generator_of<Model>);
+
+constexpr std::uint32_t x_to_32_times(const crc_generator& generator, const powers_of_x& powers,
+                                      std::uint64_t words)
 {
-    constexpr auto powers = powers_of_x<Model>();
-    typename Model::register_type power = 1;
+    std::uint32_t power = 1;
     for (std::size_t k = 5; words != 0; ++k, words >>= 1U) {
         if ((words & 1U) != 0) {
-            power = multiply<Model>(power, powers.at(k));
+            power = multiply(generator, power, powers.at(k));
         }
     }
     return power;
 }
 
+inline std::uint32_t x_to_32_times(const crc_generator& generator, std::uint64_t words)
+{
+    if (is_builtin(generator)) {
+        return with_model(generator.width, [&]<class Model>(Model) {
+            return x_to_32_times(generator, builtin_powers<Model>, words);
+        });
+    }
+    return x_to_32_times(generator, powers_of(generator), words);
+}
+
 }  // namespace crc_detail
 
-template <class Model>
-chain_shift<Model>::chain_shift(std::uint64_t piece_words)
-    : piece_words_(piece_words), factor_(crc_detail::x_to_32_times<Model>(piece_words))
+inline chain_shift::chain_shift(const crc_generator& generator, std::uint64_t piece_words)
+    : generator_(generator), piece_words_(piece_words), factor_(crc_detail::x_to_32_times(generator, piece_words))
 {
 }
 
-template <class Model>
-typename Model::register_type chain_shift<Model>::join(register_type before, register_type piece_crc) const
+inline std::uint32_t chain_shift::join(std::uint32_t before, std::uint32_t piece_crc) const
 {
-    return static_cast<register_type>(crc_detail::multiply<Model>(factor_, before) ^ piece_crc);
+    return crc_detail::multiply(generator_, factor_, before) ^ piece_crc;
 }
 
 template <class Model>
 typename Model::register_type crc_combine(typename Model::register_type before,
                                           typename Model::register_type piece_crc, std::uint64_t piece_words)
 {
-    return chain_shift<Model>{piece_words}.join(before, piece_crc);
+    return static_cast<typename Model::register_type>(
+        chain_shift{generator_of<Model>, piece_words}.join(before, piece_crc));
 }

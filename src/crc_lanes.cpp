@@ -120,7 +120,7 @@ constexpr bool barrett_agrees_with_the_division()
     for (unsigned bit = 0; bit < 32; ++bit) {
         register_type power = 1;
         for (unsigned exponent = 0; exponent < 31 - bit + Model::width; ++exponent) {
-            power = crc_detail::times_x<Model>(power);
+            power = static_cast<register_type>(crc_detail::times_x(generator_of<Model>, power));
         }
         std::uint32_t state = 0;
         barrett<Model>::step(state, std::uint32_t{1} << bit);
@@ -181,7 +181,6 @@ template <class Model>
 [[gnu::always_inline]] inline std::uint32_t lanes_chain(std::uint32_t reflected_state, const char* bytes,
                                                         std::size_t words)
 {
-    using register_type = typename Model::register_type;
     while (words >= shortest_lanes_run) {
         const std::size_t piece = piece_words(words);
         lanes8 low{reflected_state};
@@ -203,11 +202,11 @@ template <class Model>
                 barrett<Model>::step(high, high_words);
             }
         }
-        const chain_shift<Model> shift{piece};
-        auto joined = static_cast<register_type>(reversed(low[0], Model::width));
+        const chain_shift shift{generator_of<Model>, piece};
+        std::uint32_t joined = reversed(low[0], Model::width);
         for (std::size_t lane = 1; lane < lane_count; ++lane) {
             const std::uint32_t reflected_piece = lane < 8 ? low[lane] : high[lane - 8];
-            joined = shift.join(joined, static_cast<register_type>(reversed(reflected_piece, Model::width)));
+            joined = shift.join(joined, reversed(reflected_piece, Model::width));
         }
         reflected_state = reversed(joined, Model::width);
         bytes += 4 * lane_count * piece;
@@ -248,6 +247,28 @@ bool has_avx2()
 #endif
 }
 
+// Any other generator goes a byte at a time, least significant first,
+// through a table of its 256 byte steps, in the reflected domain as the
+// lanes go.
+std::uint32_t table_chain(const crc_generator& generator, std::uint32_t register_state, const char* bytes,
+                          std::size_t words)
+{
+    const std::uint32_t poly_reflected = reversed(generator.poly, generator.width);
+    std::array<std::uint32_t, 256> byte_steps{};
+    for (std::uint32_t byte = 0; byte < byte_steps.size(); ++byte) {
+        std::uint32_t reflected = byte;
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            reflected = (reflected & 1U) != 0 ? (reflected >> 1U) ^ poly_reflected : reflected >> 1U;
+        }
+        byte_steps.at(byte) = reflected;
+    }
+    std::uint32_t reflected = reversed(register_state, generator.width);
+    for (std::size_t at = 0; at < 4 * words; ++at) {
+        reflected = (reflected >> 8U) ^ byte_steps[(reflected ^ static_cast<unsigned char>(bytes[at])) & 0xFFU];
+    }
+    return reversed(reflected, generator.width);
+}
+
 }  // namespace
 
 std::uint32_t crc_of_words_portable(unsigned width, std::uint32_t register_state, const char* bytes,
@@ -274,10 +295,14 @@ bool crc_of_words_avx2(unsigned width, std::uint32_t& register_state, const char
     return true;
 }
 
-std::uint32_t crc_of_words(unsigned width, std::uint32_t register_state, const char* bytes, std::size_t words)
+std::uint32_t crc_of_words(const crc_generator& generator, std::uint32_t register_state, const char* bytes,
+                           std::size_t words)
 {
-    if (crc_of_words_avx2(width, register_state, bytes, words)) {
+    if (!is_builtin(generator)) {
+        return table_chain(generator, register_state, bytes, words);
+    }
+    if (crc_of_words_avx2(generator.width, register_state, bytes, words)) {
         return register_state;
     }
-    return crc_of_words_portable(width, register_state, bytes, words);
+    return crc_of_words_portable(generator.width, register_state, bytes, words);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crc_model.hpp"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -16,9 +18,10 @@ inline std::uint32_t word_at(const char* bytes)
 }
 
 // The chain of `words` little-endian 32-bit words at `bytes` from
-// `register_state`, for the CRC of `width`, on the fastest kernel this
-// processor runs.
-std::uint32_t crc_of_words(unsigned width, std::uint32_t register_state, const char* bytes,
+// `register_state`, for the CRC of `generator`: on the fastest kernel this
+// processor runs for the calculator's three generators, through a table of
+// byte steps for any other.
+std::uint32_t crc_of_words(const crc_generator& generator, std::uint32_t register_state, const char* bytes,
                            std::size_t words);
 
 // The kernels themselves, for the tests: the portable one, and the AVX2 one

@@ -117,17 +117,20 @@ private:
     // one by one, in order.
     bool writes_per_word() const { return options_.trace || options_.each; }
 
-    // The step of every word, with what --trace and --each write.
+    word_chain chain() const { return {generator_, options_.big_endian, options_.reversal}; }
+
+    // The step of every word, as the unit takes its bits, with what --trace
+    // and --each write: the word as written, the register as printed.
     bool step(std::uint32_t& register_state, std::uint32_t input_word)
     {
         std::ostream& out = io_.out();
-        const auto state = static_cast<register_type>(register_state);
-        register_state = options_.trace ? crc_step_traced<Model>(state, input_word, out)
-                                        : crc_step<Model>(state, input_word);
+        register_state = generator_step<Model>(generator_, static_cast<register_type>(register_state),
+                                               chain_word(options_.reversal, input_word),
+                                               options_.trace ? &out : nullptr);
         if (options_.each) {
             print_number(input_word, 32, options_.notation, out);
             out << ' ';
-            print_number(register_state, Model::width, options_.notation, out);
+            print_number(options_.printed(register_state), Model::width, options_.notation, out);
             out << '\n';
         }
         return out.good();
@@ -146,7 +149,8 @@ private:
             if (writes_per_word()) {
                 return step(register_state, token.value());
             }
-            register_state = crc_step<Model>(static_cast<register_type>(register_state), token.value());
+            register_state = generator_step<Model>(generator_, static_cast<register_type>(register_state),
+                                                   chain_word(options_.reversal, token.value()));
             return true;
         };
         // Every word operand is checked before the first is stepped, so that
@@ -176,9 +180,9 @@ private:
                 return refused ? usage_failed : file_failed;
             }
         }
-        print_number(register_state, Model::width, options_.notation, io_.out());
+        print_number(options_.printed(register_state), Model::width, options_.notation, io_.out());
         io_.out() << '\n';
-        return expected(register_state) ? success : file_failed;
+        return expected(options_.printed(register_state)) ? success : file_failed;
     }
 
     // Whether `result` is what --expect asks for; if not, says so.
@@ -299,7 +303,7 @@ private:
             report(name, result);
             ++tally.unreadable;
             verdict = "FAILED open or read";
-        } else if (result.crc != *value) {
+        } else if (options_.printed(result.crc) != *value) {
             ++tally.mismatched;
             verdict = "FAILED";
         }
@@ -317,12 +321,13 @@ private:
         }
         const file_run result = crc_of(opened.descriptor());
         if (result.error == file_error::none) {
-            print_number(result.crc, Model::width, options_.notation, io_.out());
+            const std::uint32_t printed = options_.printed(result.crc);
+            print_number(printed, Model::width, options_.notation, io_.out());
             if (!options_.value_only) {
                 io_.out() << "  " << name;
             }
             io_.out() << '\n';
-            return expected(result.crc);
+            return expected(printed);
         }
         report(name, result);
         return false;
@@ -348,6 +353,7 @@ private:
             if (name != "-") {
                 reason += " (truncate -s -" + count + " " + name + " drops them)";
             }
+            reason += "; --pad=BYTE fills up the last word";
             io_.error(name, reason);
             break;
         }
@@ -368,16 +374,47 @@ private:
             const word_step each_word = [this](std::uint32_t& register_state, std::uint32_t input_word) {
                 return step(register_state, input_word);
             };
-            return data ? step_through_data_file(Model::width, descriptor, each_word)
-                        : step_through_binary_file(Model::width, descriptor, state, each_word);
+            return completed(data ? step_through_data_file(chain(), descriptor, each_word)
+                                  : step_through_binary_file(chain(), descriptor, state, each_word));
         }
         const reading_plan plan{.workers = options_.jobs};
-        return data ? crc_of_data_file(Model::width, descriptor, plan)
-                    : crc_of_binary_file(Model::width, descriptor, state, plan);
+        return completed(data ? crc_of_data_file(chain(), descriptor, plan)
+                              : crc_of_binary_file(chain(), descriptor, state, plan));
+    }
+
+    // A binary file's last partial word filled up with --pad, or its last
+    // bytes entered one by one as a model takes them; without either the
+    // file stays a partial one.
+    file_run completed(file_run run)
+    {
+        if (run.error != file_error::partial_word || (!options_.pad && !options_.bytes_at_end)) {
+            return run;
+        }
+        std::uint32_t register_state = run.crc;
+        if (options_.pad) {
+            std::array<char, 4> bytes{};
+            bytes.fill(static_cast<char>(*options_.pad));
+            std::copy_n(run.tail.begin(), std::min<std::size_t>(run.leftover_bytes, run.tail.size()), bytes.begin());
+            if (!step(register_state, stored_word(chain(), bytes.data()))) {
+                return {.error = file_error::output_lost};
+            }
+        } else {
+            for (unsigned at = 0; at < run.leftover_bytes; ++at) {
+                register_state = shift_in_bits(generator_, register_state, byte_as_entered(run.tail.at(at)), 8);
+            }
+        }
+        return {.crc = register_state, .words = run.words};
+    }
+
+    // A byte goes in least significant bit first but where no bits are reversed.
+    std::uint32_t byte_as_entered(std::uint8_t byte) const
+    {
+        return options_.reversal == input_reversal::none ? byte : crc_detail::reverse_bits(byte) >> 24U;
     }
 
     const options& options_;
     reporter& io_;
+    crc_generator generator_ = options_.generator();
     bool lost_ = false;
 };
 

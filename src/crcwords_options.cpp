@@ -64,8 +64,11 @@ constexpr std::string_view usage_head =
     "  or:  crcwords [-w 8|16|32] [-o x|b|d|c] [-e] [-t] [-n] [-j N] -f DATA_FILE...\n"
     "  or:  crcwords [-w 8|16|32] [-s STATE] [-o x|b|d|c] [-e] [-t] [-n] [-j N] -B BINARY_FILE...\n"
     "  or:  crcwords [-w 8|16|32] [-s STATE] [-f] [-j N] [--quiet|--status] -c [LIST]...\n"
+    "  or:  crcwords [-w 8|16|32] [-s STATE] --find=VALUE [WORD... | -f FILE | -B FILE]\n"
     "Compute CRC-8, CRC-16 or CRC-32 over 32-bit words, each word's result\n"
-    "starting the next word.\n"
+    "starting the next word, as a word-fed hardware CRC unit does; --poly,\n"
+    "--model, --reverse-in, --reverse-out, --xor-out, --big-endian and --pad\n"
+    "describe the unit, in any form.\n"
     "\n";
 constexpr std::string_view usage_tail =
     "\n"
@@ -76,13 +79,24 @@ constexpr std::string_view usage_tail =
     "after the last word; file modes print 'CRC  NAME' per file. Words from\n"
     "standard input are taken as they come: with -e or -t the lines of the\n"
     "words before a refused one are already out.\n"
-    "Exit status: 0 success, 1 a file failed or the output was lost, 2 a usage\n"
-    "error or a refused word.\n";
+    "With --model, -s and the options of the reversals, the final XOR, the\n"
+    "byte order and the padding win over the model's; without --pad a binary\n"
+    "file's last 1 to 3 bytes enter as bytes, as the model takes them.\n"
+    "Exit status: 0 success, 1 a file failed, the output was lost or --find\n"
+    "found nothing, 2 a usage error or a refused word.\n";
 
 // The codes of the options that have a long name only.
 constexpr int quiet_code = 256;
 constexpr int status_code = 257;
 constexpr int expect_code = 258;
+constexpr int poly_code = 259;
+constexpr int model_code = 260;
+constexpr int reverse_in_code = 261;
+constexpr int big_endian_code = 262;
+constexpr int pad_code = 263;
+constexpr int reverse_out_code = 264;
+constexpr int xor_out_code = 265;
+constexpr int find_code = 266;
 
 // Every option once, in the order of the help: its letter (a code above 255
 // for one with a long name only), its long name,
@@ -95,15 +109,26 @@ struct option_entry {
     std::string_view help;
 };
 
-constexpr std::array<option_entry, 15> option_table{{
+constexpr std::array<option_entry, 23> option_table{{
     {'w', "width", "8|16|32", "the CRC: CRC-8 0x11D, CRC-16 0x11021,\nCRC-32 0x104C11DB7 (default 32)"},
+    {poly_code, "poly", "POLY",
+     "another generator of the width: its low W terms,\nthe top one implied; its lowest term must be set"},
+    {model_code, "model", "NAME",
+     "a catalogue model: its width, generator, state,\nreversals and final XOR; --model=list lists them"},
     {'s', "state", "NUMBER", "the initial register state (default 0)"},
+    {reverse_in_code, "reverse-in", "word|none|byte|half",
+     "how a word's bits enter the register, which takes\nthem top bit first: the whole word reversed (default),\n"
+     "none, the bits of each byte or of each 16-bit half\nreversed in place"},
+    {reverse_out_code, "reverse-out", nullptr, "print the register reversed over its W bits"},
+    {xor_out_code, "xor-out", "VALUE", "XOR VALUE into the printed register, after\n--reverse-out"},
     {'f', "data-file", nullptr,
      "the operands are data files: white-space separated\ntokens, the first the state (its top W bits), "
      "then\n"
      "the words, read as the calculator reads them"},
     {'B', "binary", nullptr,
      "the operands are binary files of 32-bit words, each\nleast significant byte first"},
+    {big_endian_code, "big-endian", nullptr, "with -B, each word's bytes most significant first"},
+    {pad_code, "pad", "BYTE", "with -B, a last partial word filled up with BYTE"},
     {'o', "notation", "x|b|d|c",
      "notation of the printed numbers (default x);\nc: a C literal, 0x and W/4 upper-case digits"},
     {'n', "value-only", nullptr, "file modes: print the value alone, without the name"},
@@ -118,6 +143,8 @@ constexpr std::array<option_entry, 15> option_table{{
     {status_code, "status", nullptr, "with --check, print nothing: the status tells"},
     {expect_code, "expect", "VALUE",
      "fail (status 1) unless the result of the words or\nthe one file is VALUE"},
+    {find_code, "find", "VALUE",
+     "print every configuration that gives VALUE for the\nwords or the one file (status 1 if none)"},
     {'h', "help", nullptr, "print this help and exit"},
     {'V', "version", nullptr, "print the version and exit"},
 }};
@@ -223,7 +250,104 @@ int option_error(std::string_view argument, bool first_letter, reporter& io)
     return io.usage_error("invalid option -- '" + std::string(1, letter) + "'");
 }
 
+constexpr std::array<std::pair<std::string_view, input_reversal>, 4> reversal_names{{
+    {"word", input_reversal::word},
+    {"none", input_reversal::none},
+    {"byte", input_reversal::byte},
+    {"half", input_reversal::half},
+}};
+
+std::optional<input_reversal> reversal_named(std::string_view name)
+{
+    for (const auto& [each, reversal] : reversal_names) {
+        if (each == name) {
+            return reversal;
+        }
+    }
+    return std::nullopt;
+}
+
+void print_models(std::ostream& out)
+{
+    for (const catalogue_model& model : crc_catalogue()) {
+        const auto number = [&](std::string_view name, std::uint32_t value) {
+            out << ' ' << name << '=';
+            print_number(value, model.width, 'c', out);
+        };
+        out << model.name << "  width=" << model.width;
+        number("poly", model.poly);
+        number("init", model.init);
+        out << " refin=" << (model.refin ? "true" : "false") << " refout=" << (model.refout ? "true" : "false");
+        number("xorout", model.xorout);
+        number("check", model.check);
+        if (!model.aliases.empty()) {
+            out << "  (also " << model.aliases << ')';
+        }
+        out << '\n';
+    }
+}
+
+// The options that a model sets, where the command line has not set them.
+struct given_options {
+    bool reversal = false;
+    bool byte_order = false;
+    bool xor_out = false;
+};
+
+void apply_model(options& chosen, const given_options& given)
+{
+    const catalogue_model& model = *chosen.model;
+    const bool binary = chosen.mode == input_mode::binary_files;
+    chosen.width = model.width;
+    chosen.poly = model.poly;
+    // A data file's state is its first token.
+    if (!chosen.state && chosen.mode != input_mode::data_files) {
+        chosen.state_text = std::to_string(model.init);
+        chosen.state = model.init;
+    }
+    if (!given.reversal) {
+        chosen.reversal = model.refin ? input_reversal::word : input_reversal::none;
+    }
+    if (!given.byte_order && binary) {
+        chosen.big_endian = !model.refin;
+    }
+    chosen.reverse_out = chosen.reverse_out || model.refout;
+    if (!given.xor_out) {
+        chosen.xor_out = model.xorout;
+    }
+    chosen.bytes_at_end = !chosen.pad;
+}
+
+// Why the configuration cannot be used, or nothing.
+std::optional<std::string> configuration_fault(const options& chosen, std::uint64_t largest)
+{
+    if (chosen.poly && (*chosen.poly > largest || (*chosen.poly & 1U) == 0)) {
+        return "invalid generator: --poly takes the low " + std::to_string(chosen.width) +
+               " terms of one, its lowest term (bit 0) set";
+    }
+    if (chosen.xor_out > largest) {
+        return "invalid --xor-out value: does not fit " + std::to_string(chosen.width) + " bits";
+    }
+    if ((chosen.big_endian || chosen.pad) && chosen.mode != input_mode::binary_files) {
+        return "--big-endian and --pad go with -B";
+    }
+    if (chosen.find && (chosen.check || chosen.expected || chosen.each || chosen.trace)) {
+        return "--find cannot be used with -c, -e, -t or --expect";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::string_view reversal_name(input_reversal reversal)
+{
+    for (const auto& [name, each] : reversal_names) {
+        if (each == reversal) {
+            return name;
+        }
+    }
+    return {};
+}
 
 // The options; none when the run is over already (a usage error reported,
 // or --help or --version answered), with its exit status in `status`.
@@ -232,6 +356,7 @@ std::optional<options> parse(int argc, char** argv, reporter& io, int& status)
     options chosen;
     bool data_files = false;
     bool binary_files = false;
+    given_options given;
     // getopt_long keeps its place in globals; a new parse starts afresh, and
     // its own messages are replaced by ours.
     optind = 0;
@@ -255,6 +380,7 @@ std::optional<options> parse(int argc, char** argv, reporter& io, int& status)
             if (const auto width = small_number(optarg, 8, 32);
                 width && (*width == 8 || *width == 16 || *width == 32)) {
                 chosen.width = *width;
+                chosen.width_given = true;
                 break;
             }
             status = io.usage_error("invalid width '" + std::string(optarg) + "': 8, 16 or 32");
@@ -295,6 +421,62 @@ std::optional<options> parse(int argc, char** argv, reporter& io, int& status)
         case 't':
             chosen.trace = true;
             break;
+        case poly_code:
+            chosen.poly = value_of(optarg);
+            if (!chosen.poly) {
+                status = io.usage_error("invalid generator '" + std::string(optarg) + "'");
+                return std::nullopt;
+            }
+            break;
+        case model_code:
+            if (std::string_view{optarg} == "list") {
+                print_models(io.out());
+                status = io.finish(success);
+                return std::nullopt;
+            }
+            chosen.model = catalogue_model_named(optarg);
+            if (chosen.model == nullptr) {
+                status = io.usage_error("unknown model '" + std::string(optarg) + "': --model=list lists them");
+                return std::nullopt;
+            }
+            break;
+        case reverse_in_code:
+            if (const auto reversal = reversal_named(optarg)) {
+                chosen.reversal = *reversal;
+                given.reversal = true;
+                break;
+            }
+            status = io.usage_error("invalid reversal '" + std::string(optarg) + "': word, none, byte or half");
+            return std::nullopt;
+        case big_endian_code:
+            chosen.big_endian = true;
+            given.byte_order = true;
+            break;
+        case pad_code:
+            if (const auto value = value_of(optarg); value && *value <= 0xFFU) {
+                chosen.pad = static_cast<std::uint8_t>(*value);
+                break;
+            }
+            status = io.usage_error("invalid pad byte '" + std::string(optarg) + "': 0 to xFF");
+            return std::nullopt;
+        case reverse_out_code:
+            chosen.reverse_out = true;
+            break;
+        case xor_out_code:
+            if (const auto value = value_of(optarg)) {
+                chosen.xor_out = *value;
+                given.xor_out = true;
+                break;
+            }
+            status = io.usage_error("invalid --xor-out value '" + std::string(optarg) + "'");
+            return std::nullopt;
+        case find_code:
+            if (const auto value = value_of(optarg)) {
+                chosen.find = value;
+                break;
+            }
+            status = io.usage_error("invalid value to find '" + std::string(optarg) + "'");
+            return std::nullopt;
         case 'j':
             if (const auto jobs = small_number(optarg, 1, 4096)) {
                 chosen.jobs = *jobs;
@@ -346,6 +528,17 @@ std::optional<options> parse(int argc, char** argv, reporter& io, int& status)
         status = io.usage_error("--expect takes the words or one file");
         return std::nullopt;
     }
+    if (chosen.model != nullptr) {
+        if (chosen.width_given || chosen.poly) {
+            status = io.usage_error("--model sets the width and the generator: it cannot be used with -w or --poly");
+            return std::nullopt;
+        }
+        apply_model(chosen, given);
+    }
+    if (const auto fault = configuration_fault(chosen, (std::uint64_t{1} << chosen.width) - 1)) {
+        status = io.usage_error(*fault);
+        return std::nullopt;
+    }
     if (chosen.state) {
         number_reader reader;
         reader.feed(chosen.state_text);
@@ -363,5 +556,9 @@ std::optional<options> parse(int argc, char** argv, reporter& io, int& status)
         chosen.state = reader.value();
     }
     chosen.operands.insert(chosen.operands.end(), argv + optind, argv + argc);
+    if (chosen.find && chosen.mode != input_mode::words && (chosen.operands.size() != 1 || chosen.operands[0] == "-")) {
+        status = io.usage_error("--find takes the words or one named file, which it reads once per configuration");
+        return std::nullopt;
+    }
     return chosen;
 }

@@ -3,6 +3,8 @@
 // What crcwords' options module hands to the loops over words and files:
 // the options as parsed, the exit statuses and the messages.
 
+#include "crc.hpp"
+#include "crc_catalogue.hpp"
 #include "number_notation.hpp"
 
 #include <cstdint>
@@ -16,6 +18,8 @@ enum class input_mode : std::uint8_t { words, data_files, binary_files };
 
 struct options {
     unsigned width = 32;
+    bool width_given = false;
+    std::optional<std::uint32_t> poly;  // another generator of the width
     std::optional<std::uint32_t> state;
     std::string state_text;
     char notation = 'x';
@@ -29,7 +33,30 @@ struct options {
     unsigned jobs = 0;
     input_mode mode = input_mode::words;
     std::vector<std::string> operands;
+    // The unit's configuration: how a word's bits enter the register, the
+    // byte order of a binary file's words, what fills its last word, and what
+    // is done to the register before it is printed.
+    input_reversal reversal = input_reversal::word;
+    bool big_endian = false;
+    std::optional<std::uint8_t> pad;
+    bool bytes_at_end = false;  // a model's: a binary file's last bytes enter as bytes
+    bool reverse_out = false;
+    std::uint32_t xor_out = 0;
+    const catalogue_model* model = nullptr;
+    std::optional<std::uint32_t> find;  // the value that a configuration should give
+
+    crc_generator generator() const { return poly ? crc_generator{width, *poly} : builtin_generator(width); }
+    // The register as it is printed and compared.
+    std::uint32_t printed(std::uint32_t register_state) const
+    {
+        const std::uint32_t reversed =
+            reverse_out ? crc_detail::reverse_bits(register_state) >> (32 - width) : register_state;
+        return reversed ^ xor_out;
+    }
 };
+
+// The name of a reversal mode, as --reverse-in takes it.
+std::string_view reversal_name(input_reversal reversal);
 
 // The exit statuses.
 constexpr int success = 0;

@@ -43,6 +43,7 @@ struct reading {
     chain_piece chain;
     bool saw_state = false;       // a data file's state token was read
     unsigned leftover_bytes = 0;  // a binary file's bytes after its last whole word
+    std::array<std::uint8_t, 3> tail{};  // and what they are
     int read_error = 0;           // an errno, or changed_while_read
     bool stopped = false;         // a step asked to stop: its output was lost
 };
@@ -123,28 +124,42 @@ typename Model::register_type state_of_token(std::uint32_t value)
 
 // Where the words of a reading go: a chain from a register state, which a
 // data file's state token sets. A piece takes the words in blocks, for
-// crc_words; a step takes them one by one.
+// crc_of_words, each as the chain's reversal of its bits turns it; a step
+// takes them one by one, as they are stored.
 template <class Model>
 class piece_sink {
 public:
-    explicit piece_sink(typename Model::register_type register_state = 0) : crc_(register_state) {}
+    explicit piece_sink(const word_chain& chain, typename Model::register_type register_state = 0)
+        : chain_(chain), crc_(register_state)
+    {
+    }
 
     void state_token(std::uint32_t value) { crc_ = state_of_token<Model>(value); }
 
     bool word(std::uint32_t input_word)
     {
-        block_[filled_++] = input_word;
-        if (filled_ == block_.size()) {
+        const std::uint32_t fed = chain_word(chain_.reversal, input_word);
+        char* const bytes = block_.data() + 4 * filled_;
+        for (unsigned at = 0; at < 4; ++at) {
+            bytes[at] = static_cast<char>(fed >> (8 * at));
+        }
+        if (++filled_ == words_per_block) {
             flush();
         }
         return true;
     }
 
-    // `count` words of four bytes each, least significant first, at `bytes`.
+    // `count` words of four bytes each at `bytes`, in the chain's byte order.
     bool words_at(const char* bytes, std::size_t count)
     {
+        if (chain_.big_endian || chain_.reversal != input_reversal::word) {
+            for (std::size_t at = 0; at < count; ++at) {
+                word(stored_word(chain_, bytes + 4 * at));
+            }
+            return true;
+        }
         flush();
-        crc_ = static_cast<typename Model::register_type>(crc_of_words(Model::width, crc_, bytes, count));
+        crc_ = static_cast<typename Model::register_type>(crc_of_words(chain_.generator, crc_, bytes, count));
         words_ += count;
         return true;
     }
@@ -160,12 +175,14 @@ private:
 
     void flush()
     {
-        crc_ = crc_words<Model>(crc_, std::span<const std::uint32_t>{block_.data(), filled_});
+        crc_ = static_cast<typename Model::register_type>(
+            crc_of_words(chain_.generator, crc_, block_.data(), filled_));
         words_ += filled_;
         filled_ = 0;
     }
 
-    std::array<std::uint32_t, words_per_block> block_{};
+    const word_chain& chain_;
+    std::array<char, 4 * words_per_block> block_{};
     std::size_t filled_ = 0;
     typename Model::register_type crc_;
     std::uint64_t words_ = 0;
@@ -174,8 +191,8 @@ private:
 template <class Model>
 class step_sink {
 public:
-    step_sink(const word_step& step, std::uint32_t register_state)
-        : step_(step), register_state_(register_state)
+    step_sink(const word_chain& chain, const word_step& step, std::uint32_t register_state)
+        : chain_(chain), step_(step), register_state_(register_state)
     {
     }
 
@@ -190,7 +207,7 @@ public:
     bool words_at(const char* bytes, std::size_t count)
     {
         for (std::size_t at = 0; at < count; ++at) {
-            if (!word(word_at(bytes + 4 * at))) {
+            if (!word(stored_word(chain_, bytes + 4 * at))) {
                 return false;
             }
         }
@@ -200,6 +217,7 @@ public:
     chain_piece piece() const { return {register_state_, words_}; }
 
 private:
+    const word_chain& chain_;
     const word_step& step_;
     std::uint32_t register_state_;
     std::uint64_t words_ = 0;

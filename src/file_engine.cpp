@@ -56,7 +56,7 @@ file_run guarded(int descriptor, const Read& read)
 }
 
 template <class Format>
-file_run crc_of(int descriptor, std::uint32_t register_state, const reading_plan& plan)
+file_run crc_of(const word_chain& chain, int descriptor, std::uint32_t register_state, const reading_plan& plan)
 {
     using Model = typename Format::model;
     const auto state = static_cast<typename Model::register_type>(register_state);
@@ -65,57 +65,61 @@ file_run crc_of(int descriptor, std::uint32_t register_state, const reading_plan
         switch (chosen_reading(plan, shape, workers)) {
         case reading_strategy::ranges: {
             const reading outcome =
-                read_in_ranges<Format>(descriptor, shape, workers, plan.range_bytes, state);
+                read_in_ranges<Format>(chain, descriptor, shape, workers, plan.range_bytes, state);
             leave_at_end(descriptor, shape);
             return Format::verdict(outcome);
         }
         case reading_strategy::stream:
-            return Format::verdict(read_as_stream<Format>(descriptor, workers, plan.range_bytes, state));
+            return Format::verdict(
+                read_as_stream<Format>(chain, descriptor, workers, plan.range_bytes, state));
         case reading_strategy::automatic:
         case reading_strategy::in_order:
             break;
         }
-        piece_sink<Model> sink{state};
+        piece_sink<Model> sink{chain, state};
         return Format::verdict(read_in_order<Format>(descriptor, shape, sink));
     });
 }
 
 template <class Format>
-file_run step_through(int descriptor, std::uint32_t register_state, const word_step& step)
+file_run step_through(const word_chain& chain, int descriptor, std::uint32_t register_state,
+                      const word_step& step)
 {
     return guarded(descriptor, [&](const file_shape& shape) {
-        step_sink<typename Format::model> sink{step, register_state};
+        step_sink<typename Format::model> sink{chain, step, register_state};
         return Format::verdict(read_in_order<Format>(descriptor, shape, sink));
     });
 }
 
 }  // namespace
 
-file_run crc_of_data_file(unsigned width, int descriptor, const reading_plan& plan)
+file_run crc_of_data_file(const word_chain& chain, int descriptor, const reading_plan& plan)
 {
-    return with_model(width,
-                      [&]<class Model>(Model) { return crc_of<text_format<Model>>(descriptor, 0, plan); });
-}
-
-file_run crc_of_binary_file(unsigned width, int descriptor, std::uint32_t register_state,
-                            const reading_plan& plan)
-{
-    return with_model(width, [&]<class Model>(Model) {
-        return crc_of<binary_format<Model>>(descriptor, register_state, plan);
+    return with_model(chain.generator.width, [&]<class Model>(Model) {
+        return crc_of<text_format<Model>>(chain, descriptor, 0, plan);
     });
 }
 
-file_run step_through_data_file(unsigned width, int descriptor, const word_step& step)
+file_run crc_of_binary_file(const word_chain& chain, int descriptor, std::uint32_t register_state,
+                            const reading_plan& plan)
 {
-    return with_model(
-        width, [&]<class Model>(Model) { return step_through<text_format<Model>>(descriptor, 0, step); });
+    return with_model(chain.generator.width, [&]<class Model>(Model) {
+        return crc_of<binary_format<Model>>(chain, descriptor, register_state, plan);
+    });
 }
 
-file_run step_through_binary_file(unsigned width, int descriptor, std::uint32_t register_state,
+file_run step_through_data_file(const word_chain& chain, int descriptor, const word_step& step)
+{
+    return with_model(chain.generator.width, [&]<class Model>(Model) {
+        return step_through<text_format<Model>>(chain, descriptor, 0, step);
+    });
+}
+
+file_run step_through_binary_file(const word_chain& chain, int descriptor, std::uint32_t register_state,
                                   const word_step& step)
 {
-    return with_model(width, [&]<class Model>(Model) {
-        return step_through<binary_format<Model>>(descriptor, register_state, step);
+    return with_model(chain.generator.width, [&]<class Model>(Model) {
+        return step_through<binary_format<Model>>(chain, descriptor, register_state, step);
     });
 }
 

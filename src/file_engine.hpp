@@ -1,7 +1,9 @@
 #pragma once
 
+#include "crc.hpp"
 #include "number_notation.hpp"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -9,8 +11,8 @@
 // The CRC of a file on a descriptor, in one of two formats: a data file of
 // white-space separated tokens, the first giving the top W bits of the
 // initial register state and every further one an input word; or a binary
-// file of 32-bit words, each word's four bytes least significant first,
-// chained from a given state. Either is read in constant memory whatever its
+// file of 32-bit words, each word's four bytes least significant first
+// unless the chain says otherwise, chained from a given state. Either is read in constant memory whatever its
 // size, and on every core where that pays, with the result of reading it
 // front to back.
 
@@ -26,11 +28,29 @@ enum class file_error : std::uint8_t {
 };
 
 struct file_run {
-    std::uint32_t crc = 0;  // the register after the last word; 0 on failure
+    std::uint32_t crc = 0;  // the register after the last (whole) word; 0 on any other failure
     file_error error = file_error::none;
-    int system_error = 0;         // the errno for cannot_open
-    unsigned leftover_bytes = 0;  // the bytes after the last whole word, for partial_word
+    int system_error = 0;                // the errno for cannot_open
+    std::uint64_t words = 0;             // the whole words chained
+    unsigned leftover_bytes = 0;         // the bytes after the last whole word, for partial_word
+    std::array<std::uint8_t, 3> tail{};  // and what they are, in the file's order
 };
+
+// What a run chains: the generator, the byte order of a binary file's
+// words, and how the bits of each word enter the register.
+struct word_chain {
+    crc_generator generator;
+    bool big_endian = false;
+    input_reversal reversal = input_reversal::word;
+};
+
+// The word of a binary file whose four bytes begin at `bytes`, in the
+// chain's byte order.
+inline std::uint32_t stored_word(const word_chain& chain, const char* bytes)
+{
+    const std::uint32_t word = word_at(bytes);
+    return chain.big_endian ? crc_detail::byte_swapped(word) : word;
+}
 
 // How a file is read. `automatic` cuts a large regular file into ranges
 // whose pieces of the chain are computed on several threads and joined, cuts
@@ -44,9 +64,9 @@ struct reading_plan {
     std::uint64_t range_bytes = 0;  // the length of a range or stream block; 0: chosen by the file's size
 };
 
-// CRCs of a file of width 8, 16 or 32, as described above.
-file_run crc_of_data_file(unsigned width, int descriptor, const reading_plan& plan = {});
-file_run crc_of_binary_file(unsigned width, int descriptor, std::uint32_t register_state,
+// CRCs of a file, as described above, of the chain's width: 8, 16 or 32.
+file_run crc_of_data_file(const word_chain& chain, int descriptor, const reading_plan& plan = {});
+file_run crc_of_binary_file(const word_chain& chain, int descriptor, std::uint32_t register_state,
                             const reading_plan& plan = {});
 
 // Takes the chain one word further, updating the register (its low W bits),
@@ -55,9 +75,10 @@ file_run crc_of_binary_file(unsigned width, int descriptor, std::uint32_t regist
 using word_step = std::function<bool(std::uint32_t& register_state, std::uint32_t input_word)>;
 
 // The same files read front to back on this thread, each word taken by
-// `step`, as the results must be written in order.
-file_run step_through_data_file(unsigned width, int descriptor, const word_step& step);
-file_run step_through_binary_file(unsigned width, int descriptor, std::uint32_t register_state,
+// `step` as it is stored (in the chain's byte order; the step reverses its
+// bits), as the results must be written in order.
+file_run step_through_data_file(const word_chain& chain, int descriptor, const word_step& step);
+file_run step_through_binary_file(const word_chain& chain, int descriptor, std::uint32_t register_state,
                                   const word_step& step);
 
 // Hands every white-space separated token of `descriptor` to `on_token`, with

@@ -18,22 +18,26 @@ class piece_joiner {
 public:
     using register_type = typename Model::register_type;
 
-    explicit piece_joiner(register_type register_state) : register_state_(register_state) {}
+    piece_joiner(const crc_generator& generator, register_type register_state)
+        : generator_(generator), register_state_(register_state), shift_(generator, 0)
+    {
+    }
 
     void join(const chain_piece& piece)
     {
         if (piece.words != shift_.piece_words()) {
-            shift_ = chain_shift<Model>{piece.words};
+            shift_ = chain_shift{generator_, piece.words};
         }
-        register_state_ = shift_.join(register_state_, static_cast<register_type>(piece.crc));
+        register_state_ = static_cast<register_type>(shift_.join(register_state_, piece.crc));
         words_ += piece.words;
     }
 
     chain_piece chain() const { return {register_state_, words_}; }
 
 private:
+    crc_generator generator_;
     register_type register_state_;
-    chain_shift<Model> shift_{0};
+    chain_shift shift_;
     std::uint64_t words_ = 0;
 };
 
@@ -74,8 +78,8 @@ inline std::uint64_t range_length(std::uint64_t bytes, unsigned workers, std::ui
 // the format covers; each range's piece starts from state 0 but the first,
 // which may begin the chain.
 template <class Format>
-reading read_in_ranges(int descriptor, const file_shape& shape, unsigned workers, std::uint64_t range_bytes,
-                       typename Format::register_type register_state)
+reading read_in_ranges(const word_chain& chain, int descriptor, const file_shape& shape, unsigned workers,
+                       std::uint64_t range_bytes, typename Format::register_type register_state)
 {
     using Model = typename Format::model;
     reading outcome;
@@ -92,10 +96,10 @@ reading read_in_ranges(int descriptor, const file_shape& shape, unsigned workers
         [&](std::size_t index, std::span<char> buffer) {
             const std::uint64_t begin = covered->begin + index * length;
             const byte_range range{begin, std::min(covered->end, begin + length), covered->limit, true};
-            piece_sink<Model> sink;
+            piece_sink<Model> sink{chain};
             ranges[index] = Format::read(descriptor, range, index == 0, sink, buffer);
         });
-    piece_joiner<Model> joiner{register_state};
+    piece_joiner<Model> joiner{chain.generator, register_state};
     for (const reading& range : ranges) {
         if (range.read_error != 0) {
             outcome.read_error = range.read_error;
@@ -105,13 +109,23 @@ reading read_in_ranges(int descriptor, const file_shape& shape, unsigned workers
     }
     outcome.chain = joiner.chain();
     outcome.saw_state = count != 0 && ranges.front().saw_state;
-    outcome.leftover_bytes = static_cast<unsigned>(shape.size - covered->limit);
+    // The bytes after the last whole word, fewer than a word's.
+    std::array<char, 3> tail{};
+    const auto leftover = static_cast<std::size_t>(std::min<std::uint64_t>(shape.size - covered->limit, tail.size()));
+    if (leftover != 0) {
+        const std::ptrdiff_t got = read_at(descriptor, tail.data(), leftover, covered->limit);
+        if (got != static_cast<std::ptrdiff_t>(leftover)) {
+            outcome.read_error = got < 0 ? errno : changed_while_read;
+        }
+        std::copy_n(tail.begin(), leftover, outcome.tail.begin());
+    }
+    outcome.leftover_bytes = static_cast<unsigned>(leftover);
     return outcome;
 }
 
 // A stream read in order on this thread, its blocks worked on by the others.
 template <class Format>
-reading read_as_stream(int descriptor, unsigned workers, std::uint64_t block_bytes,
+reading read_as_stream(const word_chain& chain, int descriptor, unsigned workers, std::uint64_t block_bytes,
                        typename Format::register_type register_state)
 {
     using Model = typename Format::model;
@@ -124,11 +138,12 @@ reading read_as_stream(int descriptor, unsigned workers, std::uint64_t block_byt
     // The cutter knows the state the pieces join to once it filled a block.
     const auto join = [&](const chain_piece& piece) {
         if (!joiner) {
-            joiner.emplace(cutter.start_state());
+            joiner.emplace(chain.generator, cutter.start_state());
         }
         joiner->join(piece);
     };
-    for_each_block_in_parallel(workers, length + Format::block_spare, fill, Format::block_piece, join);
+    const auto work = [&chain](std::span<const char> block) { return Format::block_piece(chain, block); };
+    for_each_block_in_parallel(workers, length + Format::block_spare, fill, work, join);
     reading outcome = cutter.finish();
     outcome.chain = joiner ? joiner->chain() : chain_piece{cutter.start_state(), 0};
     return outcome;

@@ -348,9 +348,9 @@ struct text_format {
     static constexpr std::size_t block_spare = block_spare_bytes;
 
     // The piece of a block of whole tokens, with a sentinel behind them.
-    static chain_piece block_piece(std::span<const char> block)
+    static chain_piece block_piece(const word_chain& chain, std::span<const char> block)
     {
-        piece_sink<Model> sink;
+        piece_sink<Model> sink{chain};
         const auto on_token = [&sink](const number_reader& token, std::string_view /*text*/) {
             return sink.word(token.value());
         };
@@ -368,6 +368,6 @@ struct text_format {
         if (!outcome.saw_state || outcome.chain.words == 0) {
             return {.error = file_error::wrong_format};
         }
-        return {.crc = outcome.chain.crc};
+        return {.crc = outcome.chain.crc, .words = outcome.chain.words};
     }
 };

@@ -39,7 +39,7 @@ const std::vector<kernel>& kernels()
         {"avx2", crc_of_words_avx2},
         {"chosen",
          [](unsigned width, std::uint32_t& state, const char* bytes, std::size_t words) {
-             state = crc_of_words(width, state, bytes, words);
+             state = crc_of_words(builtin_generator(width), state, bytes, words);
              return true;
          }},
     };
@@ -96,7 +96,7 @@ TEST(CrcLanes, CheckValues)
     const std::string digits = "12345678";
     for (const unsigned width : {8U, 16U, 32U}) {
         const std::uint32_t ones = width == 32 ? ~0U : (1U << width) - 1;
-        EXPECT_EQ(crc_of_words(width, ones, digits.data(), 2),
+        EXPECT_EQ(crc_of_words(builtin_generator(width), ones, digits.data(), 2),
                   reference_crc(width, poly_of_width(width), ones, {digits.begin(), digits.end()}));
     }
 }

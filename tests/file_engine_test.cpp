@@ -228,14 +228,14 @@ outcome data_file_in_order(const std::string& name)
         state = crc_step<Model>(static_cast<typename Model::register_type>(state), word);
         return true;
     };
-    return outcome_of(step_through_data_file(Model::width, file.descriptor(), plain));
+    return outcome_of(step_through_data_file(word_chain{generator_of<Model>}, file.descriptor(), plain));
 }
 
 template <class Model>
 outcome data_file_in_ranges(const std::string& name, const reading_plan& plan)
 {
     const input_file file{name};
-    return outcome_of(crc_of_data_file(Model::width, file.descriptor(), plan));
+    return outcome_of(crc_of_data_file(word_chain{generator_of<Model>}, file.descriptor(), plan));
 }
 
 // `bytes` through a pipe, as standard input would bring them, to `reading`.
@@ -266,7 +266,7 @@ template <class Model>
 outcome data_stream(const std::string& content, const reading_plan& plan)
 {
     return through_pipe(content,
-                        [&plan](int descriptor) { return crc_of_data_file(Model::width, descriptor, plan); });
+                        [&plan](int descriptor) { return crc_of_data_file(word_chain{generator_of<Model>}, descriptor, plan); });
 }
 
 // Ranges of a file, and blocks of a stream, of every small length.
@@ -370,7 +370,7 @@ template <class Model>
 outcome binary_file(const std::string& name, const reading_plan& plan)
 {
     const input_file file{name};
-    return outcome_of(crc_of_binary_file(Model::width, file.descriptor(), 0x5A, plan));
+    return outcome_of(crc_of_binary_file(word_chain{generator_of<Model>}, file.descriptor(), 0x5A, plan));
 }
 
 // Bytes through a pipe, as standard input would bring them.
@@ -378,7 +378,7 @@ template <class Model>
 outcome binary_stream(const std::string& bytes, const reading_plan& plan)
 {
     return through_pipe(
-        bytes, [&plan](int descriptor) { return crc_of_binary_file(Model::width, descriptor, 0x5A, plan); });
+        bytes, [&plan](int descriptor) { return crc_of_binary_file(word_chain{generator_of<Model>}, descriptor, 0x5A, plan); });
 }
 
 TEST_F(FileEngine, BinaryFilesInRangesAndStreamsEqualTheChain)
@@ -391,9 +391,10 @@ TEST_F(FileEngine, BinaryFilesInRangesAndStreamsEqualTheChain)
             SCOPED_TRACE(testing::Message() << words << " words and " << extra << " bytes");
             const std::string bytes = bytes_of(chain, extra);
             const std::string name = file_with(bytes);
-            const outcome expected = extra == 0
-                                         ? outcome{chained<crc32_model>(0x5A, chain), file_error::none, 0}
-                                         : outcome{0, file_error::partial_word, static_cast<unsigned>(extra)};
+            // A partial file's run still tells the chain of its whole words and its last bytes.
+            const outcome expected{chained<crc32_model>(0x5A, chain),
+                                   extra == 0 ? file_error::none : file_error::partial_word,
+                                   static_cast<unsigned>(extra), bytes.substr(bytes.size() - extra)};
             EXPECT_EQ(binary_file<crc32_model>(name, {}), expected);
             EXPECT_EQ(binary_file<crc32_model>(name, in_ranges(3, 8)), expected);
             EXPECT_EQ(binary_file<crc32_model>(name, in_ranges(2, 5)), expected);
@@ -411,12 +412,12 @@ TEST_F(FileEngine, RangesBeginWhereTheDescriptorStands)
     const std::string name = file_with("x1 " + bytes_of({0x12345678, 0x9ABCDEF0}, 0));
     const input_file file{name};
     ASSERT_EQ(lseek(file.descriptor(), 3, SEEK_SET), 3);
-    EXPECT_EQ(outcome_of(crc_of_binary_file(32, file.descriptor(), 0x5A, in_ranges(2, 4))),
+    EXPECT_EQ(outcome_of(crc_of_binary_file(word_chain{builtin_generator(32)}, file.descriptor(), 0x5A, in_ranges(2, 4))),
               (outcome{chained<crc32_model>(0x5A, {0x12345678, 0x9ABCDEF0}), file_error::none, 0}));
     const std::string text = file_with("garbage xFFFF0000 x12345678 x9ABCDEF0");
     const input_file data{text};
     ASSERT_EQ(lseek(data.descriptor(), 8, SEEK_SET), 8);
-    EXPECT_EQ(outcome_of(crc_of_data_file(16, data.descriptor(), in_ranges(2, 3))),
+    EXPECT_EQ(outcome_of(crc_of_data_file(word_chain{builtin_generator(16)}, data.descriptor(), in_ranges(2, 3))),
               (outcome{0xBB63, file_error::none, 0}));
 }
 
@@ -451,17 +452,17 @@ TEST_F(FileEngine, AFileThatGrowsWhileReadGivesNoCrc)
         return true;
     };
     const input_file data{name};
-    EXPECT_EQ(step_through_data_file(32, data.descriptor(), appending).error, file_error::changed);
+    EXPECT_EQ(step_through_data_file(word_chain{builtin_generator(32)}, data.descriptor(), appending).error, file_error::changed);
     appended = false;
     const input_file binary{name};
-    EXPECT_EQ(step_through_binary_file(32, binary.descriptor(), 0, appending).error, file_error::changed);
+    EXPECT_EQ(step_through_binary_file(word_chain{builtin_generator(32)}, binary.descriptor(), 0, appending).error, file_error::changed);
 }
 
 TEST_F(FileEngine, AFolderCannotBeRead)
 {
     const input_file folder{std::filesystem::temp_directory_path().string()};
-    EXPECT_EQ(crc_of_data_file(32, folder.descriptor(), in_ranges(3, 4)).error, file_error::cannot_open);
-    EXPECT_EQ(crc_of_binary_file(32, folder.descriptor(), 0, in_ranges(3, 4)).system_error, EISDIR);
+    EXPECT_EQ(crc_of_data_file(word_chain{builtin_generator(32)}, folder.descriptor(), in_ranges(3, 4)).error, file_error::cannot_open);
+    EXPECT_EQ(crc_of_binary_file(word_chain{builtin_generator(32)}, folder.descriptor(), 0, in_ranges(3, 4)).system_error, EISDIR);
 }
 
 }  // namespace

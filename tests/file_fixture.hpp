@@ -42,15 +42,21 @@ struct outcome {
     std::uint32_t crc;
     file_error error;
     unsigned leftover = 0;
+    std::string tail{};  // the leftover bytes
     friend bool operator==(const outcome&, const outcome&) = default;
     friend std::ostream& operator<<(std::ostream& out, const outcome& o)
     {
-        return out << "crc " << std::hex << o.crc << std::dec << " error " << static_cast<int>(o.error)
-                   << " leftover " << o.leftover;
+        out << "crc " << std::hex << o.crc << " error " << static_cast<int>(o.error) << " leftover "
+            << o.leftover << " tail";
+        for (const char c : o.tail) {
+            out << ' ' << static_cast<int>(static_cast<unsigned char>(c));
+        }
+        return out << std::dec;
     }
 };
 
 inline outcome outcome_of(const file_run& run)
 {
-    return {run.crc, run.error, run.leftover_bytes};
+    const std::size_t leftover = std::min<std::size_t>(run.leftover_bytes, run.tail.size());
+    return {run.crc, run.error, run.leftover_bytes, std::string(run.tail.begin(), run.tail.begin() + leftover)};
 }

@@ -93,7 +93,7 @@ case_ "binary file CRC-16 each" 0 'x12345678 x6F10\nx9ABCDEF0 x8A5D\nx8A5D  word
 case_ "binary standard input" 0 'xE3  -\n' '' words.bin -w 8 -B -
 case_ "binary empty: the state" 0 'xFF  empty.bin\n' '' '' -w 8 -s xFF -B empty.bin
 case_ "binary length not a multiple of 4" 1 'x2846BE9E  words.bin\n' \
-    'crcwords: five.bin: length is not a multiple of 4 bytes: 1 byte left over (truncate -s -1 five.bin drops them)\n' '' -s xFFFFFFFF -B five.bin words.bin
+    'crcwords: five.bin: length is not a multiple of 4 bytes: 1 byte left over (truncate -s -1 five.bin drops them); --pad=BYTE fills up the last word\n' '' -s xFFFFFFFF -B five.bin words.bin
 case_ "binary missing" 1 '' 'crcwords: nosuch.bin: No such file or directory\n' '' -B nosuch.bin
 case_ "jobs accepted" 0 'x2846BE9E  words.bin\n' '' '' -j 3 -s xFFFFFFFF -B words.bin
 
