@@ -5,9 +5,11 @@
 #include "file_engine.hpp"
 #include "platform.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,6 +81,83 @@ private:
     int read_error_ = 0;
 };
 
+// Hands every word of the operands, or of standard input where there are
+// none or an operand is -, to `take` until it returns false; a word that is
+// refused ends the run. The status of the run so far.
+int for_each_word(const options& chosen, reporter& io, const std::function<bool(std::uint32_t)>& take)
+{
+    bool refused = false;
+    const auto take_token = [&](const number_reader& token, std::string_view text) {
+        if (token.fault() != token_fault::none) {
+            io.error(text, refusal(token, text));
+            refused = true;
+            return false;
+        }
+        return take(token.value());
+    };
+    // Every word operand is checked before the first is taken, so that a
+    // refusal prints nothing but its message.
+    for (const std::string& operand : chosen.operands) {
+        number_reader token;
+        token.feed(operand);
+        if (operand != "-" && token.fault() != token_fault::none) {
+            io.error(operand, refusal(token, operand));
+            return usage_failed;
+        }
+    }
+    const std::vector<std::string> standard_input_only{"-"};
+    for (const std::string& operand : chosen.operands.empty() ? standard_input_only : chosen.operands) {
+        if (operand == "-") {
+            if (const int read_error = for_each_token(0, take_token); read_error != 0) {
+                io.error("-", std::strerror(read_error));
+                return file_failed;
+            }
+        } else {
+            number_reader token;
+            token.feed(operand);
+            static_cast<void>(take_token(token, operand));
+        }
+        if (refused || !io.out().good()) {
+            return refused ? usage_failed : file_failed;
+        }
+    }
+    return success;
+}
+
+// What made a file fail, on standard error; false when it was the output
+// that was lost, which ends the run.
+bool report_failure(reporter& io, const std::string& name, const file_run& result)
+{
+    switch (result.error) {
+    case file_error::none:
+        break;
+    case file_error::cannot_open:
+        io.error(name, std::strerror(result.system_error));
+        break;
+    case file_error::wrong_format:
+        io.error(name, "fewer than two tokens: a data file holds a state and at least one word");
+        break;
+    case file_error::partial_word: {
+        // Say how to cut the bytes off, where the file has a name to cut.
+        const std::string count = std::to_string(result.leftover_bytes);
+        std::string reason = "length is not a multiple of 4 bytes: " + count + " byte" +
+                             (result.leftover_bytes == 1 ? "" : "s") + " left over";
+        if (name != "-") {
+            reason += " (truncate -s -" + count + " " + name + " drops them)";
+        }
+        reason += "; --pad=BYTE fills up the last word";
+        io.error(name, reason);
+        break;
+    }
+    case file_error::changed:
+        io.error(name, "file changed while being read");
+        break;
+    case file_error::output_lost:
+        return false;
+    }
+    return true;
+}
+
 // The word and file loops for one width.
 template <class Model>
 class runner {
@@ -139,46 +218,16 @@ private:
     int words()
     {
         std::uint32_t register_state = options_.state.value_or(0);
-        bool refused = false;
-        const auto take = [&](const number_reader& token, std::string_view text) {
-            if (token.fault() != token_fault::none) {
-                io_.error(text, refusal(token, text));
-                refused = true;
-                return false;
-            }
+        const int status = for_each_word(options_, io_, [&](std::uint32_t input_word) {
             if (writes_per_word()) {
-                return step(register_state, token.value());
+                return step(register_state, input_word);
             }
             register_state = generator_step<Model>(generator_, static_cast<register_type>(register_state),
-                                                   chain_word(options_.reversal, token.value()));
+                                                   chain_word(options_.reversal, input_word));
             return true;
-        };
-        // Every word operand is checked before the first is stepped, so that
-        // a refusal prints nothing but its message.
-        for (const std::string& operand : options_.operands) {
-            number_reader token;
-            token.feed(operand);
-            if (operand != "-" && token.fault() != token_fault::none) {
-                io_.error(operand, refusal(token, operand));
-                return usage_failed;
-            }
-        }
-        const std::vector<std::string> standard_input_only{"-"};
-        for (const std::string& operand :
-             options_.operands.empty() ? standard_input_only : options_.operands) {
-            if (operand == "-") {
-                if (const int read_error = for_each_token(0, take); read_error != 0) {
-                    io_.error("-", std::strerror(read_error));
-                    return file_failed;
-                }
-            } else {
-                number_reader token;
-                token.feed(operand);
-                static_cast<void>(take(token, operand));
-            }
-            if (refused || !io_.out().good()) {
-                return refused ? usage_failed : file_failed;
-            }
+        });
+        if (status != success) {
+            return status;
         }
         print_number(options_.printed(register_state), Model::width, options_.notation, io_.out());
         io_.out() << '\n';
@@ -333,36 +382,10 @@ private:
         return false;
     }
 
-    // What made a file fail, on standard error.
     void report(const std::string& name, const file_run& result)
     {
-        switch (result.error) {
-        case file_error::none:
-            break;
-        case file_error::cannot_open:
-            io_.error(name, std::strerror(result.system_error));
-            break;
-        case file_error::wrong_format:
-            io_.error(name, "fewer than two tokens: a data file holds a state and at least one word");
-            break;
-        case file_error::partial_word: {
-            // Say how to cut the bytes off, where the file has a name to cut.
-            const std::string count = std::to_string(result.leftover_bytes);
-            std::string reason = "length is not a multiple of 4 bytes: " + count + " byte" +
-                                 (result.leftover_bytes == 1 ? "" : "s") + " left over";
-            if (name != "-") {
-                reason += " (truncate -s -" + count + " " + name + " drops them)";
-            }
-            reason += "; --pad=BYTE fills up the last word";
-            io_.error(name, reason);
-            break;
-        }
-        case file_error::changed:
-            io_.error(name, "file changed while being read");
-            break;
-        case file_error::output_lost:
+        if (!report_failure(io_, name, result)) {
             lost_ = true;
-            break;
         }
     }
 
@@ -418,6 +441,242 @@ private:
     bool lost_ = false;
 };
 
+// What --find tries: each generator, each reversal of the words' bits, and
+// for a binary file each byte order, chained once from state 0; then each
+// state, output reversal and final XOR, which the chain's linearity joins
+// to that chain without chaining it again.
+class configuration_search {
+public:
+    configuration_search(const options& chosen, reporter& io) : options_(chosen), io_(io) {}
+
+    int run()
+    {
+        const int status = options_.mode == input_mode::words ? chain_words() : chain_file();
+        if (status != success) {
+            return status;
+        }
+        bool found = false;
+        for (const chained& chain : chains_) {
+            for (const std::optional<std::uint32_t> state : states(chain.generator)) {
+                found = try_outputs(chain, state) || found;
+            }
+        }
+        if (!found) {
+            std::ostringstream message;
+            message << "no configuration gives ";
+            print_number(*options_.find, 32, options_.notation, message);
+            io_.message(message.str());
+        }
+        return io_.finish(found ? success : file_failed);
+    }
+
+private:
+    // A chain of all the words from state 0, or from a data file's own
+    // state, and the last word that --pad fills up, if any.
+    struct chained {
+        crc_generator generator;
+        input_reversal reversal;
+        bool big_endian;
+        std::uint32_t crc;
+        std::uint64_t words;
+        std::optional<std::uint32_t> padded_word;
+    };
+
+    static constexpr std::array<input_reversal, 4> reversals{input_reversal::word, input_reversal::none,
+                                                             input_reversal::byte, input_reversal::half};
+
+    // --poly's generator, or the calculator's and the catalogue's generators
+    // of the width that -w gives, or of every width.
+    std::vector<crc_generator> generators() const
+    {
+        if (options_.poly) {
+            return {options_.generator()};
+        }
+        std::vector<crc_generator> found;
+        for (const unsigned width : {8U, 16U, 32U}) {
+            if (options_.width_given && width != options_.width) {
+                continue;
+            }
+            found.push_back(builtin_generator(width));
+            for (const catalogue_model& model : crc_catalogue()) {
+                const crc_generator generator{model.width, model.poly};
+                if (model.width == width && std::ranges::find(found, generator) == found.end()) {
+                    found.push_back(generator);
+                }
+            }
+        }
+        return found;
+    }
+
+    // The states tried: 0, all ones, and -s where it fits; none, for a data
+    // file's own.
+    std::vector<std::optional<std::uint32_t>> states(const crc_generator& generator) const
+    {
+        if (options_.mode == input_mode::data_files) {
+            return {std::nullopt};
+        }
+        std::vector<std::optional<std::uint32_t>> tried{0U, generator.mask()};
+        if (options_.state && *options_.state <= generator.mask() && *options_.state != 0 &&
+            *options_.state != generator.mask()) {
+            tried.push_back(*options_.state);
+        }
+        return tried;
+    }
+
+    int chain_words()
+    {
+        for (const crc_generator& generator : generators()) {
+            for (const input_reversal reversal : reversals) {
+                chains_.push_back({generator, reversal, false, 0, 0, std::nullopt});
+            }
+        }
+        return for_each_word(options_, io_, [this](std::uint32_t input_word) {
+            for (chained& chain : chains_) {
+                chain.crc = with_model(chain.generator.width, [&]<class Model>(Model) -> std::uint32_t {
+                    return generator_step<Model>(chain.generator,
+                                                 static_cast<typename Model::register_type>(chain.crc),
+                                                 chain_word(chain.reversal, input_word));
+                });
+                ++chain.words;
+            }
+            return true;
+        });
+    }
+
+    int chain_file()
+    {
+        const std::string& name = options_.operands.front();
+        const bool binary = options_.mode == input_mode::binary_files;
+        for (const crc_generator& generator : generators()) {
+            for (const input_reversal reversal : reversals) {
+                for (const bool big_endian : {false, true}) {
+                    if (big_endian && !binary) {
+                        continue;
+                    }
+                    const word_chain chain{generator, big_endian, reversal};
+                    const input_file opened{name};
+                    if (!opened.is_open()) {
+                        io_.error(name, std::strerror(opened.open_error()));
+                        return file_failed;
+                    }
+                    const reading_plan plan{.workers = options_.jobs};
+                    const file_run run = binary ? crc_of_binary_file(chain, opened.descriptor(), 0, plan)
+                                                : crc_of_data_file(chain, opened.descriptor(), plan);
+                    const bool padded = run.error == file_error::partial_word && options_.pad;
+                    if (run.error != file_error::none && !padded) {
+                        report_failure(io_, name, run);
+                        return file_failed;
+                    }
+                    chains_.push_back({generator, reversal, big_endian, run.crc, run.words,
+                                       padded ? std::optional{padded_word(chain, run)} : std::nullopt});
+                }
+            }
+        }
+        return success;
+    }
+
+    std::uint32_t padded_word(const word_chain& chain, const file_run& run) const
+    {
+        std::array<char, 4> bytes{};
+        bytes.fill(static_cast<char>(*options_.pad));
+        std::copy_n(run.tail.begin(), std::min<std::size_t>(run.leftover_bytes, run.tail.size()), bytes.begin());
+        return stored_word(chain, bytes.data());
+    }
+
+    // The register after the chain, begun at `state`.
+    static std::uint32_t register_after(const chained& chain, std::optional<std::uint32_t> state)
+    {
+        std::uint32_t register_state =
+            state ? chain_shift{chain.generator, chain.words}.join(*state, chain.crc) : chain.crc;
+        if (chain.padded_word) {
+            register_state = with_model(chain.generator.width, [&]<class Model>(Model) -> std::uint32_t {
+                return generator_step<Model>(chain.generator,
+                                             static_cast<typename Model::register_type>(register_state),
+                                             chain_word(chain.reversal, *chain.padded_word));
+            });
+        }
+        return register_state;
+    }
+
+    bool try_outputs(const chained& chain, std::optional<std::uint32_t> state)
+    {
+        const std::uint32_t register_state = register_after(chain, state);
+        bool found = false;
+        for (const bool reverse_out : {false, true}) {
+            for (const std::uint32_t xor_out : {0U, chain.generator.mask()}) {
+                options printed_as;
+                printed_as.width = chain.generator.width;
+                printed_as.reverse_out = reverse_out;
+                printed_as.xor_out = xor_out;
+                if (printed_as.printed(register_state) == *options_.find) {
+                    print_match(chain, state, reverse_out, xor_out);
+                    found = true;
+                }
+            }
+        }
+        return found;
+    }
+
+    void print_match(const chained& chain, std::optional<std::uint32_t> state, bool reverse_out,
+                     std::uint32_t xor_out)
+    {
+        std::ostream& out = io_.out();
+        const unsigned width = chain.generator.width;
+        out << "-w " << width;
+        if (!is_builtin(chain.generator)) {
+            out << " --poly=";
+            print_number(chain.generator.poly, width, options_.notation, out);
+        }
+        if (chain.reversal != input_reversal::word) {
+            out << " --reverse-in=" << reversal_name(chain.reversal);
+        }
+        if (chain.big_endian) {
+            out << " --big-endian";
+        }
+        if (chain.padded_word) {
+            out << " --pad=";
+            print_number(*options_.pad, 8, options_.notation, out);
+        }
+        if (state && *state != 0) {
+            out << " -s ";
+            print_number(*state, width, options_.notation, out);
+        }
+        if (reverse_out) {
+            out << " --reverse-out";
+        }
+        if (xor_out != 0) {
+            out << " --xor-out=";
+            print_number(xor_out, width, options_.notation, out);
+        }
+        if (const catalogue_model* const model = fitting_model(chain, state, reverse_out, xor_out)) {
+            out << "  " << model->name;
+        }
+        out << '\n';
+    }
+
+    // The catalogue model that the configuration is, if any: one whose bytes
+    // enter as they would in it.
+    const catalogue_model* fitting_model(const chained& chain, std::optional<std::uint32_t> state,
+                                         bool reverse_out, std::uint32_t xor_out) const
+    {
+        const bool byte_order_free = options_.mode != input_mode::binary_files;
+        for (const catalogue_model& model : crc_catalogue()) {
+            const bool bytes_in_order =
+                model.refin ? chain.reversal == input_reversal::word && !chain.big_endian
+                            : chain.reversal == input_reversal::none && (chain.big_endian || byte_order_free);
+            if (model.width == chain.generator.width && model.poly == chain.generator.poly && bytes_in_order &&
+                state == model.init && model.refout == reverse_out && model.xorout == xor_out) {
+                return &model;
+            }
+        }
+        return nullptr;
+    }
+
+    const options& options_;
+    reporter& io_;
+    std::vector<chained> chains_;
+};
+
 }  // namespace
 
 int run_crcwords(int argc, char** argv, std::ostream& out, std::ostream& err)
@@ -427,6 +686,9 @@ int run_crcwords(int argc, char** argv, std::ostream& out, std::ostream& err)
     const auto chosen = parse(argc, argv, io, status);
     if (!chosen) {
         return status;
+    }
+    if (chosen->find) {
+        return configuration_search{*chosen, io}.run();
     }
     return with_model(chosen->width, [&]<class Model>(Model) { return runner<Model>{*chosen, io}.run(); });
 }
