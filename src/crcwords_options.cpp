@@ -322,8 +322,8 @@ void apply_model(options& chosen, const given_options& given)
 std::optional<std::string> configuration_fault(const options& chosen, std::uint64_t largest)
 {
     if (chosen.poly && (*chosen.poly > largest || (*chosen.poly & 1U) == 0)) {
-        return "invalid generator: --poly takes the low " + std::to_string(chosen.width) +
-               " terms of one, its lowest term (bit 0) set";
+        return "invalid generator '" + chosen.poly_text + "': --poly takes the " + std::to_string(chosen.width) +
+               " bits below the top term, bit 0 set";
     }
     if (chosen.xor_out > largest) {
         return "invalid --xor-out value: does not fit " + std::to_string(chosen.width) + " bits";
@@ -422,6 +422,7 @@ std::optional<options> parse(int argc, char** argv, reporter& io, int& status)
             chosen.trace = true;
             break;
         case poly_code:
+            chosen.poly_text = optarg;
             chosen.poly = value_of(optarg);
             if (!chosen.poly) {
                 status = io.usage_error("invalid generator '" + std::string(optarg) + "'");

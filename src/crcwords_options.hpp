@@ -20,6 +20,7 @@ struct options {
     unsigned width = 32;
     bool width_given = false;
     std::optional<std::uint32_t> poly;  // another generator of the width
+    std::string poly_text;
     std::optional<std::uint32_t> state;
     std::string state_text;
     char notation = 'x';

@@ -1,9 +1,12 @@
 #include "crc.hpp"
+#include "crc_lanes.hpp"
 #include "dialogue.hpp"
 #include "reference_crc.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 #include <sstream>
 #include <string>
@@ -210,3 +213,123 @@ TEST(Crc8Trace, LastLineShowsTheResult)
 }
 
 }  // namespace
+
+namespace {
+
+struct reversal_case {
+    input_reversal reversal;
+    const char* name;
+};
+constexpr std::array<reversal_case, 4> reversal_cases{{{input_reversal::word, "word"},
+                                                       {input_reversal::none, "none"},
+                                                       {input_reversal::byte, "byte"},
+                                                       {input_reversal::half, "half"}}};
+
+// The calculator's generators and others of every width, the lowest term set.
+std::vector<crc_generator> generators_to_try(std::mt19937& random)
+{
+    std::vector<crc_generator> generators;
+    for (const unsigned width : {8U, 16U, 32U}) {
+        generators.push_back(builtin_generator(width));
+        for (int other = 0; other < 3; ++other) {
+            const auto mask = static_cast<std::uint32_t>((std::uint64_t{1} << width) - 1);
+            generators.push_back({width, (static_cast<std::uint32_t>(random()) & mask) | 1U});
+        }
+    }
+    return generators;
+}
+
+template <class Function>
+std::uint32_t with_width(unsigned width, Function function)
+{
+    return with_model(width, [&]<class Model>(Model) -> std::uint32_t { return function(Model{}); });
+}
+
+}  // namespace
+
+// Each reversal mode, width and generator, word by word, on the step and on
+// the chains (the lanes for the calculator's generators, the byte table for
+// others), against the unit's shift register fed bit by bit.
+TEST(UnitConfiguration, EveryReversalAndGeneratorEqualsTheShiftRegister)
+{
+    std::mt19937 random{2026};
+    for (const crc_generator& generator : generators_to_try(random)) {
+        for (const reversal_case& mode : reversal_cases) {
+            SCOPED_TRACE(testing::Message() << "width " << generator.width << " poly " << std::hex
+                                            << generator.poly << " reversal " << mode.name);
+            const std::uint32_t state = static_cast<std::uint32_t>(random()) & generator.mask();
+            std::vector<std::uint32_t> words(3000);
+            std::generate(words.begin(), words.end(), [&random] { return static_cast<std::uint32_t>(random()); });
+            const std::uint32_t expected = unit_register(generator.width, generator.poly, state, mode.name, words);
+
+            const std::uint32_t stepped = with_width(generator.width, [&]<class Model>(Model) {
+                auto register_state = static_cast<typename Model::register_type>(state);
+                for (const std::uint32_t word : words) {
+                    register_state =
+                        generator_step<Model>(generator, register_state, chain_word(mode.reversal, word));
+                }
+                return std::uint32_t{register_state};
+            });
+            EXPECT_EQ(stepped, expected);
+
+            std::vector<std::uint32_t> fed(words.size());
+            std::transform(words.begin(), words.end(), fed.begin(),
+                           [&](std::uint32_t word) { return chain_word(mode.reversal, word); });
+            const std::vector<std::uint8_t> bytes = bytes_of(fed);
+            EXPECT_EQ(crc_of_words(generator, state, reinterpret_cast<const char*>(bytes.data()), fed.size()),
+                      expected);
+        }
+    }
+}
+
+// A generator known only at run time traces its division as the calculator's do.
+TEST(UnitConfiguration, AnyGeneratorTracesItsDivision)
+{
+    std::ostringstream builtin;
+    std::ostringstream same_at_run_time;
+    crc_step_traced<crc8_model>(0, 1, builtin);
+    const crc_generator other{8, 0x1D};
+    // Not the calculator's generator as a type, but the same polynomial.
+    crc_detail::step_with<any_generator_model<std::uint8_t>>(0, 1, input_order::from_bit_0,
+                                                             crc_detail::trace_lines{same_at_run_time},
+                                                             other.polynomial());
+    EXPECT_EQ(same_at_run_time.str(), builtin.str());
+    std::ostringstream seven;
+    const std::uint32_t expected = unit_register(8, 0x07, 0, "word", {1});
+    EXPECT_EQ(generator_step<crc8_model>({8, 0x07}, 0, 1, &seven), expected);
+    std::ostringstream last_line;
+    last_line << "i=-1 input=0 CRC=" << std::hex << expected << '\n';
+    EXPECT_TRUE(seven.str().ends_with(last_line.str())) << seven.str();
+}
+
+// A byte-wide model's last bytes: the shift register over bytes.
+TEST(UnitConfiguration, BitsShiftedInOneByOne)
+{
+    const std::vector<std::uint8_t> digits{'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    const crc_generator generator = builtin_generator(32);
+    std::uint32_t state = 0;
+    for (const std::uint8_t byte : digits) {
+        state = shift_in_bits(generator, state, crc_detail::reverse_bits(byte) >> 24U, 8);
+    }
+    EXPECT_EQ(state, reference_crc(32, 0x04C11DB7, 0, digits));
+    // MSB first from all ones: the catalogue's CRC-32/MPEG-2 check value.
+    state = 0xFFFFFFFF;
+    for (const std::uint8_t byte : digits) {
+        state = shift_in_bits(generator, state, byte, 8);
+    }
+    EXPECT_EQ(state, 0x0376E6E7U);
+}
+
+// Pieces of a chain of a generator known only at run time join as the others do.
+TEST(UnitConfiguration, AnyGeneratorsPiecesJoin)
+{
+    const crc_generator generator{16, 0x8005};
+    const std::vector<std::uint32_t> front{1, 2, 3};
+    const std::vector<std::uint32_t> back{4, 5, 6, 7, 8};
+    std::vector<std::uint32_t> whole = front;
+    whole.insert(whole.end(), back.begin(), back.end());
+    const std::uint32_t before = unit_register(16, 0x8005, 0xFFFF, "word", front);
+    const std::uint32_t piece = unit_register(16, 0x8005, 0, "word", back);
+    EXPECT_EQ(chain_shift(generator, back.size()).join(before, piece),
+              unit_register(16, 0x8005, 0xFFFF, "word", whole));
+}

@@ -405,6 +405,38 @@ TEST_F(FileEngine, BinaryFilesInRangesAndStreamsEqualTheChain)
     }
 }
 
+// A unit's configuration reaches every reading: words stored most
+// significant byte first, their bits reversed by half, another generator.
+TEST_F(FileEngine, ConfiguredChainsInRangesAndStreamsEqualTheUnit)
+{
+    std::mt19937 random{17};
+    std::vector<std::uint32_t> words(200000);
+    std::generate(words.begin(), words.end(), [&random] { return static_cast<std::uint32_t>(random()); });
+    std::string bytes;
+    for (const std::uint32_t word : words) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            bytes.push_back(static_cast<char>(word >> shift));
+        }
+    }
+    bytes += "\x01\x02";
+    const std::string name = file_with(bytes);
+    for (const crc_generator& generator : {crc_generator{32, 0x1EDC6F41}, builtin_generator(16)}) {
+        SCOPED_TRACE(testing::Message() << "poly " << std::hex << generator.poly);
+        const word_chain chain{generator, true, input_reversal::half};
+        const outcome expected{unit_register(generator.width, generator.poly, 0x5A, "half", words),
+                               file_error::partial_word, 2, "\x01\x02"};
+        for (const reading_plan& plan : {reading_plan{.strategy = reading_strategy::in_order}, in_ranges(3, 1 << 16),
+                                         in_ranges(4, 4096)}) {
+            const input_file file{name};
+            EXPECT_EQ(outcome_of(crc_of_binary_file(chain, file.descriptor(), 0x5A, plan)), expected);
+        }
+        EXPECT_EQ(through_pipe(bytes, [&](int descriptor) {
+                      return crc_of_binary_file(chain, descriptor, 0x5A, as_stream(3, 4096));
+                  }),
+                  expected);
+    }
+}
+
 // A descriptor that has been read from already, as a shared standard input
 // may have been, is read on from where it stands.
 TEST_F(FileEngine, RangesBeginWhereTheDescriptorStands)

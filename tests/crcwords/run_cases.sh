@@ -16,6 +16,7 @@ printf '\170\126\064\022\360' > five.bin
 printf 'x9ABCDEF0\n' > word.txt
 printf 'x1 zz x2' > refused.txt
 mkdir folder
+printf 'x4BE37E65  five.bin\n' > sums.txt
 
 failed=0
 # case NAME STATUS STDOUT STDERR STDIN ARGUMENT...: STDOUT and STDERR are
@@ -25,8 +26,8 @@ case_() {
     shift 5
     "$crcwords" "$@" < "$stdin" > actual.out 2> actual.err
     actual=$?
-    printf "$stdout" > expected.out
-    printf "$stderr" > expected.err
+    printf -- "$stdout" > expected.out
+    printf -- "$stderr" > expected.err
     if [ "$actual" -ne "$status" ] || ! cmp -s actual.out expected.out || ! cmp -s actual.err expected.err; then
         echo "FAILED: $name (crcwords $*): exit status $actual, expected $status"
         diff -u expected.out actual.out | cat -A
@@ -164,6 +165,64 @@ case_ "empty notation" 2 '' "crcwords: invalid notation '': x, b, d or c\n$try" 
 case_ "refused -0" 2 '' 'crcwords: -0: not a decimal number\n' '' -0
 case_ "a digit after an option letter" 2 '' "crcwords: invalid option -- '1'\n$try" '' -e1
 case_ "a letter that is no option" 2 '' "crcwords: invalid option -- 'x'\n$try" '' -x1
+
+# A unit's configuration. Expected values from a shift register fed bit by
+# bit in each mode's order, written apart from the tool.
+case_ "reset configuration of a unit: bit 31 first, all ones" 0 'xFEFC54F9\n' '' '' --reverse-in=none -s xFFFFFFFF x34333231 x38373635
+case_ "output reversal and final XOR on every line" 0 'x34333231 xEBD76FBC\nx38373635 x60D5C080\nx60D5C080\n' '' '' -e --reverse-in=none -s xFFFFFFFF --reverse-out --xor-out=xFFFFFFFF x34333231 x38373635
+case_ "bytes reversed, CRC-16" 0 'xE28B\n' '' '' -w 16 --reverse-in=byte x12345678 x9ABCDEF0
+case_ "halves reversed, another generator" 0 'xAF\n' '' '' -w 8 --poly=7 --reverse-in=half x12345678 x9ABCDEF0
+case_ "data file, bytes reversed" 0 'x38E5A09E  lenient.txt\n' '' '' -f --reverse-in=byte lenient.txt
+case_ "big-endian words" 0 'x3AD3A5EA  words.bin\n' '' '' -B --big-endian -s xFFFFFFFF words.bin
+case_ "big-endian words, each" 0 'x78563412 xE68F6FAD\nxF0DEBC9A x3AD3A5EA\nx3AD3A5EA  words.bin\n' '' '' -e -B --big-endian -s xFFFFFFFF words.bin
+case_ "padded last word" 0 'x4BE37E65  five.bin\n' '' '' -B --pad=xFF -s xFFFFFFFF five.bin
+case_ "padded last word from a pipe" 0 'x4BE37E65  -\n' '' five.bin -B --pad=255 -s xFFFFFFFF -
+case_ "check list of a configuration" 0 'five.bin: OK\n' '' '' -c --pad=xFF -s xFFFFFFFF sums.txt
+# The catalogue's check values, the CRCs of "123456789", as it publishes them.
+printf 123456789 > check.txt
+while read -r model check; do
+    case_ "model $model" 0 "$check\n" '' '' --model="$model" -B -o c -n check.txt
+done <<'MODELS'
+CRC-32/ISO-HDLC 0xCBF43926
+CRC-32/BZIP2 0xFC891918
+CRC-32/MPEG-2 0x0376E6E7
+CRC-32/JAMCRC 0x340BC6D9
+CRC-32/CKSUM 0x765E7680
+CRC-32/ISCSI 0xE3069283
+CRC-16/XMODEM 0x31C3
+CRC-16/KERMIT 0x2189
+CRC-16/IBM-3740 0x29B1
+CRC-16/ARC 0xBB3D
+CRC-16/MODBUS 0x4B37
+CRC-8/SMBUS 0xF4
+CRC-8/SAE-J1850 0x4B
+CRC-8/MAXIM-DOW 0xA1
+MODELS
+case_ "model by an alias, any case" 0 '0xE3069283\n' '' '' --model=crc-32c -B -o c -n check.txt
+case_ "model with explicit options that win" 0 '0xFC891918\n' '' '' --model=CRC-32/MPEG-2 --xor-out=xFFFFFFFF -B -o c -n check.txt
+case_ "model with padding instead of bytes" 0 'xAE24E09D\n' '' '' --model=CRC-32/MPEG-2 --pad=0 -B -n check.txt
+"$crcwords" --model=list > list.out
+if [ $? -ne 0 ] || [ "$(wc -l < list.out)" -ne 14 ] || ! grep -q '^CRC-32/MPEG-2  width=32 poly=0x04C11DB7 init=0xFFFFFFFF refin=false refout=false xorout=0x00000000 check=0x0376E6E7$' list.out; then
+    echo "FAILED: --model=list"; cat list.out; failed=1
+fi
+case_ "find the reset configuration" 0 '-w 32 --reverse-in=none -s xFFFFFFFF  CRC-32/MPEG-2\n' '' '' --find=xFEFC54F9 x34333231 x38373635
+printf 12345678 > eight.txt
+case_ "find a model over a file" 0 '-w 16 --poly=x8005 -s xFFFF --reverse-out  CRC-16/MODBUS\n-w 16 --poly=x8005 --reverse-in=byte --big-endian -s xFFFF --reverse-out\n' '' '' --find=0x37DD -B eight.txt
+case_ "find nothing" 1 '' 'crcwords: no configuration gives x12345\n' '' --find=x12345 -w 32 --poly=x1EDC6F41 x1
+case_ "unknown model" 2 '' "crcwords: unknown model 'CRC-99': --model=list lists them\n$try" '' --model=CRC-99 x1
+case_ "model and width" 2 '' "crcwords: --model sets the width and the generator: it cannot be used with -w or --poly\n$try" '' --model=CRC-8/SMBUS -w 8 x1
+case_ "model and generator" 2 '' "crcwords: --model sets the width and the generator: it cannot be used with -w or --poly\n$try" '' --poly=x1021 --model=MODBUS x1
+case_ "generator without its lowest term" 2 '' "crcwords: invalid generator 'x1020': --poly takes the 16 bits below the top term, bit 0 set\n$try" '' -w 16 --poly=x1020 x1
+case_ "generator too wide" 2 '' "crcwords: invalid generator 'x107': --poly takes the 8 bits below the top term, bit 0 set\n$try" '' -w 8 --poly=x107 x1
+case_ "generator not a number" 2 '' "crcwords: invalid generator 'q'\n$try" '' --poly=q x1
+case_ "unknown reversal" 2 '' "crcwords: invalid reversal 'bits': word, none, byte or half\n$try" '' --reverse-in=bits x1
+case_ "final XOR too wide" 2 '' "crcwords: invalid --xor-out value: does not fit 8 bits\n$try" '' -w 8 --xor-out=x100 x1
+case_ "pad byte too large" 2 '' "crcwords: invalid pad byte 'x100': 0 to xFF\n$try" '' -B --pad=x100 five.bin
+case_ "pad without -B" 2 '' "crcwords: --big-endian and --pad go with -B\n$try" '' --pad=0 x1
+case_ "big-endian with -f" 2 '' "crcwords: --big-endian and --pad go with -B\n$try" '' -f --big-endian lenient.txt
+case_ "find with each" 2 '' "crcwords: --find cannot be used with -c, -e, -t or --expect\n$try" '' --find=1 -e x1
+case_ "find over two files" 2 '' "crcwords: --find takes the words or one named file, which it reads once per configuration\n$try" '' --find=1 -B words.bin five.bin
+case_ "find over standard input" 2 '' "crcwords: --find takes the words or one named file, which it reads once per configuration\n$try" '' --find=1 -B -
 
 # Help, version, a lost output.
 case_ "version" 0 "crcwords $version\n" '' '' --version

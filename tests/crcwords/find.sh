@@ -1,0 +1,51 @@
+#!/bin/sh
+# --find, on random configurations and random files: the configuration that
+# gave a value is among those that --find prints for it; and a random value
+# of a one-word message matches nothing (by chance one of the hundred or so
+# configurations could give it: about 1 in 40 million for CRC-32).
+# Usage: find.sh CRCWORDS
+set -u
+crcwords=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failed=0
+pick() { shift "$(( $(od -An -N2 -tu2 /dev/urandom) % $# ))"; echo "$1"; }
+
+for round in $(seq 40); do
+    width=$(pick 8 16 32)
+    case $width in
+        8) ones=xFF polys="x1D x7 x31" ;;
+        16) ones=xFFFF polys="x1021 x8005" ;;
+        *) ones=xFFFFFFFF polys="x4C11DB7 x1EDC6F41" ;;
+    esac
+    # shellcheck disable=SC2086
+    poly=$(pick $polys)
+    words=$(( $(od -An -N2 -tu2 /dev/urandom) % 3000 + 1 ))
+    head -c $(( 4 * words )) /dev/urandom > data.bin
+    options="-w $width"
+    [ "$poly" = x1D ] || [ "$poly" = x1021 ] || [ "$poly" = x4C11DB7 ] || options="$options --poly=$poly"
+    reversal=$(pick word none byte half)
+    [ "$reversal" = word ] || options="$options --reverse-in=$reversal"
+    [ "$(pick 0 1)" = 0 ] || options="$options --big-endian"
+    [ "$(pick 0 1)" = 0 ] || options="$options -s $ones"
+    [ "$(pick 0 1)" = 0 ] || options="$options --reverse-out"
+    [ "$(pick 0 1)" = 0 ] || options="$options --xor-out=$ones"
+    # shellcheck disable=SC2086
+    value=$("$crcwords" $options -B -n data.bin)
+    "$crcwords" --find="$value" -B data.bin > found.txt
+    status=$?
+    if [ $status -ne 0 ] || ! grep -qE -- "^$options(  .*)?\$" found.txt; then
+        echo "FAILED: round $round, $options over $words words gives $value, but --find printed (status $status):"
+        cat found.txt
+        failed=1
+    fi
+done
+
+value=$(printf 'x%X' "$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')")
+"$crcwords" --find="$value" -w 32 x12345678 > found.txt 2> message.txt
+if [ $? -ne 1 ] || [ -s found.txt ] || [ "$(cat message.txt)" != "crcwords: no configuration gives $value" ]; then
+    echo "FAILED: a random value $value of one word:"; cat found.txt message.txt
+    failed=1
+fi
+exit $failed
