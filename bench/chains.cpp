@@ -29,9 +29,18 @@ double median(std::vector<double> values)
 }
 
 struct timings {
-    std::vector<double> plain, chosen, portable;
+    std::vector<double> plain, chosen, portable, other;
     unsigned differences = 0;
 };
+
+// A generator of the width other than the calculator's, which goes through
+// the table of byte steps.
+constexpr crc_generator other_generator(unsigned width)
+{
+    return width == 8    ? crc_generator{8, 0x07}
+           : width == 16 ? crc_generator{16, 0x8005}
+                         : crc_generator{32, 0x1EDC6F41};
+}
 
 template <class Model>
 void one_round(const std::vector<std::uint32_t>& words, timings& times)
@@ -46,9 +55,12 @@ void one_round(const std::vector<std::uint32_t>& words, timings& times)
             plain = crc_step<Model>(plain, word);
         }
     }));
-    times.chosen.push_back(seconds_of([&] { chosen = crc_of_words(generator_of<Model>, 0, bytes, words.size()); }));
+    times.chosen.push_back(
+        seconds_of([&] { chosen = crc_of_words(generator_of<Model>, 0, bytes, words.size()); }));
     times.portable.push_back(
         seconds_of([&] { portable = crc_of_words_portable(Model::width, 0, bytes, words.size()); }));
+    times.other.push_back(seconds_of(
+        [&] { static_cast<void>(crc_of_words(other_generator(Model::width), 0, bytes, words.size())); }));
     times.differences += (plain == chosen ? 0U : 1U) + (plain == portable ? 0U : 1U);
 }
 
@@ -75,9 +87,11 @@ int main()
     for (const auto& [name, times] : {std::pair{"CRC-32", &crc32}, {"CRC-16", &crc16}, {"CRC-8 ", &crc8}}) {
         const double plain = median(times->plain);
         std::printf(
-            "%s  plain loop %7.1f MB/s   lanes %8.1f MB/s %6.2f x   portable lanes %8.1f MB/s %6.2f x\n",
+            "%s  plain loop %7.1f MB/s   lanes %8.1f MB/s %6.2f x   portable lanes %8.1f MB/s %6.2f x"
+            "   other generator %7.1f MB/s %5.2f x\n",
             name, megabytes / plain, megabytes / median(times->chosen), plain / median(times->chosen),
-            megabytes / median(times->portable), plain / median(times->portable));
+            megabytes / median(times->portable), plain / median(times->portable),
+            megabytes / median(times->other), plain / median(times->other));
     }
     return differences == 0 ? 0 : 1;
 }

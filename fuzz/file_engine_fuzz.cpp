@@ -40,17 +40,21 @@ void check(const reading_plan& plan)
         state = crc_step<Model>(static_cast<typename Model::register_type>(state), word);
         return true;
     };
-    const file_run serial =
-        on_the_file([&](int descriptor) { return step_through_data_file(word_chain{builtin_generator(width)}, descriptor, in_order); });
-    const file_run ranges =
-        on_the_file([&](int descriptor) { return crc_of_data_file(word_chain{builtin_generator(width)}, descriptor, plan); });
+    const file_run serial = on_the_file([&](int descriptor) {
+        return step_through_data_file(word_chain{builtin_generator(width)}, descriptor, in_order);
+    });
+    const file_run ranges = on_the_file([&](int descriptor) {
+        return crc_of_data_file(word_chain{builtin_generator(width)}, descriptor, plan);
+    });
     if (serial.crc != ranges.crc || serial.error != ranges.error) {
         std::abort();
     }
-    const file_run serial_words =
-        on_the_file([&](int descriptor) { return step_through_binary_file(word_chain{builtin_generator(width)}, descriptor, 1, in_order); });
-    const file_run ranged_words =
-        on_the_file([&](int descriptor) { return crc_of_binary_file(word_chain{builtin_generator(width)}, descriptor, 1, plan); });
+    const file_run serial_words = on_the_file([&](int descriptor) {
+        return step_through_binary_file(word_chain{builtin_generator(width)}, descriptor, 1, in_order);
+    });
+    const file_run ranged_words = on_the_file([&](int descriptor) {
+        return crc_of_binary_file(word_chain{builtin_generator(width)}, descriptor, 1, plan);
+    });
     if (serial_words.crc != ranged_words.crc || serial_words.error != ranged_words.error ||
         serial_words.leftover_bytes != ranged_words.leftover_bytes) {
         std::abort();

@@ -2,8 +2,8 @@
 
 // The binary format: consecutive 32-bit words, each word's four bytes least
 // significant first, or most where the chain says so; bytes left over after
-// the last whole word make the file a partial one. How its words are read from a range of the file and cut into
-// blocks of a stream.
+// the last whole word make the file a partial one. How its words are read from a range of the file and cut
+// into blocks of a stream.
 
 #include "engine_parts.hpp"
 

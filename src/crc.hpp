@@ -201,7 +201,7 @@ private:
 // from build to build.
 template <class Model, class Trace>
 [[gnu::always_inline]] inline typename Model::register_type divide(std::uint32_t dividend, const Trace& trace,
-                                                                    std::uint64_t generator)
+                                                                   std::uint64_t generator)
 {
     constexpr unsigned width = Model::width;
     constexpr int bits = [] {

@@ -109,7 +109,8 @@ inline std::uint32_t x_to_32_times(const crc_generator& generator, std::uint64_t
 }  // namespace crc_detail
 
 inline chain_shift::chain_shift(const crc_generator& generator, std::uint64_t piece_words)
-    : generator_(generator), piece_words_(piece_words), factor_(crc_detail::x_to_32_times(generator, piece_words))
+    : generator_(generator), piece_words_(piece_words),
+      factor_(crc_detail::x_to_32_times(generator, piece_words))
 {
 }
 

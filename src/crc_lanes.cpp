@@ -247,24 +247,33 @@ bool has_avx2()
 #endif
 }
 
-// Any other generator goes a byte at a time, least significant first,
-// through a table of its 256 byte steps, in the reflected domain as the
-// lanes go.
+// Any other generator goes a word at a time through tables of byte steps,
+// in the reflected domain as the lanes go: a word absorbed as a = r XOR d
+// leaves the XOR of the steps of a's four bytes, each followed by the zero
+// bytes after it, one table for each number of zero bytes.
 std::uint32_t table_chain(const crc_generator& generator, std::uint32_t register_state, const char* bytes,
                           std::size_t words)
 {
     const std::uint32_t poly_reflected = reversed(generator.poly, generator.width);
-    std::array<std::uint32_t, 256> byte_steps{};
-    for (std::uint32_t byte = 0; byte < byte_steps.size(); ++byte) {
+    std::array<std::array<std::uint32_t, 256>, 4> byte_steps{};
+    for (std::uint32_t byte = 0; byte < 256; ++byte) {
         std::uint32_t reflected = byte;
         for (unsigned bit = 0; bit < 8; ++bit) {
             reflected = (reflected & 1U) != 0 ? (reflected >> 1U) ^ poly_reflected : reflected >> 1U;
         }
-        byte_steps.at(byte) = reflected;
+        byte_steps[0].at(byte) = reflected;
+    }
+    for (std::size_t zeros = 1; zeros < byte_steps.size(); ++zeros) {
+        for (std::uint32_t byte = 0; byte < 256; ++byte) {
+            const std::uint32_t before = byte_steps.at(zeros - 1).at(byte);
+            byte_steps.at(zeros).at(byte) = (before >> 8U) ^ byte_steps[0].at(before & 0xFFU);
+        }
     }
     std::uint32_t reflected = reversed(register_state, generator.width);
-    for (std::size_t at = 0; at < 4 * words; ++at) {
-        reflected = (reflected >> 8U) ^ byte_steps[(reflected ^ static_cast<unsigned char>(bytes[at])) & 0xFFU];
+    for (std::size_t at = 0; at < words; ++at) {
+        const std::uint32_t absorbed = reflected ^ word_at(bytes + 4 * at);
+        reflected = byte_steps[3][absorbed & 0xFFU] ^ byte_steps[2][(absorbed >> 8U) & 0xFFU] ^
+                    byte_steps[1][(absorbed >> 16U) & 0xFFU] ^ byte_steps[0][absorbed >> 24U];
     }
     return reversed(reflected, generator.width);
 }

@@ -31,7 +31,10 @@ struct crc_generator {
     std::uint32_t poly = 0;
 
     constexpr std::uint64_t polynomial() const { return (std::uint64_t{1} << width) | poly; }
-    constexpr std::uint32_t mask() const { return static_cast<std::uint32_t>((std::uint64_t{1} << width) - 1); }
+    constexpr std::uint32_t mask() const
+    {
+        return static_cast<std::uint32_t>((std::uint64_t{1} << width) - 1);
+    }
     constexpr bool operator==(const crc_generator&) const = default;
 };
 

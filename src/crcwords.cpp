@@ -203,9 +203,9 @@ private:
     bool step(std::uint32_t& register_state, std::uint32_t input_word)
     {
         std::ostream& out = io_.out();
-        register_state = generator_step<Model>(generator_, static_cast<register_type>(register_state),
-                                               chain_word(options_.reversal, input_word),
-                                               options_.trace ? &out : nullptr);
+        register_state =
+            generator_step<Model>(generator_, static_cast<register_type>(register_state),
+                                  chain_word(options_.reversal, input_word), options_.trace ? &out : nullptr);
         if (options_.each) {
             print_number(input_word, 32, options_.notation, out);
             out << ' ';
@@ -417,13 +417,15 @@ private:
         if (options_.pad) {
             std::array<char, 4> bytes{};
             bytes.fill(static_cast<char>(*options_.pad));
-            std::copy_n(run.tail.begin(), std::min<std::size_t>(run.leftover_bytes, run.tail.size()), bytes.begin());
+            std::copy_n(run.tail.begin(), std::min<std::size_t>(run.leftover_bytes, run.tail.size()),
+                        bytes.begin());
             if (!step(register_state, stored_word(chain(), bytes.data()))) {
                 return {.error = file_error::output_lost};
             }
         } else {
             for (unsigned at = 0; at < run.leftover_bytes; ++at) {
-                register_state = shift_in_bits(generator_, register_state, byte_as_entered(run.tail.at(at)), 8);
+                register_state =
+                    shift_in_bits(generator_, register_state, byte_as_entered(run.tail.at(at)), 8);
             }
         }
         return {.crc = register_state, .words = run.words};
@@ -518,7 +520,7 @@ private:
         std::vector<std::optional<std::uint32_t>> tried{0U, generator.mask()};
         if (options_.state && *options_.state <= generator.mask() && *options_.state != 0 &&
             *options_.state != generator.mask()) {
-            tried.push_back(*options_.state);
+            tried.emplace_back(*options_.state);
         }
         return tried;
     }
@@ -527,6 +529,7 @@ private:
     {
         for (const crc_generator& generator : generators()) {
             for (const input_reversal reversal : reversals) {
+                // cppcheck-suppress useStlAlgorithm ; a loop in a loop reads plainer than a transform
                 chains_.push_back({generator, reversal, false, 0, 0, std::nullopt});
             }
         }
@@ -560,15 +563,15 @@ private:
                         return file_failed;
                     }
                     const reading_plan plan{.workers = options_.jobs};
-                    const file_run run = binary ? crc_of_binary_file(chain, opened.descriptor(), 0, plan)
-                                                : crc_of_data_file(chain, opened.descriptor(), plan);
-                    const bool padded = run.error == file_error::partial_word && options_.pad;
-                    if (run.error != file_error::none && !padded) {
-                        report_failure(io_, name, run);
+                    const file_run result = binary ? crc_of_binary_file(chain, opened.descriptor(), 0, plan)
+                                                   : crc_of_data_file(chain, opened.descriptor(), plan);
+                    const bool padded = result.error == file_error::partial_word && options_.pad;
+                    if (result.error != file_error::none && !padded) {
+                        report_failure(io_, name, result);
                         return file_failed;
                     }
-                    chains_.push_back({generator, reversal, big_endian, run.crc, run.words,
-                                       padded ? std::optional{padded_word(chain, run)} : std::nullopt});
+                    chains_.push_back({generator, reversal, big_endian, result.crc, result.words,
+                                       padded ? std::optional{padded_word(chain, result)} : std::nullopt});
                 }
             }
         }
@@ -579,7 +582,8 @@ private:
     {
         std::array<char, 4> bytes{};
         bytes.fill(static_cast<char>(*options_.pad));
-        std::copy_n(run.tail.begin(), std::min<std::size_t>(run.leftover_bytes, run.tail.size()), bytes.begin());
+        std::copy_n(run.tail.begin(), std::min<std::size_t>(run.leftover_bytes, run.tail.size()),
+                    bytes.begin());
         return stored_word(chain, bytes.data());
     }
 
@@ -664,8 +668,9 @@ private:
             const bool bytes_in_order =
                 model.refin ? chain.reversal == input_reversal::word && !chain.big_endian
                             : chain.reversal == input_reversal::none && (chain.big_endian || byte_order_free);
-            if (model.width == chain.generator.width && model.poly == chain.generator.poly && bytes_in_order &&
-                state == model.init && model.refout == reverse_out && model.xorout == xor_out) {
+            if (model.width == chain.generator.width && model.poly == chain.generator.poly &&
+                bytes_in_order && state == model.init && model.refout == reverse_out &&
+                model.xorout == xor_out) {
                 return &model;
             }
         }

@@ -117,7 +117,8 @@ constexpr std::array<option_entry, 23> option_table{{
      "a catalogue model: its width, generator, state,\nreversals and final XOR; --model=list lists them"},
     {'s', "state", "NUMBER", "the initial register state (default 0)"},
     {reverse_in_code, "reverse-in", "word|none|byte|half",
-     "how a word's bits enter the register, which takes\nthem top bit first: the whole word reversed (default),\n"
+     "how a word's bits enter the register, which takes\nthem top bit first: the whole word reversed "
+     "(default),\n"
      "none, the bits of each byte or of each 16-bit half\nreversed in place"},
     {reverse_out_code, "reverse-out", nullptr, "print the register reversed over its W bits"},
     {xor_out_code, "xor-out", "VALUE", "XOR VALUE into the printed register, after\n--reverse-out"},
@@ -277,7 +278,8 @@ void print_models(std::ostream& out)
         out << model.name << "  width=" << model.width;
         number("poly", model.poly);
         number("init", model.init);
-        out << " refin=" << (model.refin ? "true" : "false") << " refout=" << (model.refout ? "true" : "false");
+        out << " refin=" << (model.refin ? "true" : "false")
+            << " refout=" << (model.refout ? "true" : "false");
         number("xorout", model.xorout);
         number("check", model.check);
         if (!model.aliases.empty()) {
@@ -322,8 +324,8 @@ void apply_model(options& chosen, const given_options& given)
 std::optional<std::string> configuration_fault(const options& chosen, std::uint64_t largest)
 {
     if (chosen.poly && (*chosen.poly > largest || (*chosen.poly & 1U) == 0)) {
-        return "invalid generator '" + chosen.poly_text + "': --poly takes the " + std::to_string(chosen.width) +
-               " bits below the top term, bit 0 set";
+        return "invalid generator '" + chosen.poly_text + "': --poly takes the " +
+               std::to_string(chosen.width) + " bits below the top term, bit 0 set";
     }
     if (chosen.xor_out > largest) {
         return "invalid --xor-out value: does not fit " + std::to_string(chosen.width) + " bits";
@@ -437,7 +439,8 @@ std::optional<options> parse(int argc, char** argv, reporter& io, int& status)
             }
             chosen.model = catalogue_model_named(optarg);
             if (chosen.model == nullptr) {
-                status = io.usage_error("unknown model '" + std::string(optarg) + "': --model=list lists them");
+                status =
+                    io.usage_error("unknown model '" + std::string(optarg) + "': --model=list lists them");
                 return std::nullopt;
             }
             break;
@@ -447,7 +450,8 @@ std::optional<options> parse(int argc, char** argv, reporter& io, int& status)
                 given.reversal = true;
                 break;
             }
-            status = io.usage_error("invalid reversal '" + std::string(optarg) + "': word, none, byte or half");
+            status =
+                io.usage_error("invalid reversal '" + std::string(optarg) + "': word, none, byte or half");
             return std::nullopt;
         case big_endian_code:
             chosen.big_endian = true;
@@ -531,7 +535,8 @@ std::optional<options> parse(int argc, char** argv, reporter& io, int& status)
     }
     if (chosen.model != nullptr) {
         if (chosen.width_given || chosen.poly) {
-            status = io.usage_error("--model sets the width and the generator: it cannot be used with -w or --poly");
+            status = io.usage_error(
+                "--model sets the width and the generator: it cannot be used with -w or --poly");
             return std::nullopt;
         }
         apply_model(chosen, given);
@@ -557,8 +562,10 @@ std::optional<options> parse(int argc, char** argv, reporter& io, int& status)
         chosen.state = reader.value();
     }
     chosen.operands.insert(chosen.operands.end(), argv + optind, argv + argc);
-    if (chosen.find && chosen.mode != input_mode::words && (chosen.operands.size() != 1 || chosen.operands[0] == "-")) {
-        status = io.usage_error("--find takes the words or one named file, which it reads once per configuration");
+    if (chosen.find && chosen.mode != input_mode::words &&
+        (chosen.operands.size() != 1 || chosen.operands[0] == "-")) {
+        status =
+            io.usage_error("--find takes the words or one named file, which it reads once per configuration");
         return std::nullopt;
     }
     return chosen;

@@ -41,11 +41,11 @@ struct chain_piece {
 // What a reading of a file, or of a part of it, found.
 struct reading {
     chain_piece chain;
-    bool saw_state = false;       // a data file's state token was read
-    unsigned leftover_bytes = 0;  // a binary file's bytes after its last whole word
+    bool saw_state = false;              // a data file's state token was read
+    unsigned leftover_bytes = 0;         // a binary file's bytes after its last whole word
     std::array<std::uint8_t, 3> tail{};  // and what they are
-    int read_error = 0;           // an errno, or changed_while_read
-    bool stopped = false;         // a step asked to stop: its output was lost
+    int read_error = 0;                  // an errno, or changed_while_read
+    bool stopped = false;                // a step asked to stop: its output was lost
 };
 
 // What every format says of a reading that failed: the run's outcome, or

@@ -56,7 +56,8 @@ file_run guarded(int descriptor, const Read& read)
 }
 
 template <class Format>
-file_run crc_of(const word_chain& chain, int descriptor, std::uint32_t register_state, const reading_plan& plan)
+file_run crc_of(const word_chain& chain, int descriptor, std::uint32_t register_state,
+                const reading_plan& plan)
 {
     using Model = typename Format::model;
     const auto state = static_cast<typename Model::register_type>(register_state);

@@ -111,7 +111,8 @@ reading read_in_ranges(const word_chain& chain, int descriptor, const file_shape
     outcome.saw_state = count != 0 && ranges.front().saw_state;
     // The bytes after the last whole word, fewer than a word's.
     std::array<char, 3> tail{};
-    const auto leftover = static_cast<std::size_t>(std::min<std::uint64_t>(shape.size - covered->limit, tail.size()));
+    const auto leftover =
+        static_cast<std::size_t>(std::min<std::uint64_t>(shape.size - covered->limit, tail.size()));
     if (leftover != 0) {
         const std::ptrdiff_t got = read_at(descriptor, tail.data(), leftover, covered->limit);
         if (got != static_cast<std::ptrdiff_t>(leftover)) {

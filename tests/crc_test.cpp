@@ -259,8 +259,10 @@ TEST(UnitConfiguration, EveryReversalAndGeneratorEqualsTheShiftRegister)
                                             << generator.poly << " reversal " << mode.name);
             const std::uint32_t state = static_cast<std::uint32_t>(random()) & generator.mask();
             std::vector<std::uint32_t> words(3000);
-            std::generate(words.begin(), words.end(), [&random] { return static_cast<std::uint32_t>(random()); });
-            const std::uint32_t expected = unit_register(generator.width, generator.poly, state, mode.name, words);
+            std::generate(words.begin(), words.end(),
+                          [&random] { return static_cast<std::uint32_t>(random()); });
+            const std::uint32_t expected =
+                unit_register(generator.width, generator.poly, state, mode.name, words);
 
             const std::uint32_t stepped = with_width(generator.width, [&]<class Model>(Model) {
                 auto register_state = static_cast<typename Model::register_type>(state);
@@ -290,9 +292,8 @@ TEST(UnitConfiguration, AnyGeneratorTracesItsDivision)
     crc_step_traced<crc8_model>(0, 1, builtin);
     const crc_generator other{8, 0x1D};
     // Not the calculator's generator as a type, but the same polynomial.
-    crc_detail::step_with<any_generator_model<std::uint8_t>>(0, 1, input_order::from_bit_0,
-                                                             crc_detail::trace_lines{same_at_run_time},
-                                                             other.polynomial());
+    crc_detail::step_with<any_generator_model<std::uint8_t>>(
+        0, 1, input_order::from_bit_0, crc_detail::trace_lines{same_at_run_time}, other.polynomial());
     EXPECT_EQ(same_at_run_time.str(), builtin.str());
     std::ostringstream seven;
     const std::uint32_t expected = unit_register(8, 0x07, 0, "word", {1});
@@ -309,12 +310,14 @@ TEST(UnitConfiguration, BitsShiftedInOneByOne)
     const crc_generator generator = builtin_generator(32);
     std::uint32_t state = 0;
     for (const std::uint8_t byte : digits) {
+        // cppcheck-suppress useStlAlgorithm ; the register fed byte by byte is what is tested
         state = shift_in_bits(generator, state, crc_detail::reverse_bits(byte) >> 24U, 8);
     }
     EXPECT_EQ(state, reference_crc(32, 0x04C11DB7, 0, digits));
     // MSB first from all ones: the catalogue's CRC-32/MPEG-2 check value.
     state = 0xFFFFFFFF;
     for (const std::uint8_t byte : digits) {
+        // cppcheck-suppress useStlAlgorithm ; the register fed byte by byte is what is tested
         state = shift_in_bits(generator, state, byte, 8);
     }
     EXPECT_EQ(state, 0x0376E6E7U);

@@ -265,8 +265,9 @@ outcome through_pipe(const std::string& bytes, const Reading& reading)
 template <class Model>
 outcome data_stream(const std::string& content, const reading_plan& plan)
 {
-    return through_pipe(content,
-                        [&plan](int descriptor) { return crc_of_data_file(word_chain{generator_of<Model>}, descriptor, plan); });
+    return through_pipe(content, [&plan](int descriptor) {
+        return crc_of_data_file(word_chain{generator_of<Model>}, descriptor, plan);
+    });
 }
 
 // Ranges of a file, and blocks of a stream, of every small length.
@@ -377,8 +378,9 @@ outcome binary_file(const std::string& name, const reading_plan& plan)
 template <class Model>
 outcome binary_stream(const std::string& bytes, const reading_plan& plan)
 {
-    return through_pipe(
-        bytes, [&plan](int descriptor) { return crc_of_binary_file(word_chain{generator_of<Model>}, descriptor, 0x5A, plan); });
+    return through_pipe(bytes, [&plan](int descriptor) {
+        return crc_of_binary_file(word_chain{generator_of<Model>}, descriptor, 0x5A, plan);
+    });
 }
 
 TEST_F(FileEngine, BinaryFilesInRangesAndStreamsEqualTheChain)
@@ -425,14 +427,15 @@ TEST_F(FileEngine, ConfiguredChainsInRangesAndStreamsEqualTheUnit)
         const word_chain chain{generator, true, input_reversal::half};
         const outcome expected{unit_register(generator.width, generator.poly, 0x5A, "half", words),
                                file_error::partial_word, 2, "\x01\x02"};
-        for (const reading_plan& plan : {reading_plan{.strategy = reading_strategy::in_order}, in_ranges(3, 1 << 16),
-                                         in_ranges(4, 4096)}) {
+        for (const reading_plan& plan : {reading_plan{.strategy = reading_strategy::in_order},
+                                         in_ranges(3, 1 << 16), in_ranges(4, 4096)}) {
             const input_file file{name};
             EXPECT_EQ(outcome_of(crc_of_binary_file(chain, file.descriptor(), 0x5A, plan)), expected);
         }
-        EXPECT_EQ(through_pipe(bytes, [&](int descriptor) {
-                      return crc_of_binary_file(chain, descriptor, 0x5A, as_stream(3, 4096));
-                  }),
+        EXPECT_EQ(through_pipe(bytes,
+                               [&](int descriptor) {
+                                   return crc_of_binary_file(chain, descriptor, 0x5A, as_stream(3, 4096));
+                               }),
                   expected);
     }
 }
@@ -444,13 +447,15 @@ TEST_F(FileEngine, RangesBeginWhereTheDescriptorStands)
     const std::string name = file_with("x1 " + bytes_of({0x12345678, 0x9ABCDEF0}, 0));
     const input_file file{name};
     ASSERT_EQ(lseek(file.descriptor(), 3, SEEK_SET), 3);
-    EXPECT_EQ(outcome_of(crc_of_binary_file(word_chain{builtin_generator(32)}, file.descriptor(), 0x5A, in_ranges(2, 4))),
+    EXPECT_EQ(outcome_of(crc_of_binary_file(word_chain{builtin_generator(32)}, file.descriptor(), 0x5A,
+                                            in_ranges(2, 4))),
               (outcome{chained<crc32_model>(0x5A, {0x12345678, 0x9ABCDEF0}), file_error::none, 0}));
     const std::string text = file_with("garbage xFFFF0000 x12345678 x9ABCDEF0");
     const input_file data{text};
     ASSERT_EQ(lseek(data.descriptor(), 8, SEEK_SET), 8);
-    EXPECT_EQ(outcome_of(crc_of_data_file(word_chain{builtin_generator(16)}, data.descriptor(), in_ranges(2, 3))),
-              (outcome{0xBB63, file_error::none, 0}));
+    EXPECT_EQ(
+        outcome_of(crc_of_data_file(word_chain{builtin_generator(16)}, data.descriptor(), in_ranges(2, 3))),
+        (outcome{0xBB63, file_error::none, 0}));
 }
 
 // A token longer than a worker's range buffer crosses several ranges, each
@@ -484,17 +489,23 @@ TEST_F(FileEngine, AFileThatGrowsWhileReadGivesNoCrc)
         return true;
     };
     const input_file data{name};
-    EXPECT_EQ(step_through_data_file(word_chain{builtin_generator(32)}, data.descriptor(), appending).error, file_error::changed);
+    EXPECT_EQ(step_through_data_file(word_chain{builtin_generator(32)}, data.descriptor(), appending).error,
+              file_error::changed);
     appended = false;
     const input_file binary{name};
-    EXPECT_EQ(step_through_binary_file(word_chain{builtin_generator(32)}, binary.descriptor(), 0, appending).error, file_error::changed);
+    EXPECT_EQ(
+        step_through_binary_file(word_chain{builtin_generator(32)}, binary.descriptor(), 0, appending).error,
+        file_error::changed);
 }
 
 TEST_F(FileEngine, AFolderCannotBeRead)
 {
     const input_file folder{std::filesystem::temp_directory_path().string()};
-    EXPECT_EQ(crc_of_data_file(word_chain{builtin_generator(32)}, folder.descriptor(), in_ranges(3, 4)).error, file_error::cannot_open);
-    EXPECT_EQ(crc_of_binary_file(word_chain{builtin_generator(32)}, folder.descriptor(), 0, in_ranges(3, 4)).system_error, EISDIR);
+    EXPECT_EQ(crc_of_data_file(word_chain{builtin_generator(32)}, folder.descriptor(), in_ranges(3, 4)).error,
+              file_error::cannot_open);
+    EXPECT_EQ(crc_of_binary_file(word_chain{builtin_generator(32)}, folder.descriptor(), 0, in_ranges(3, 4))
+                  .system_error,
+              EISDIR);
 }
 
 }  // namespace

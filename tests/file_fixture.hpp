@@ -58,5 +58,6 @@ struct outcome {
 inline outcome outcome_of(const file_run& run)
 {
     const std::size_t leftover = std::min<std::size_t>(run.leftover_bytes, run.tail.size());
-    return {run.crc, run.error, run.leftover_bytes, std::string(run.tail.begin(), run.tail.begin() + leftover)};
+    return {run.crc, run.error, run.leftover_bytes,
+            std::string(run.tail.begin(), run.tail.begin() + leftover)};
 }

@@ -71,8 +71,8 @@ inline unsigned entering_bit(const char* reversal, unsigned k)
     return k;
 }
 
-inline std::uint32_t unit_register(unsigned width, std::uint32_t poly, std::uint32_t state, const char* reversal,
-                                   const std::vector<std::uint32_t>& words)
+inline std::uint32_t unit_register(unsigned width, std::uint32_t poly, std::uint32_t state,
+                                   const char* reversal, const std::vector<std::uint32_t>& words)
 {
     const std::uint64_t mask = (std::uint64_t{1} << width) - 1;
     std::uint64_t crc = state & mask;

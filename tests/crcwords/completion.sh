@@ -7,6 +7,8 @@
 set -u
 # Outside a completion bash has no compopt; this one notes what was asked.
 compopt() { compopt_asked="$*"; }
+# The program lists its models; this stands in for it.
+crcwords() { printf 'CRC-32/MPEG-2  width=32 poly=0x04C11DB7\nCRC-16/ARC  width=16 poly=0x8005  (also ARC)\n'; }
 source "$1"
 failed=0
 # expect EXPECTED_ITEMS_JOINED_BY_| WORD...
@@ -41,6 +43,12 @@ expect "sub" crcwords --binary su
 expect "fw_1.bin" crcwords -eB fw_
 expect "fw_1.bin" crcwords --check fw_
 expect "--check" crcwords --che
+expect "word|none|byte|half" crcwords --reverse-in = ""
+expect "none" crcwords --reverse-in = n
+expect "list|CRC-32/MPEG-2|CRC-16/ARC" crcwords --model = ""
+expect "CRC-16/ARC" crcwords --model = CRC-16
+expect "--reverse-in|--reverse-out" crcwords --rev
+expect "" crcwords --poly = ""
 expect "" crcwords x1 ima
 expect "" crcwords -s x1 ima
 complete -p crcwords > /dev/null || { echo "crcwords has no completion"; failed=1; }
