@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <span>
@@ -122,6 +124,58 @@ typename Model::register_type state_of_token(std::uint32_t value)
     return static_cast<typename Model::register_type>(value >> (32U - Model::width));
 }
 
+// Turns the `count` words at `bytes`, read in the byte order `BigEndian`
+// says, into words stored least significant byte first whose bits are those
+// the chain takes, in place. One loop for each byte order and reversal, so
+// that none decides per word.
+template <bool BigEndian, input_reversal Reversal>
+void feed_words(char* bytes, std::size_t count)
+{
+    // Whole words in and out, so that the compilers vectorize the loop.
+    constexpr bool swapped = BigEndian != (std::endian::native == std::endian::big);
+    for (std::size_t at = 0; at < count; ++at) {
+        char* const stored = bytes + 4 * at;
+        std::uint32_t word = 0;
+        std::memcpy(&word, stored, sizeof word);
+        if constexpr (swapped) {
+            word = crc_detail::byte_swapped(word);
+        }
+        word = chain_word(Reversal, word);
+        if constexpr (std::endian::native == std::endian::big) {
+            word = crc_detail::byte_swapped(word);
+        }
+        std::memcpy(stored, &word, sizeof word);
+    }
+}
+
+using word_feeder = void (*)(char* bytes, std::size_t count);
+
+template <bool BigEndian>
+word_feeder feeder_in_order(input_reversal reversal)
+{
+    switch (reversal) {
+    case input_reversal::word:
+        break;
+    case input_reversal::none:
+        return feed_words<BigEndian, input_reversal::none>;
+    case input_reversal::byte:
+        return feed_words<BigEndian, input_reversal::byte>;
+    case input_reversal::half:
+        return feed_words<BigEndian, input_reversal::half>;
+    }
+    return feed_words<BigEndian, input_reversal::word>;
+}
+
+// The loop that turns a binary file's words into the chain's; none where
+// the chain takes them as they are stored.
+inline word_feeder feeder_of(const word_chain& chain)
+{
+    if (!chain.big_endian && chain.reversal == input_reversal::word) {
+        return nullptr;
+    }
+    return chain.big_endian ? feeder_in_order<true>(chain.reversal) : feeder_in_order<false>(chain.reversal);
+}
+
 // Where the words of a reading go: a chain from a register state, which a
 // data file's state token sets. A piece takes the words in blocks, for
 // crc_of_words, each as the chain's reversal of its bits turns it; a step
@@ -130,7 +184,7 @@ template <class Model>
 class piece_sink {
 public:
     explicit piece_sink(const word_chain& chain, typename Model::register_type register_state = 0)
-        : chain_(chain), crc_(register_state)
+        : chain_(chain), feeder_(feeder_of(chain)), crc_(register_state)
     {
     }
 
@@ -149,14 +203,12 @@ public:
         return true;
     }
 
-    // `count` words of four bytes each at `bytes`, in the chain's byte order.
-    bool words_at(const char* bytes, std::size_t count)
+    // `count` words of four bytes each at `bytes`, in the chain's byte
+    // order; they are turned into the chain's words where they are.
+    bool words_at(char* bytes, std::size_t count)
     {
-        if (chain_.big_endian || chain_.reversal != input_reversal::word) {
-            for (std::size_t at = 0; at < count; ++at) {
-                word(stored_word(chain_, bytes + 4 * at));
-            }
-            return true;
+        if (feeder_ != nullptr) {
+            feeder_(bytes, count);
         }
         flush();
         crc_ = static_cast<typename Model::register_type>(crc_of_words(chain_.generator, crc_, bytes, count));
@@ -182,6 +234,7 @@ private:
     }
 
     const word_chain& chain_;
+    word_feeder feeder_;
     std::array<char, 4 * words_per_block> block_{};
     std::size_t filled_ = 0;
     typename Model::register_type crc_;
@@ -237,5 +290,5 @@ void for_each_index_in_parallel(std::size_t count, unsigned workers, std::size_t
 // the others and is thrown again here.
 void for_each_block_in_parallel(unsigned workers, std::size_t block_bytes,
                                 const std::function<std::size_t(std::span<char> block)>& fill,
-                                const std::function<chain_piece(std::span<const char> block)>& work,
+                                const std::function<chain_piece(std::span<char> block)>& work,
                                 const std::function<void(const chain_piece& piece)>& join);

@@ -157,10 +157,10 @@ public:
         return next_waiting();
     }
 
-    std::span<const char> filled(std::size_t number)
+    std::span<char> filled(std::size_t number)
     {
         const std::scoped_lock lock{mutex_};
-        const slot& each = slot_of(number);
+        slot& each = slot_of(number);
         return {each.bytes.data(), each.length};
     }
 
@@ -287,7 +287,7 @@ private:
 
 void for_each_block_in_parallel(unsigned workers, std::size_t block_bytes,
                                 const std::function<std::size_t(std::span<char> block)>& fill,
-                                const std::function<chain_piece(std::span<const char> block)>& work,
+                                const std::function<chain_piece(std::span<char> block)>& work,
                                 const std::function<void(const chain_piece& piece)>& join)
 {
     // The reading thread computes too, whenever the ring is full, so that

@@ -143,7 +143,7 @@ reading read_as_stream(const word_chain& chain, int descriptor, unsigned workers
         }
         joiner->join(piece);
     };
-    const auto work = [&chain](std::span<const char> block) { return Format::block_piece(chain, block); };
+    const auto work = [&chain](std::span<char> block) { return Format::block_piece(chain, block); };
     for_each_block_in_parallel(workers, length + Format::block_spare, fill, work, join);
     reading outcome = cutter.finish();
     outcome.chain = joiner ? joiner->chain() : chain_piece{cutter.start_state(), 0};

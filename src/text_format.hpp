@@ -348,7 +348,7 @@ struct text_format {
     static constexpr std::size_t block_spare = block_spare_bytes;
 
     // The piece of a block of whole tokens, with a sentinel behind them.
-    static chain_piece block_piece(const word_chain& chain, std::span<const char> block)
+    static chain_piece block_piece(const word_chain& chain, std::span<char> block)
     {
         piece_sink<Model> sink{chain};
         const auto on_token = [&sink](const number_reader& token, std::string_view /*text*/) {
