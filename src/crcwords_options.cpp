@@ -200,7 +200,12 @@ void print_usage(std::ostream& out)
         if (entry.argument != nullptr) {
             line += std::string("=") + entry.argument;
         }
-        line.resize(std::max(help_column, line.size() + 1), ' ');
+        // An option too long for the column has its help on the lines below.
+        if (line.size() >= help_column) {
+            out << line << '\n';
+            line.clear();
+        }
+        line.resize(help_column, ' ');
         for (const char c : entry.help) {
             line += c;
             if (c == '\n') {
