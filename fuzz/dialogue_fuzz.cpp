@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }};
     std::istream in{&buffer};
     std::ostringstream out;
-    if (run_dialogue(in, out, false) != dialogue_outcome::finished) {
+    if (run_dialogue(in, out, console_clearing::none) != dialogue_outcome::finished) {
         std::abort();
     }
     const std::string output = out.str();

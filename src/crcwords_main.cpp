@@ -1,4 +1,5 @@
 #include "crcwords.hpp"
+#include "platform.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -9,6 +10,7 @@
 int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(false);
+    prepare_standard_streams();
     // Each file's failures are its own; what is left is memory that runs out
     // outside them. The lines already computed are still written.
     try {

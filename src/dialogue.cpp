@@ -39,8 +39,8 @@ enum class source_answer { file = 1, keyboard = 2 };
 // once the input has ended, nothing more is read.
 class console {
 public:
-    console(std::istream& in, std::ostream& out, bool out_is_terminal)
-        : in_(*in.rdbuf()), out_(out), out_is_terminal_(out_is_terminal)
+    console(std::istream& in, std::ostream& out, console_clearing clearing)
+        : in_(*in.rdbuf()), out_(out), clearing_(clearing)
     {
     }
 
@@ -102,11 +102,19 @@ public:
     }
 
     // The console shows none of the earlier output afterwards; only a
-    // terminal has anything to clear.
+    // console has anything to clear.
     void clear()
     {
-        if (out_is_terminal_) {
+        switch (clearing_) {
+        case console_clearing::none:
+            break;
+        case console_clearing::escape_sequences:
             out_ << clear_console_sequence << std::flush;
+            break;
+        case console_clearing::console_calls:
+            out_ << std::flush;
+            clear_console_through_calls();
+            break;
         }
     }
 
@@ -189,7 +197,7 @@ private:
 
     std::streambuf& in_;
     std::ostream& out_;
-    bool out_is_terminal_;
+    console_clearing clearing_;
     bool input_ended_ = false;
 };
 
@@ -343,9 +351,9 @@ pass_end run_pass(console& io)
 
 }  // namespace
 
-dialogue_outcome run_dialogue(std::istream& in, std::ostream& out, bool out_is_terminal)
+dialogue_outcome run_dialogue(std::istream& in, std::ostream& out, console_clearing clearing)
 {
-    console io{in, out, out_is_terminal};
+    console io{in, out, clearing};
     out << banner;
     pass_end end = pass_end::next_pass;
     while (end == pass_end::next_pass) {

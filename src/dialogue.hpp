@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform.hpp"
+
 // The calculator's dialogue, and the names its behaviour is described by:
 // the steps CRC_8_LE, CRC_16_LE and CRC_32_LE and the data-file readers
 // CRC_8_file, CRC_16_file and CRC_32_file, each with its bit-order flag.
@@ -69,6 +71,6 @@ enum class dialogue_outcome : std::uint8_t {
 };
 
 // The whole console dialogue, reading answers and tokens from `in` and
-// writing everything to `out`. `out_is_terminal` decides whether the console
-// is cleared after each pass.
-dialogue_outcome run_dialogue(std::istream& in, std::ostream& out, bool out_is_terminal);
+// writing everything to `out`. `clearing` says how the console is cleared
+// after each pass, if at all.
+dialogue_outcome run_dialogue(std::istream& in, std::ostream& out, console_clearing clearing);

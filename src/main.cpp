@@ -13,10 +13,9 @@ namespace {
 int run(input_buffer& standard_input)
 {
     std::istream in{&standard_input};
-    const bool out_is_terminal = output_is_terminal();
     int status = 0;
     // Should a message fail too, nothing is left to tell.
-    if (run_dialogue(in, std::cout, out_is_terminal) == dialogue_outcome::output_failed) {
+    if (run_dialogue(in, std::cout, console_on_output()) == dialogue_outcome::output_failed) {
         static_cast<void>(std::fputs("crccalc: cannot write to standard output\n", stderr));
         status = 1;
     }
@@ -34,6 +33,7 @@ int run(input_buffer& standard_input)
 int main()
 {
     std::ios::sync_with_stdio(false);
+    prepare_standard_streams();
     input_buffer standard_input{0};
     // A file run's failures are its own; what is left is memory that runs
     // out in the dialogue itself.

@@ -7,7 +7,13 @@
 
 // What the programs ask of the operating system: reading descriptors and
 // files, a file's shape, the cores, the console. Every system call of the
-// programs is made behind this interface.
+// programs is made behind this interface, in platform_posix.cpp or
+// platform_windows.cpp; platform.cpp holds what is built on them.
+
+// Sets up the standard streams: on Windows, standard input is read as bytes
+// (binary mode), while the output keeps the system's text mode, CR LF line
+// ends. Nothing to do on POSIX systems.
+void prepare_standard_streams();
 
 // Reads at most `size` bytes of `descriptor` into `data`, as read(2) does,
 // but retries a read interrupted by a signal and waits on a descriptor that
@@ -22,6 +28,11 @@ std::ptrdiff_t read_at(int descriptor, char* data, std::size_t size, std::uint64
 // Reads until `into` is full or the stream has ended, setting `ended` at its
 // end or at a failed read, whose errno goes to `read_error`; the count.
 std::size_t read_fully(int descriptor, std::span<char> into, int& read_error, bool& ended);
+
+// Opens a file for reading its bytes as they are, not inherited by other
+// processes: the descriptor, or -1 with errno. And closes it.
+int open_for_reading(const char* name);
+void close_descriptor(int descriptor);
 
 // A file opened for reading, closed with the object.
 class input_file {
@@ -70,5 +81,12 @@ void leave_at_end(int descriptor, const file_shape& shape);
 // The number of cores that the process may run on.
 unsigned available_cores();
 
-// Whether standard output is a terminal, whose console can be cleared.
-bool output_is_terminal();
+// How the console on standard output is cleared: not at all where the
+// output is no console, by a terminal's escape sequences, or, on a Windows
+// console that takes none, through the console's own calls.
+enum class console_clearing : std::uint8_t { none, escape_sequences, console_calls };
+
+console_clearing console_on_output();
+
+// Clears the console through its own calls, where console_on_output() said so.
+void clear_console_through_calls();

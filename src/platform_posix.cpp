@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <thread>
 
+void prepare_standard_streams() {}
+
 std::ptrdiff_t read_retrying(int descriptor, char* data, std::size_t size)
 {
     for (;;) {
@@ -35,39 +37,14 @@ std::ptrdiff_t read_at(int descriptor, char* data, std::size_t size, std::uint64
     }
 }
 
-std::size_t read_fully(int descriptor, std::span<char> into, int& read_error, bool& ended)
+int open_for_reading(const char* name)
 {
-    std::size_t length = 0;
-    while (length < into.size() && !ended) {
-        const std::ptrdiff_t count = read_retrying(descriptor, into.data() + length, into.size() - length);
-        if (count <= 0) {
-            read_error = count < 0 ? errno : 0;
-            ended = true;
-        } else {
-            length += static_cast<std::size_t>(count);
-        }
-    }
-    return length;
+    return ::open(name, O_RDONLY | O_CLOEXEC);
 }
 
-input_file::input_file(const std::string& name) : descriptor_(-1), owned_(true)
+void close_descriptor(int descriptor)
 {
-    if (name.find('\0') != std::string::npos) {
-        open_error_ = ENOENT;
-        return;
-    }
-    descriptor_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor_ < 0) {
-        open_error_ = errno;
-    }
-}
-
-input_file::~input_file()
-{
-    // The file was only read, so closing it cannot lose anything.
-    if (owned_ && descriptor_ >= 0) {
-        static_cast<void>(::close(descriptor_));
-    }
+    static_cast<void>(::close(descriptor));
 }
 
 namespace {
@@ -121,7 +98,10 @@ unsigned available_cores()
     return std::max(1U, std::thread::hardware_concurrency());
 }
 
-bool output_is_terminal()
+console_clearing console_on_output()
 {
-    return ::isatty(STDOUT_FILENO) != 0;
+    return ::isatty(STDOUT_FILENO) != 0 ? console_clearing::escape_sequences : console_clearing::none;
 }
+
+// A terminal takes the escape sequences.
+void clear_console_through_calls() {}
