@@ -10,6 +10,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 failed=0
+# Output as the shell compares it, without the CR of CR LF line ends.
+crcwords() { "$crcwords" "$@" | tr -d '\r'; }
 pick() { shift "$(( $(od -An -N2 -tu2 /dev/urandom) % $# ))"; echo "$1"; }
 
 for round in $(seq 40); do
@@ -32,9 +34,10 @@ for round in $(seq 40); do
     [ "$(pick 0 1)" = 0 ] || options="$options --reverse-out"
     [ "$(pick 0 1)" = 0 ] || options="$options --xor-out=$ones"
     # shellcheck disable=SC2086
-    value=$("$crcwords" $options -B -n data.bin)
-    "$crcwords" --find="$value" -B data.bin > found.txt
+    value=$(crcwords $options -B -n data.bin)
+    "$crcwords" --find="$value" -B data.bin > found.crlf
     status=$?
+    tr -d '\r' < found.crlf > found.txt
     if [ $status -ne 0 ] || ! grep -qE -- "^$options(  .*)?\$" found.txt; then
         echo "FAILED: round $round, $options over $words words gives $value, but --find printed (status $status):"
         cat found.txt
@@ -44,7 +47,7 @@ done
 
 value=$(printf 'x%X' "$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')")
 "$crcwords" --find="$value" -w 32 x12345678 > found.txt 2> message.txt
-if [ $? -ne 1 ] || [ -s found.txt ] || [ "$(cat message.txt)" != "crcwords: no configuration gives $value" ]; then
+if [ $? -ne 1 ] || [ -s found.txt ] || [ "$(tr -d '\r' < message.txt)" != "crcwords: no configuration gives $value" ]; then
     echo "FAILED: a random value $value of one word:"; cat found.txt message.txt
     failed=1
 fi

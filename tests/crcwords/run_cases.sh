@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs crcwords on a table of cases and compares, byte for byte, its
-# standard output and standard error and its exit status with the expected.
+# standard output and standard error and its exit status with the expected;
+# with CRCCALC_CRLF set, with CR LF line ends, as a Windows build writes them.
 # Usage: run_cases.sh CRCWORDS FIXTURES_DIR VERSION
 set -u
 crcwords=$1 fixtures=$2 version=$3
@@ -28,6 +29,9 @@ case_() {
     actual=$?
     printf -- "$stdout" > expected.out
     printf -- "$stderr" > expected.err
+    if [ -n "${CRCCALC_CRLF:-}" ]; then
+        perl -pi -e 's/\n/\r\n/' expected.out expected.err
+    fi
     if [ "$actual" -ne "$status" ] || ! cmp -s actual.out expected.out || ! cmp -s actual.err expected.err; then
         echo "FAILED: $name (crcwords $*): exit status $actual, expected $status"
         diff -u expected.out actual.out | cat -A
