@@ -1,7 +1,9 @@
 # Wraps CMake: `make run` builds and starts the calculator, `make test` builds
 # and runs every test, `make install PREFIX=...` installs the programs and
 # their manual pages, `make package` builds a Debian package of the same,
-# `make fuzz` runs the fuzz targets.
+# `make fuzz` runs the fuzz targets; `make windows`, `make windows-test` and
+# `make windows-package` cross-build both programs for Windows, run the
+# tests under Wine and make a zip.
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 CMAKE_ARGS ?=
@@ -9,8 +11,9 @@ PREFIX ?= /usr/local
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = number_notation data_file dialogue crcwords file_engine lanes
+WINDOWS_BUILD_DIR ?= build-windows
 
-.PHONY: all configure build run test install package fuzz clean
+.PHONY: all configure build run test install package fuzz windows-configure windows windows-test windows-package clean
 
 all: build
 
@@ -51,5 +54,23 @@ fuzz:
 			$(abspath $(FUZZ_BUILD_DIR))/corpus/$$target $(abspath fuzz/corpus)/$$target || exit 1; \
 	done
 
+windows-configure:
+	cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+		-DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
+
+windows: windows-configure
+	cmake --build $(WINDOWS_BUILD_DIR) --parallel --target crccalc crcwords
+
+# Wine makes its prefix on its first start; made first and alone, it is not
+# made by many tests at once. Wine's process starts are retried once.
+windows-test: windows-configure
+	cmake --build $(WINDOWS_BUILD_DIR) --parallel
+	WINEDEBUG=-all wineboot -i
+	WINEDEBUG=-all ctest --test-dir $(WINDOWS_BUILD_DIR) --output-on-failure --parallel 4 --repeat until-pass:2
+
+windows-package: windows-configure
+	cmake --build $(WINDOWS_BUILD_DIR) --parallel --target crccalc crcwords manual_texts
+	cd $(WINDOWS_BUILD_DIR) && cpack -G ZIP
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR)

@@ -17,7 +17,6 @@ std::size_t read_fully(int descriptor, std::span<char> into, int& read_error, bo
     return length;
 }
 
-
 input_file::input_file(const std::string& name) : descriptor_(-1), owned_(true)
 {
     if (name.find('\0') != std::string::npos) {

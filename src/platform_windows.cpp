@@ -63,8 +63,8 @@ std::ptrdiff_t read_at(int descriptor, char* data, std::size_t size, std::uint64
     at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32U);
     DWORD count = 0;
-    if (ReadFile(handle_of(descriptor), data, static_cast<DWORD>(std::min(size, largest_read)), &count, &at) ==
-        0) {
+    if (ReadFile(handle_of(descriptor), data, static_cast<DWORD>(std::min(size, largest_read)), &count,
+                 &at) == 0) {
         if (GetLastError() == ERROR_HANDLE_EOF) {
             return 0;
         }
@@ -106,8 +106,8 @@ bool changed_since(int descriptor, const file_shape& before)
         return true;
     }
     const file_times times = times_of(descriptor);
-    return static_cast<std::uint64_t>(status.st_size) != before.size || times.modified_ns != before.modified_ns ||
-           times.status_changed_ns != before.status_changed_ns;
+    return static_cast<std::uint64_t>(status.st_size) != before.size ||
+           times.modified_ns != before.modified_ns || times.status_changed_ns != before.status_changed_ns;
 }
 
 void leave_at_end(int descriptor, const file_shape& shape)

@@ -1,11 +1,9 @@
 #include "engine_parts.hpp"
 #include "file_fixture.hpp"
 #include "reference_crc.hpp"
+#include "test_system.hpp"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -126,6 +124,7 @@ struct numbered_blocks {
     std::size_t joined = 0;
     std::mutex mutex;
     std::set<std::thread::id> threads;  // that filled, worked or joined
+    std::atomic<bool> helper_began{false};
 
     void run(unsigned workers)
     {
@@ -150,7 +149,14 @@ struct numbered_blocks {
                 threads.insert(std::this_thread::get_id());
             }
             if (number == failing_.work || (failing_.on_helpers && std::this_thread::get_id() != reader)) {
+                helper_began = true;
                 throw std::bad_alloc{};
+            }
+            // Where helpers fail, a helper begins before the reading
+            // thread takes more, however slowly threads start.
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (failing_.on_helpers && !helper_began && std::chrono::steady_clock::now() < give_up) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
             return chain_piece{static_cast<std::uint32_t>(number), 1};
@@ -207,12 +213,19 @@ TEST(RangesInParallel, AFailureOnAnyThreadReachesTheCallerAndStopsTheRest)
     };
     EXPECT_THROW(for_each_index_in_parallel(100000, 1, 16, failing_at_7), std::bad_alloc);
     EXPECT_EQ(done.load(), 7U);
-    // Every helper fails; this thread does not.
-    const auto failing_on_helpers = [caller](std::size_t /*index*/, std::span<char> /*buffer*/) {
+    // Every helper fails; this thread does not, and waits for a helper to
+    // have begun, however slowly threads start, before it takes more.
+    std::atomic<bool> helper_began{false};
+    const auto failing_on_helpers = [caller, &helper_began](std::size_t /*index*/,
+                                                            std::span<char> /*buffer*/) {
         if (std::this_thread::get_id() != caller) {
+            helper_began = true;
             throw std::bad_alloc{};
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!helper_began && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
     };
     EXPECT_THROW(for_each_index_in_parallel(1000, 4, 16, failing_on_helpers), std::bad_alloc);
 }
@@ -243,22 +256,22 @@ template <class Reading>
 outcome through_pipe(const std::string& bytes, const Reading& reading)
 {
     std::array<int, 2> ends{-1, -1};
-    EXPECT_EQ(pipe(ends.data()), 0);
+    EXPECT_TRUE(test_system::make_pipe(ends));
     std::thread writer([&bytes, write_end = ends[1]] {
         std::size_t written = 0;
         while (written < bytes.size()) {
-            const ssize_t count =
-                write(write_end, bytes.data() + written, std::min<std::size_t>(bytes.size() - written, 1000));
+            const std::ptrdiff_t count = test_system::write_to(
+                write_end, bytes.data() + written, std::min<std::size_t>(bytes.size() - written, 1000));
             if (count <= 0) {
                 break;
             }
             written += static_cast<std::size_t>(count);
         }
-        close(write_end);
+        test_system::close_descriptor(write_end);
     });
     const file_run run = reading(ends[0]);
     writer.join();
-    close(ends[0]);
+    test_system::close_descriptor(ends[0]);
     return outcome_of(run);
 }
 
@@ -446,13 +459,13 @@ TEST_F(FileEngine, RangesBeginWhereTheDescriptorStands)
 {
     const std::string name = file_with("x1 " + bytes_of({0x12345678, 0x9ABCDEF0}, 0));
     const input_file file{name};
-    ASSERT_EQ(lseek(file.descriptor(), 3, SEEK_SET), 3);
+    ASSERT_EQ(test_system::seek_to(file.descriptor(), 3), 3);
     EXPECT_EQ(outcome_of(crc_of_binary_file(word_chain{builtin_generator(32)}, file.descriptor(), 0x5A,
                                             in_ranges(2, 4))),
               (outcome{chained<crc32_model>(0x5A, {0x12345678, 0x9ABCDEF0}), file_error::none, 0}));
     const std::string text = file_with("garbage xFFFF0000 x12345678 x9ABCDEF0");
     const input_file data{text};
-    ASSERT_EQ(lseek(data.descriptor(), 8, SEEK_SET), 8);
+    ASSERT_EQ(test_system::seek_to(data.descriptor(), 8), 8);
     EXPECT_EQ(
         outcome_of(crc_of_data_file(word_chain{builtin_generator(16)}, data.descriptor(), in_ranges(2, 3))),
         (outcome{0xBB63, file_error::none, 0}));
@@ -503,9 +516,15 @@ TEST_F(FileEngine, AFolderCannotBeRead)
     const input_file folder{std::filesystem::temp_directory_path().string()};
     EXPECT_EQ(crc_of_data_file(word_chain{builtin_generator(32)}, folder.descriptor(), in_ranges(3, 4)).error,
               file_error::cannot_open);
-    EXPECT_EQ(crc_of_binary_file(word_chain{builtin_generator(32)}, folder.descriptor(), 0, in_ranges(3, 4))
-                  .system_error,
-              EISDIR);
+    const int reason =
+        crc_of_binary_file(word_chain{builtin_generator(32)}, folder.descriptor(), 0, in_ranges(3, 4))
+            .system_error;
+#ifdef _WIN32
+    // Windows' reason depends on where it refuses a folder.
+    EXPECT_NE(reason, 0);
+#else
+    EXPECT_EQ(reason, EISDIR);
+#endif
 }
 
 }  // namespace

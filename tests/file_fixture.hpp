@@ -1,10 +1,9 @@
 #pragma once
 
 #include "file_engine.hpp"
+#include "test_system.hpp"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,7 +16,7 @@ protected:
     void SetUp() override
     {
         folder_ = std::filesystem::temp_directory_path() /
-                  ("crccalc_test_" + std::to_string(getpid()) + "_" +
+                  ("crccalc_test_" + std::to_string(test_system::process_id()) + "_" +
                    testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder_);
     }

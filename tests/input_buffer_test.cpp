@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <atomic>
@@ -75,6 +77,10 @@ TEST(InputBuffer, OnceEndedNoFurtherReadIsMade)
     EXPECT_EQ(in.get(), EOF);
     EXPECT_EQ(reads.reads, 1);
 }
+
+// Descriptors that do not block and signals that interrupt reads are POSIX
+// things: Windows has neither, so these run on POSIX systems only.
+#ifndef _WIN32
 
 // A descriptor without input yet (EAGAIN) is waited on, not taken for a
 // failure or for the end.
@@ -151,5 +157,7 @@ TEST(ReadRetrying, ReadsWhatANonBlockingDescriptorBringsBeforeItsWriterCloses)
     writer.join();
     close(ends[0]);
 }
+
+#endif
 
 }  // namespace

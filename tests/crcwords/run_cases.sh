@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs crcwords on a table of cases and compares, byte for byte, its
 # standard output and standard error and its exit status with the expected;
-# with CRCCALC_CRLF set, with CR LF line ends, as a Windows build writes them.
+# with CRCCALC_WINDOWS set (a Windows build), with CR LF line ends, as it
+# writes them, and with the reasons its system gives.
 # Usage: run_cases.sh CRCWORDS FIXTURES_DIR VERSION
 set -u
 crcwords=$1 fixtures=$2 version=$3
@@ -19,6 +20,14 @@ printf 'x1 zz x2' > refused.txt
 mkdir folder
 printf 'x4BE37E65  five.bin\n' > sums.txt
 
+# What the system says of a folder opened as a file, and read as standard input.
+folder_reason='Is a directory' folder_input_reason='Is a directory'
+if [ -n "${CRCCALC_WINDOWS:-}" ]; then
+    folder_reason='Permission denied' folder_input_reason='Invalid argument'
+fi
+# Text as the shell compares it, without the CR of CR LF line ends.
+text_of() { tr -d '\r' < "$1"; }
+
 failed=0
 # case NAME STATUS STDOUT STDERR STDIN ARGUMENT...: STDOUT and STDERR are
 # printf formats; STDIN is a file or empty for none.
@@ -29,7 +38,7 @@ case_() {
     actual=$?
     printf -- "$stdout" > expected.out
     printf -- "$stderr" > expected.err
-    if [ -n "${CRCCALC_CRLF:-}" ]; then
+    if [ -n "${CRCCALC_WINDOWS:-}" ]; then
         perl -pi -e 's/\n/\r\n/' expected.out expected.err
     fi
     if [ "$actual" -ne "$status" ] || ! cmp -s actual.out expected.out || ! cmp -s actual.err expected.err; then
@@ -86,7 +95,7 @@ case_ "value only, C literal, a failed file" 1 '0xF5\n' 'crcwords: nosuch.txt: N
 case_ "data file in decimal" 0 '47971  crc16_example.txt\n' '' '' -w 16 -o d -f crc16_example.txt
 case_ "data file with each" 0 'x12345678 xEBD0\nx9ABCDEF0 xBB63\nxBB63  crc16_example.txt\n' '' '' -w 16 -e -f crc16_example.txt
 case_ "data files, missing and unreadable among good" 1 'xBB63  crc16_example.txt\nxBB63  lenient.txt\n' \
-    'crcwords: nosuch.txt: No such file or directory\ncrcwords: folder: Is a directory\n' '' \
+    "crcwords: nosuch.txt: No such file or directory\ncrcwords: folder: $folder_reason\n" '' \
     -w 16 -f crc16_example.txt nosuch.txt folder lenient.txt
 case_ "data files too short" 1 '' \
     'crcwords: state_only.txt: fewer than two tokens: a data file holds a state and at least one word\ncrcwords: empty.txt: fewer than two tokens: a data file holds a state and at least one word\n' '' \
@@ -117,7 +126,7 @@ case_ "check of a mixed list" 1 'words.bin: OK\nwords.bin: FAILED\nnosuch.bin: F
 case_ "check quietly" 1 'words.bin: FAILED\n' 'crcwords: WARNING: 1 computed checksum did NOT match\n' '' --quiet -c good.crc
 case_ "check by status alone" 1 '' '' '' --status -c good.crc
 case_ "check list of nothing" 1 '' 'crcwords: empty.txt: no properly formatted CRC lines found\n' '' -c empty.txt
-case_ "check list a folder" 1 '' 'crcwords: folder: Is a directory\ncrcwords: WARNING: 1 listed file could not be read\n' '' -c folder
+case_ "check list a folder" 1 '' "crcwords: folder: $folder_reason\ncrcwords: WARNING: 1 listed file could not be read\n" '' -c folder
 case_ "check list missing" 1 '' 'crcwords: nosuch.crc: No such file or directory\ncrcwords: WARNING: 1 listed file could not be read\n' '' -c nosuch.crc
 case_ "quiet without check" 2 '' "crcwords: --quiet and --status go with --check\n$try" '' --quiet x1
 case_ "expect met" 0 'x2846BE9E\n' '' '' --expect=0x2846BE9E -s xFFFFFFFF x12345678 x9ABCDEF0
@@ -141,7 +150,7 @@ case_ "refused after an accepted word, with each" 2 '' 'crcwords: b102: not a bi
 # Words from standard input stream: the lines of the words before a refused
 # one are out already.
 case_ "refused on standard input, with each" 2 'x1 xA6E63D1D\n' 'crcwords: zz: not a decimal number\n' refused.txt -e
-case_ "standard input a folder" 1 '' 'crcwords: -: Is a directory\n' folder
+case_ "standard input a folder" 1 '' "crcwords: -: $folder_input_reason\n" folder
 
 # Usage errors.
 case_ "bad width" 2 '' "crcwords: invalid width '12': 8, 16 or 32\n$try" '' -w 12 x1
@@ -206,7 +215,7 @@ case_ "model by an alias, any case" 0 '0xE3069283\n' '' '' --model=crc-32c -B -o
 case_ "model with explicit options that win" 0 '0xFC891918\n' '' '' --model=CRC-32/MPEG-2 --xor-out=xFFFFFFFF -B -o c -n check.txt
 case_ "model with padding instead of bytes" 0 'xAE24E09D\n' '' '' --model=CRC-32/MPEG-2 --pad=0 -B -n check.txt
 "$crcwords" --model=list > list.out
-if [ $? -ne 0 ] || [ "$(wc -l < list.out)" -ne 14 ] || ! grep -q '^CRC-32/MPEG-2  width=32 poly=0x04C11DB7 init=0xFFFFFFFF refin=false refout=false xorout=0x00000000 check=0x0376E6E7$' list.out; then
+if [ $? -ne 0 ] || [ "$(wc -l < list.out)" -ne 14 ] || ! text_of list.out | grep -q '^CRC-32/MPEG-2  width=32 poly=0x04C11DB7 init=0xFFFFFFFF refin=false refout=false xorout=0x00000000 check=0x0376E6E7$'; then
     echo "FAILED: --model=list"; cat list.out; failed=1
 fi
 case_ "find the reset configuration" 0 '-w 32 --reverse-in=none -s xFFFFFFFF  CRC-32/MPEG-2\n' '' '' --find=xFEFC54F9 x34333231 x38373635
@@ -231,18 +240,18 @@ case_ "find over standard input" 2 '' "crcwords: --find takes the words or one n
 # Help, version, a lost output.
 case_ "version" 0 "crcwords $version\n" '' '' --version
 "$crcwords" --help > help.out 2>&1
-if [ $? -ne 0 ] || [ "$(head -n 1 help.out)" != "Usage: crcwords [-w 8|16|32] [-s STATE] [-o x|b|d|c] [-e] [-t] [WORD]..." ]; then
+if [ $? -ne 0 ] || [ "$(text_of help.out | head -n 1)" != "Usage: crcwords [-w 8|16|32] [-s STATE] [-o x|b|d|c] [-e] [-t] [WORD]..." ]; then
     echo "FAILED: --help"; failed=1
 fi
 "$crcwords" -s 1 x1 > /dev/full 2> actual.err
-if [ $? -ne 1 ] || [ "$(cat actual.err)" != "crcwords: cannot write to standard output" ]; then
+if [ $? -ne 1 ] || [ "$(text_of actual.err)" != "crcwords: cannot write to standard output" ]; then
     echo "FAILED: /dev/full"; failed=1
 fi
 # A lost output stops at the file where it was lost: the missing file
 # after it is not even opened.
 { echo xFFFFFFFF; seq 1 3000; } > many.txt
 "$crcwords" -e -f many.txt nosuch.txt > /dev/full 2> actual.err
-if [ $? -ne 1 ] || [ "$(cat actual.err)" != "crcwords: cannot write to standard output" ]; then
+if [ $? -ne 1 ] || [ "$(text_of actual.err)" != "crcwords: cannot write to standard output" ]; then
     echo "FAILED: a lost output over two files"; cat actual.err; failed=1
 fi
 exit $failed

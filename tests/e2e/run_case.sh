@@ -3,7 +3,7 @@
 # fixtures, and compares its whole standard output with CASE.expected, byte
 # for byte. The exit status must be 0. The same input with its final line end
 # taken away (or added, where it has none), and with CR LF line ends, must
-# give the same output. With CRCCALC_CRLF set, the output is expected with
+# give the same output. With CRCCALC_WINDOWS set (a Windows build), the output is expected with
 # CR LF line ends, as a Windows build writes them.
 # Usage: run_case.sh CRCCALC CASE_PATH_WITHOUT_EXTENSION FIXTURES_DIR
 set -u
@@ -17,7 +17,7 @@ else
     head -c -1 "$case.in" > "$work/other_ending"
 fi
 perl -pe 's/\n/\r\n/' "$case.in" > "$work/crlf_lines"
-if [ -n "${CRCCALC_CRLF:-}" ]; then
+if [ -n "${CRCCALC_WINDOWS:-}" ]; then
     perl -pe 's/\n/\r\n/' "$case.expected" > "$work/expected"
 else
     cp "$case.expected" "$work/expected"
