@@ -626,10 +626,12 @@ private:
     {
         std::ostream& out = io_.out();
         const unsigned width = chain.generator.width;
+        // Options as crcwords reads them back: -s takes no C literal.
+        const char notation = options_.notation == 'c' ? 'x' : options_.notation;
         out << "-w " << width;
         if (!is_builtin(chain.generator)) {
             out << " --poly=";
-            print_number(chain.generator.poly, width, options_.notation, out);
+            print_number(chain.generator.poly, width, notation, out);
         }
         if (chain.reversal != input_reversal::word) {
             out << " --reverse-in=" << reversal_name(chain.reversal);
@@ -639,18 +641,18 @@ private:
         }
         if (chain.padded_word) {
             out << " --pad=";
-            print_number(*options_.pad, 8, options_.notation, out);
+            print_number(*options_.pad, 8, notation, out);
         }
         if (state && *state != 0) {
             out << " -s ";
-            print_number(*state, width, options_.notation, out);
+            print_number(*state, width, notation, out);
         }
         if (reverse_out) {
             out << " --reverse-out";
         }
         if (xor_out != 0) {
             out << " --xor-out=";
-            print_number(xor_out, width, options_.notation, out);
+            print_number(xor_out, width, notation, out);
         }
         if (const catalogue_model* const model = fitting_model(chain, state, reverse_out, xor_out)) {
             out << "  " << model->name;

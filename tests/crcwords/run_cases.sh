@@ -221,6 +221,7 @@ fi
 case_ "find the reset configuration" 0 '-w 32 --reverse-in=none -s xFFFFFFFF  CRC-32/MPEG-2\n' '' '' --find=xFEFC54F9 x34333231 x38373635
 printf 12345678 > eight.txt
 case_ "find a model over a file" 0 '-w 16 --poly=x8005 -s xFFFF --reverse-out  CRC-16/MODBUS\n-w 16 --poly=x8005 --reverse-in=byte --big-endian -s xFFFF --reverse-out\n' '' '' --find=0x37DD -B eight.txt
+case_ "find with C literals prints what -s reads back" 0 '-w 32 --reverse-in=none -s xFFFFFFFF  CRC-32/MPEG-2\n' '' '' -o c --find=0xFEFC54F9 x34333231 x38373635
 case_ "find nothing" 1 '' 'crcwords: no configuration gives x12345\n' '' --find=x12345 -w 32 --poly=x1EDC6F41 x1
 case_ "unknown model" 2 '' "crcwords: unknown model 'CRC-99': --model=list lists them\n$try" '' --model=CRC-99 x1
 case_ "model and width" 2 '' "crcwords: --model sets the width and the generator: it cannot be used with -w or --poly\n$try" '' --model=CRC-8/SMBUS -w 8 x1
