@@ -608,11 +608,8 @@ private:
         bool found = false;
         for (const bool reverse_out : {false, true}) {
             for (const std::uint32_t xor_out : {0U, chain.generator.mask()}) {
-                options printed_as;
-                printed_as.width = chain.generator.width;
-                printed_as.reverse_out = reverse_out;
-                printed_as.xor_out = xor_out;
-                if (printed_as.printed(register_state) == *options_.find) {
+                if (options::printed_register(register_state, chain.generator.width, reverse_out, xor_out) ==
+                    *options_.find) {
                     print_match(chain, state, reverse_out, xor_out);
                     found = true;
                 }

@@ -50,6 +50,14 @@ struct options {
     // The register as it is printed and compared.
     std::uint32_t printed(std::uint32_t register_state) const
     {
+        return printed_register(register_state, width, reverse_out, xor_out);
+    }
+
+    // A register of `width` bits as a unit prints it: reversed over its bits
+    // if it says so, then XORed.
+    static constexpr std::uint32_t printed_register(std::uint32_t register_state, unsigned width,
+                                                    bool reverse_out, std::uint32_t xor_out)
+    {
         const std::uint32_t reversed =
             reverse_out ? crc_detail::reverse_bits(register_state) >> (32 - width) : register_state;
         return reversed ^ xor_out;
