@@ -17,12 +17,14 @@ cd "$work" || exit 1
 head -c 12582912 /dev/urandom > big.bin
 head -c 3145728 /dev/urandom | od -An -tx4 -v | tr -s ' \n' '\n\n' | sed -n 's/^./x&/p' > big.txt
 head -c 200000 /dev/urandom > medium.bin
+{ cat big.bin; printf '\001\002'; } > tailed.bin
 printf '\170\126\064\022\360\336\274\232' > small.bin
 printf 'xFFFFFFFF x12345678 x9ABCDEF0\n' > small.txt
 big_bin=$("$crcwords" -j 1 -s xFFFFFFFF -B big.bin) || exit 1
 big_txt=$("$crcwords" -j 1 -f big.txt) || exit 1
 big_txt16=$("$crcwords" -j 1 -w 16 -f big.txt) || exit 1
 medium=$("$crcwords" -j 1 -B medium.bin) || exit 1
+tailed=$("$crcwords" -j 1 --pad=xFF -B tailed.bin) || exit 1
 
 failed=0
 # check NAME STATUS STDOUT STDERR COMMAND...: STDOUT and STDERR are printf
@@ -74,6 +76,12 @@ check "the dialogue's CRC-32 file cut short" 0 'Soubor nenalezen big.txt !!!\n' 
 check "the dialogue's CRC-16 file cut short" 0 'ERROR 1: File doesnt exist !!!\n' '' "$(dialogue 2)"
 
 # A read that fails in the middle of one range fails the file.
+# The last bytes of a file read in ranges are read on their own.
+check "a padded file in ranges" 0 "$tailed\n" '' "'$c' -j 4 --pad=xFF -B tailed.bin"
+check "a read error in the last bytes" 1 '' 'crcwords: tailed.bin: Input/output error\n' \
+    "$f CRCCALC_FAULT_PREAD_EIO=12582913 '$c' -j 4 --pad=xFF -B tailed.bin"
+check "a file cut in its last bytes" 1 '' "$(changed tailed.bin)" \
+    "$f CRCCALC_FAULT_PREAD_END=12582913 '$c' -j 4 --pad=xFF -B tailed.bin"
 check "binary read error in a range" 1 '' 'crcwords: big.bin: Input/output error\n' "$f CRCCALC_FAULT_PREAD_EIO=7000000 '$c' -B big.bin"
 check "data read error in a range" 1 '' 'crcwords: big.txt: Input/output error\n' "$f CRCCALC_FAULT_PREAD_EIO=7000000 '$c' -f big.txt"
 
