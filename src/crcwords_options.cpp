@@ -233,8 +233,9 @@ std::optional<unsigned> small_number(const char* text, unsigned first, unsigned 
 // a digit is a negative number: it is refused as a word.
 int option_error(std::string_view argument, bool first_letter, reporter& io)
 {
+    // The code of an option with a long name only is above any letter.
+    const option_entry* const entry = entry_of(optopt);
     const auto letter = static_cast<char>(optopt);
-    const option_entry* const entry = entry_of(letter);
     if (argument.starts_with("--")) {
         if (entry == nullptr) {
             return io.usage_error("unrecognized option '" + std::string(argument) + "'");

@@ -169,6 +169,8 @@ case_ "a word after --" 2 '' 'crcwords: -w: not a decimal number\n' '' -- -w
 case_ "missing argument" 2 '' "crcwords: option requires an argument -- 'w'\n$try" '' -w
 case_ "jobs without its argument" 2 '' "crcwords: option requires an argument -- 'j'\n$try" '' -B words.bin -j
 case_ "long option without its argument" 2 '' "crcwords: option '--width' requires an argument\n$try" '' x1 --width
+case_ "long-only option without its argument" 2 '' "crcwords: option '--model' requires an argument\n$try" '' x1 --model
+case_ "expect without its value" 2 '' "crcwords: option '--expect' requires an argument\n$try" '' x1 --expect
 case_ "long option with an argument it does not take" 2 '' "crcwords: option '--each' doesn't allow an argument\n$try" '' --each=3 x1
 case_ "abbreviated long option with an argument it does not take" 2 '' "crcwords: option '--help' doesn't allow an argument\n$try" '' --he=1
 case_ "notation of two letters" 2 '' "crcwords: invalid notation 'xq': x, b, d or c\n$try" '' -o xq 1
