@@ -9,7 +9,10 @@
 // register of `width` bits started at `init`, reflected input (`refin`: each
 // byte least significant bit first) or not, the register reversed at the end
 // (`refout`) or not, XORed with `xorout`; `check` is its CRC of the nine
-// bytes "123456789".
+// bytes "123456789". A file is taken as its bytes in order: its words least
+// significant byte first where the input is reflected, most significant
+// first where not, unless `little_endian_words` takes every file's words
+// least significant byte first, as a little-endian processor writes them.
 struct catalogue_model {
     std::string_view name;
     std::string_view aliases;  // separated by blanks
@@ -20,6 +23,10 @@ struct catalogue_model {
     bool refout;
     std::uint32_t xorout;
     std::uint32_t check;
+    bool little_endian_words;
+
+    // Whether a binary file's words are most significant byte first.
+    constexpr bool big_endian_files() const { return !refin && !little_endian_words; }
 };
 
 std::span<const catalogue_model> crc_catalogue();

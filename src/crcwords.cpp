@@ -1,6 +1,7 @@
 #include "crcwords.hpp"
 
 #include "crc.hpp"
+#include "crcwords_configuration.hpp"
 #include "crcwords_options.hpp"
 #include "file_engine.hpp"
 #include "platform.hpp"
@@ -89,7 +90,7 @@ int for_each_word(const options& chosen, reporter& io, const std::function<bool(
     bool refused = false;
     const auto take_token = [&](const number_reader& token, std::string_view text) {
         if (token.fault() != token_fault::none) {
-            io.error(text, refusal(token, text));
+            io.error(text, refusal(token));
             refused = true;
             return false;
         }
@@ -98,24 +99,21 @@ int for_each_word(const options& chosen, reporter& io, const std::function<bool(
     // Every word operand is checked before the first is taken, so that a
     // refusal prints nothing but its message.
     for (const std::string& operand : chosen.operands) {
-        number_reader token;
-        token.feed(operand);
+        const number_reader token = read_strictly(operand);
         if (operand != "-" && token.fault() != token_fault::none) {
-            io.error(operand, refusal(token, operand));
+            io.error(operand, refusal(token));
             return usage_failed;
         }
     }
     const std::vector<std::string> standard_input_only{"-"};
     for (const std::string& operand : chosen.operands.empty() ? standard_input_only : chosen.operands) {
         if (operand == "-") {
-            if (const int read_error = for_each_token(0, take_token); read_error != 0) {
+            if (const int read_error = for_each_token(0, literal_reading::c_literals, take_token); read_error != 0) {
                 io.error("-", std::strerror(read_error));
                 return file_failed;
             }
         } else {
-            number_reader token;
-            token.feed(operand);
-            static_cast<void>(take_token(token, operand));
+            static_cast<void>(take_token(read_strictly(operand), operand));
         }
         if (refused || !io.out().good()) {
             return refused ? usage_failed : file_failed;
@@ -158,6 +156,16 @@ bool report_failure(reporter& io, const std::string& name, const file_run& resul
     return true;
 }
 
+// What a check of lists found.
+struct check_tally {
+    unsigned mismatched = 0;
+    unsigned unreadable = 0;
+    unsigned malformed = 0;
+    unsigned empty_lists = 0;    // lists without one well-formed line
+    unsigned refused_lists = 0;     // lists whose configuration cannot be used
+    unsigned unreadable_lists = 0;  // lists that cannot be opened or read
+};
+
 // The word and file loops for one width.
 template <class Model>
 class runner {
@@ -168,9 +176,6 @@ public:
 
     int run()
     {
-        if (options_.check) {
-            return io_.finish(check_lists());
-        }
         switch (options_.mode) {
         case input_mode::words:
             return io_.finish(words());
@@ -179,6 +184,9 @@ public:
             break;
         }
         int status = success;
+        if (options_.with_options) {
+            io_.out() << "# " << program_name << ' ' << configuration_arguments(options_) << '\n';
+        }
         const std::vector<std::string> standard_input_only{"-"};
         for (const std::string& name : options_.operands.empty() ? standard_input_only : options_.operands) {
             if (!file(name)) {
@@ -249,63 +257,27 @@ private:
         return false;
     }
 
-    // What a check of lists found.
-    struct check_tally {
-        unsigned mismatched = 0;
-        unsigned unreadable = 0;
-        unsigned malformed = 0;
-        unsigned empty_lists = 0;  // lists without one well-formed line
-    };
-
-    // Checks every line of the lists, as sha256sum -c does.
-    int check_lists()
+public:
+    // Checks the lines that `lines` has left of a list, the first of them
+    // already read if `first` holds it; false when the list cannot be read.
+    bool check_lines(const std::string& list, line_reader& lines, std::optional<std::string> first,
+                     std::size_t number, check_tally& tally)
     {
-        check_tally tally;
-        const std::vector<std::string> standard_input_only{"-"};
-        for (const std::string& list : options_.operands.empty() ? standard_input_only : options_.operands) {
-            if (!check_list(list, tally)) {
-                ++tally.unreadable;
-            }
-            if (lost_) {
-                break;
-            }
-        }
-        if (!options_.status_only) {
-            warn(tally.malformed, "line is", "lines are", "improperly formatted");
-            warn(tally.unreadable, "listed file could not be read", "listed files could not be read", "");
-            warn(tally.mismatched, "computed checksum did NOT match", "computed checksums did NOT match", "");
-        }
-        return tally.mismatched + tally.unreadable + tally.malformed + tally.empty_lists == 0 ? success
-                                                                                              : file_failed;
-    }
-
-    void warn(unsigned count, std::string_view one, std::string_view many, std::string_view after)
-    {
-        if (count == 0) {
-            return;
-        }
-        std::ostringstream message;
-        message << "WARNING: " << count << ' ' << (count == 1 ? one : many);
-        if (!after.empty()) {
-            message << ' ' << after;
-        }
-        io_.message(message.str());
-    }
-
-    // False when the list itself cannot be read.
-    bool check_list(const std::string& list, check_tally& tally)
-    {
-        const input_file opened = list == "-" ? input_file::standard_input() : input_file{list};
-        if (!opened.is_open()) {
-            io_.error(list, std::strerror(opened.open_error()));
-            return false;
-        }
-        line_reader lines{opened.descriptor()};
         std::string line;
         const unsigned malformed_before = tally.malformed;
-        std::size_t number = 0;
-        while (lines.next(line)) {
-            check_line(list, ++number, line, tally);
+        std::size_t checked = 0;
+        while (first || lines.next(line)) {
+            if (first) {
+                line = std::move(*first);
+                first.reset();
+            }
+            ++number;
+            // A blank line is no line to check, as sha256sum takes it.
+            if (line.empty() || line == "\r") {
+                continue;
+            }
+            check_line(list, number, line, tally);
+            ++checked;
             if (lost_) {
                 return true;
             }
@@ -315,13 +287,16 @@ private:
             return false;
         }
         // As sha256sum, a list without one line to check is a failure.
-        if (number == tally.malformed - malformed_before) {
+        if (checked == tally.malformed - malformed_before) {
             ++tally.empty_lists;
             io_.error(list, "no properly formatted CRC lines found");
         }
         return true;
     }
 
+    bool lost() const { return lost_; }
+
+private:
     void check_line(const std::string& list, std::size_t number, std::string line, check_tally& tally)
     {
         if (!line.empty() && line.back() == '\r') {
@@ -443,6 +418,116 @@ private:
     bool lost_ = false;
 };
 
+// The options that check a list: its own configuration, where its first
+// line gives one, with the command line's choices of what is printed; none
+// where that line is refused or contradicts the command line, which is said.
+std::optional<options> list_options(const options& command_line, const std::string& list,
+                                    std::string_view first_line, reporter& io)
+{
+    constexpr std::string_view mark = "# crcwords";
+    std::string reason;
+    auto listed = parse_configuration(first_line.substr(mark.size()), reason);
+    if (!listed) {
+        io.error(list, "1: " + reason);
+        return std::nullopt;
+    }
+    if (const auto contradicted = contradiction(command_line, *listed)) {
+        io.error(list, *contradicted);
+        return std::nullopt;
+    }
+    listed->check = true;
+    listed->quiet = command_line.quiet;
+    listed->status_only = command_line.status_only;
+    listed->jobs = command_line.jobs;
+    listed->notation = command_line.notation;
+    return listed;
+}
+
+bool is_configuration_line(std::string_view line)
+{
+    constexpr std::string_view mark = "# crcwords";
+    return line.starts_with(mark) && (line.size() == mark.size() || line[mark.size()] == ' ');
+}
+
+// Checks one list; false when it cannot be read. `lost` is set when the
+// output was lost.
+bool check_list(const options& command_line, const std::string& list, check_tally& tally, reporter& io,
+                bool& lost)
+{
+    const input_file opened = list == "-" ? input_file::standard_input() : input_file{list};
+    if (!opened.is_open()) {
+        io.error(list, std::strerror(opened.open_error()));
+        return false;
+    }
+    line_reader lines{opened.descriptor()};
+    std::string first;
+    std::optional<std::string> unchecked_first;
+    std::optional<options> listed;
+    if (lines.next(first)) {
+        std::string_view line = first;
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        if (is_configuration_line(line)) {
+            listed = list_options(command_line, list, line, io);
+            if (!listed) {
+                ++tally.refused_lists;
+                return true;
+            }
+        } else {
+            unchecked_first = first;
+        }
+    }
+    const options& chosen = listed ? *listed : command_line;
+    const std::size_t lines_before = listed ? 1 : 0;
+    return with_model(chosen.width, [&]<class Model>(Model) {
+        runner<Model> checker{chosen, io};
+        const bool read = checker.check_lines(list, lines, unchecked_first, lines_before, tally);
+        lost = checker.lost();
+        return read;
+    });
+}
+
+void warn(reporter& io, unsigned count, std::string_view one, std::string_view many, std::string_view after)
+{
+    if (count == 0) {
+        return;
+    }
+    std::ostringstream message;
+    message << "WARNING: " << count << ' ' << (count == 1 ? one : many);
+    if (!after.empty()) {
+        message << ' ' << after;
+    }
+    io.message(message.str());
+}
+
+// Checks every line of the lists, as sha256sum -c does.
+int check_lists(const options& command_line, reporter& io)
+{
+    check_tally tally;
+    bool lost = false;
+    const std::vector<std::string> standard_input_only{"-"};
+    for (const std::string& list : command_line.operands.empty() ? standard_input_only : command_line.operands) {
+        if (!check_list(command_line, list, tally, io, lost)) {
+            ++tally.unreadable_lists;
+        }
+        if (lost) {
+            break;
+        }
+    }
+    if (!command_line.status_only) {
+        warn(io, tally.malformed, "line is", "lines are", "improperly formatted");
+        warn(io, tally.unreadable, "listed file could not be read", "listed files could not be read", "");
+        warn(io, tally.mismatched, "computed checksum did NOT match", "computed checksums did NOT match", "");
+    }
+    if (tally.refused_lists != 0) {
+        return io.finish(usage_failed);
+    }
+    const unsigned failures =
+        tally.mismatched + tally.unreadable + tally.malformed + tally.empty_lists + tally.unreadable_lists;
+    return io.finish(failures == 0 ? success : file_failed);
+}
+
 // What --find tries: each generator, each reversal of the words' bits, and
 // for a binary file each byte order, chained once from state 0; then each
 // state, output reversal and final XOR, which the chain's linearity joins
@@ -496,7 +581,7 @@ private:
         }
         std::vector<crc_generator> found;
         for (const unsigned width : {8U, 16U, 32U}) {
-            if (options_.width_given && width != options_.width) {
+            if (options_.given.width && width != options_.width) {
                 continue;
             }
             found.push_back(builtin_generator(width));
@@ -546,34 +631,39 @@ private:
         });
     }
 
+    // Every configuration's chain from one reading of the file, so that a
+    // pipe, a FIFO or standard input is read once like any file.
     int chain_file()
     {
-        const std::string& name = options_.operands.front();
+        const std::string name = options_.operands.empty() ? "-" : options_.operands.front();
         const bool binary = options_.mode == input_mode::binary_files;
+        std::vector<word_chain> chains;
         for (const crc_generator& generator : generators()) {
             for (const input_reversal reversal : reversals) {
                 for (const bool big_endian : {false, true}) {
-                    if (big_endian && !binary) {
-                        continue;
+                    if (!big_endian || binary) {
+                        chains.push_back({generator, big_endian, reversal});
                     }
-                    const word_chain chain{generator, big_endian, reversal};
-                    const input_file opened{name};
-                    if (!opened.is_open()) {
-                        io_.error(name, std::strerror(opened.open_error()));
-                        return file_failed;
-                    }
-                    const reading_plan plan{.workers = options_.jobs};
-                    const file_run result = binary ? crc_of_binary_file(chain, opened.descriptor(), 0, plan)
-                                                   : crc_of_data_file(chain, opened.descriptor(), plan);
-                    const bool padded = result.error == file_error::partial_word && options_.pad;
-                    if (result.error != file_error::none && !padded) {
-                        report_failure(io_, name, result);
-                        return file_failed;
-                    }
-                    chains_.push_back({generator, reversal, big_endian, result.crc, result.words,
-                                       padded ? std::optional{padded_word(chain, result)} : std::nullopt});
                 }
             }
+        }
+        const input_file opened = name == "-" ? input_file::standard_input() : input_file{name};
+        if (!opened.is_open()) {
+            io_.error(name, std::strerror(opened.open_error()));
+            return file_failed;
+        }
+        const std::vector<file_run> runs = binary ? crc_of_binary_file_for_each(chains, opened.descriptor())
+                                                  : crc_of_data_file_for_each(chains, opened.descriptor());
+        for (std::size_t at = 0; at < chains.size(); ++at) {
+            const file_run& result = runs[at];
+            const bool padded = result.error == file_error::partial_word && options_.pad;
+            if (result.error != file_error::none && !padded) {
+                report_failure(io_, name, result);
+                return file_failed;
+            }
+            chains_.push_back({chains[at].generator, chains[at].reversal, chains[at].big_endian, result.crc,
+                               result.words,
+                               padded ? std::optional{padded_word(chains[at], result)} : std::nullopt});
         }
         return success;
     }
@@ -623,7 +713,7 @@ private:
     {
         std::ostream& out = io_.out();
         const unsigned width = chain.generator.width;
-        // Options as crcwords reads them back: -s takes no C literal.
+        // Options in the tool's own notation, as the configuration's line writes them.
         const char notation = options_.notation == 'c' ? 'x' : options_.notation;
         out << "-w " << width;
         if (!is_builtin(chain.generator)) {
@@ -658,15 +748,15 @@ private:
     }
 
     // The catalogue model that the configuration is, if any: one whose bytes
-    // enter as they would in it.
+    // enter as they would in it, in its byte order.
     const catalogue_model* fitting_model(const chained& chain, std::optional<std::uint32_t> state,
                                          bool reverse_out, std::uint32_t xor_out) const
     {
         const bool byte_order_free = options_.mode != input_mode::binary_files;
         for (const catalogue_model& model : crc_catalogue()) {
             const bool bytes_in_order =
-                model.refin ? chain.reversal == input_reversal::word && !chain.big_endian
-                            : chain.reversal == input_reversal::none && (chain.big_endian || byte_order_free);
+                chain.reversal == (model.refin ? input_reversal::word : input_reversal::none) &&
+                (byte_order_free || chain.big_endian == model.big_endian_files());
             if (model.width == chain.generator.width && model.poly == chain.generator.poly &&
                 bytes_in_order && state == model.init && model.refout == reverse_out &&
                 model.xorout == xor_out) {
@@ -693,6 +783,9 @@ int run_crcwords(int argc, char** argv, std::ostream& out, std::ostream& err)
     }
     if (chosen->find) {
         return configuration_search{*chosen, io}.run();
+    }
+    if (chosen->check) {
+        return check_lists(*chosen, io);
     }
     return with_model(chosen->width, [&]<class Model>(Model) { return runner<Model>{*chosen, io}.run(); });
 }

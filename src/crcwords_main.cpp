@@ -10,7 +10,8 @@
 int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(false);
-    prepare_standard_streams();
+    // Its output is data for other programs: LF line ends on every system.
+    prepare_standard_streams(output_line_ends::lf);
     // Each file's failures are its own; what is left is memory that runs out
     // outside them. The lines already computed are still written.
     try {

@@ -16,9 +16,24 @@
 
 enum class input_mode : std::uint8_t { words, data_files, binary_files };
 
+// Which parts of the configuration the command line itself sets, as
+// opposed to a model or a default: those are the ones a check list's own
+// configuration must agree with.
+struct configuration_given {
+    bool mode = false;
+    bool model = false;
+    bool width = false;
+    bool poly = false;
+    bool state = false;
+    bool reversal = false;
+    bool byte_order = false;
+    bool pad = false;
+    bool reverse_out = false;
+    bool xor_out = false;
+};
+
 struct options {
     unsigned width = 32;
-    bool width_given = false;
     std::optional<std::uint32_t> poly;  // another generator of the width
     std::string poly_text;
     std::optional<std::uint32_t> state;
@@ -45,6 +60,8 @@ struct options {
     std::uint32_t xor_out = 0;
     const catalogue_model* model = nullptr;
     std::optional<std::uint32_t> find;  // the value that a configuration should give
+    bool with_options = false;          // file modes: the configuration's options first
+    configuration_given given;
 
     crc_generator generator() const { return poly ? crc_generator{width, *poly} : builtin_generator(width); }
     // The register as it is printed and compared.
@@ -112,10 +129,13 @@ private:
 };
 
 // Why a strict reading refuses `token`.
-std::string refusal(const number_reader& token, std::string_view text);
+std::string refusal(const number_reader& token);
 
-// A number as crcwords prints it, in any of its notations, C literals
-// included; none for any other text.
+// A whole number as crcwords reads every number, its words, states, option
+// values and check lines: b, x, 0x or 0X and digits, or decimal digits.
+number_reader read_strictly(std::string_view text);
+
+// The value of such a number; none for any other text.
 std::optional<std::uint32_t> value_of(std::string_view text);
 
 // Writes `value`, a register of `width` bits or a word of 32, in the
@@ -126,3 +146,7 @@ void print_number(std::uint32_t value, unsigned width, char notation, std::ostre
 // The options; none when the run is over already (a usage error reported,
 // or --help or --version answered), with its exit status in `status`.
 std::optional<options> parse(int argc, char** argv, reporter& io, int& status);
+
+// The configuration of a check list's `# crcwords OPTIONS` line, whose
+// options may only set a configuration; none, with the reason, otherwise.
+std::optional<options> parse_configuration(std::string_view arguments, std::string& reason);

@@ -4,7 +4,9 @@
 #include "readings.hpp"
 #include "text_format.hpp"
 
+#include <algorithm>
 #include <new>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -124,9 +126,121 @@ file_run step_through_binary_file(const word_chain& chain, int descriptor, std::
     });
 }
 
-int for_each_token(int descriptor,
+namespace {
+
+// The chains of many configurations, taken a block of stored words at a
+// time: each block is copied, turned into the chain's words and chained.
+class chains_of_one_reading {
+public:
+    chains_of_one_reading(std::span<const word_chain> chains, std::vector<file_run> starts)
+        : chains_(chains), runs_(std::move(starts)), scratch_(block_bytes)
+    {
+    }
+
+    static constexpr std::size_t block_bytes = std::size_t{1} << 16U;
+
+    void words_at(const char* bytes, std::size_t count)
+    {
+        for (std::size_t at = 0; at < chains_.size(); ++at) {
+            std::copy_n(bytes, 4 * count, scratch_.data());
+            if (const word_feeder feeder = feeder_of(chains_[at])) {
+                feeder(scratch_.data(), count);
+            }
+            runs_[at].crc = crc_of_words(chains_[at].generator, runs_[at].crc, scratch_.data(), count);
+            runs_[at].words += count;
+        }
+    }
+
+    // Every run ends as `last` says, its register and words kept.
+    std::vector<file_run> finish(const file_run& last)
+    {
+        for (file_run& run : runs_) {
+            run = {.crc = run.crc,
+                   .error = last.error,
+                   .system_error = last.system_error,
+                   .words = run.words,
+                   .leftover_bytes = last.leftover_bytes,
+                   .tail = last.tail};
+        }
+        return std::move(runs_);
+    }
+
+private:
+    std::span<const word_chain> chains_;
+    std::vector<file_run> runs_;
+    std::vector<char> scratch_;
+};
+
+}  // namespace
+
+std::vector<file_run> crc_of_binary_file_for_each(std::span<const word_chain> chains, int descriptor)
+{
+    chains_of_one_reading reading{chains, std::vector<file_run>(chains.size())};
+    std::vector<char> buffer(chains_of_one_reading::block_bytes);
+    std::size_t carried = 0;
+    int read_error = 0;
+    bool ended = false;
+    while (!ended) {
+        const std::size_t filled =
+            carried + read_fully(descriptor, std::span{buffer}.subspan(carried), read_error, ended);
+        if (read_error != 0) {
+            return reading.finish({.error = file_error::cannot_open, .system_error = read_error});
+        }
+        const std::size_t whole = filled - filled % 4;
+        reading.words_at(buffer.data(), whole / 4);
+        carried = filled - whole;
+        std::copy_n(buffer.begin() + static_cast<std::ptrdiff_t>(whole), carried, buffer.begin());
+    }
+    file_run last;
+    if (carried != 0) {
+        last.error = file_error::partial_word;
+        last.leftover_bytes = static_cast<unsigned>(carried);
+        std::copy_n(buffer.begin(), std::min(carried, last.tail.size()), last.tail.begin());
+    }
+    return reading.finish(last);
+}
+
+std::vector<file_run> crc_of_data_file_for_each(std::span<const word_chain> chains, int descriptor)
+{
+    std::optional<chains_of_one_reading> reading;
+    std::vector<char> block(chains_of_one_reading::block_bytes);
+    std::size_t filled = 0;
+    std::uint64_t words = 0;
+    const auto on_token = [&](const number_reader& token, std::string_view /*text*/) {
+        if (!reading) {
+            std::vector<file_run> starts(chains.size());
+            for (std::size_t at = 0; at < chains.size(); ++at) {
+                starts[at].crc = with_model(chains[at].generator.width, [&]<class Model>(Model) -> std::uint32_t {
+                    return state_of_token<Model>(token.value());
+                });
+            }
+            reading.emplace(chains, std::move(starts));
+            return true;
+        }
+        for (unsigned at = 0; at < 4; ++at) {
+            block[filled++] = static_cast<char>(token.value() >> (8 * at));
+        }
+        ++words;
+        if (filled == block.size()) {
+            reading->words_at(block.data(), filled / 4);
+            filled = 0;
+        }
+        return true;
+    };
+    const int read_error = for_each_token(descriptor, literal_reading::calculator, on_token);
+    if (!reading) {
+        reading.emplace(chains, std::vector<file_run>(chains.size()));
+    }
+    reading->words_at(block.data(), filled / 4);
+    if (read_error != 0) {
+        return reading->finish({.error = file_error::cannot_open, .system_error = read_error});
+    }
+    return reading->finish({.error = words == 0 ? file_error::wrong_format : file_error::none});
+}
+
+int for_each_token(int descriptor, literal_reading literals,
                    const std::function<bool(const number_reader& token, std::string_view text)>& on_token)
 {
     std::vector<char> buffer(stream_buffer_bytes + 1);
-    return read_tokens<true>(descriptor, byte_range{}, false, on_token, buffer).read_error;
+    return read_tokens<true>(descriptor, byte_range{}, false, on_token, buffer, literals).read_error;
 }

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 // The CRC of a file on a descriptor, in one of two formats: a data file of
 // white-space separated tokens, the first giving the top W bits of the
@@ -81,9 +83,18 @@ file_run step_through_data_file(const word_chain& chain, int descriptor, const w
 file_run step_through_binary_file(const word_chain& chain, int descriptor, std::uint32_t register_state,
                                   const word_step& step);
 
+// The runs of many chains over one reading of a file, front to back on this
+// thread, so that a pipe, a FIFO or a terminal serves them all: a binary
+// file's chains from state 0, a data file's from its own state token, one
+// run per chain in the order of `chains`. Each block read is turned into
+// each chain's words and chained with the kernel.
+std::vector<file_run> crc_of_binary_file_for_each(std::span<const word_chain> chains, int descriptor);
+std::vector<file_run> crc_of_data_file_for_each(std::span<const word_chain> chains, int descriptor);
+
 // Hands every white-space separated token of `descriptor` to `on_token`, with
 // its text (at most `kept_token_text` characters of it), until the end or
-// until `on_token` returns false. Returns 0, or the errno of a failed read.
+// until `on_token` returns false, each read as `literals` says. Returns 0,
+// or the errno of a failed read.
 constexpr std::size_t kept_token_text = 64;
-int for_each_token(int descriptor,
+int for_each_token(int descriptor, literal_reading literals,
                    const std::function<bool(const number_reader& token, std::string_view text)>& on_token);

@@ -33,7 +33,7 @@ int run(input_buffer& standard_input)
 int main()
 {
     std::ios::sync_with_stdio(false);
-    prepare_standard_streams();
+    prepare_standard_streams(output_line_ends::system_text);
     input_buffer standard_input{0};
     // A file run's failures are its own; what is left is memory that runs
     // out in the dialogue itself.

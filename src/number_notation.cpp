@@ -46,13 +46,12 @@ constexpr std::uint32_t digit_entry(const digit_table& digits, char c)
 // value is built as value * radix + digit, one character at a time, and a
 // token can be fed in any number of pieces. The bits that the shift or the
 // multiplication carries out of 32 bits are collected apart.
+// The notation is known once the first character is in, or, for a C
+// literal's leading 0, the second; the prefix's characters are no digits.
 template <class AtEnd>
-const char* number_reader::feed_while_not(const char* position, AtEnd at_end)
+const char* number_reader::take_prefix(const char* position, AtEnd at_end)
 {
-    if (notation_ == notation::not_yet_known) {
-        if (at_end(position)) {
-            return position;
-        }
+    if (notation_ == notation::not_yet_known && !at_end(position)) {
         switch (*position) {
         case 'b':
             notation_ = notation::binary;
@@ -62,10 +61,41 @@ const char* number_reader::feed_while_not(const char* position, AtEnd at_end)
             notation_ = notation::hexadecimal;
             ++position;
             break;
+        case '0':
+            if (reading_ == literal_reading::c_literals) {
+                notation_ = notation::leading_zero;
+                digit_positions_ = 1;
+                ++position;
+                break;
+            }
+            [[fallthrough]];
         default:
             notation_ = notation::decimal;
             break;
         }
+    }
+    if (notation_ == notation::leading_zero && !at_end(position)) {
+        if (*position == 'x' || *position == 'X') {
+            notation_ = notation::hexadecimal;
+            digit_positions_ = 0;
+            ++position;
+        } else {
+            notation_ = notation::decimal;
+        }
+    }
+    return position;
+}
+
+// Each position multiplies by the radix all that stands to its left, so the
+// value is built as value * radix + digit, one character at a time, and a
+// token can be fed in any number of pieces. The bits that the shift or the
+// multiplication carries out of 32 bits are collected apart.
+template <class AtEnd>
+const char* number_reader::feed_while_not(const char* position, AtEnd at_end)
+{
+    position = take_prefix(position, at_end);
+    if (notation_ == notation::not_yet_known || notation_ == notation::leading_zero) {
+        return position;
     }
     const char* const first = position;
     std::uint32_t accumulated = value_;
@@ -90,6 +120,7 @@ const char* number_reader::feed_while_not(const char* position, AtEnd at_end)
         break;
     case notation::decimal:
     case notation::not_yet_known:
+    case notation::leading_zero:
         for (; !at_end(position); ++position) {
             const std::uint32_t entry = digit_entry(decimal_digits, *position);
             non_digits |= entry;
@@ -137,6 +168,7 @@ std::string_view number_reader::notation_name() const
         return "hexadecimal";
     case notation::decimal:
     case notation::not_yet_known:
+    case notation::leading_zero:
         break;
     }
     return "decimal";

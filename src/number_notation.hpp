@@ -29,9 +29,15 @@ enum class token_fault : std::uint8_t {
 // hexadecimal, anything else decimal, the first character included. Every
 // character that is not a digit of the notation is a zero digit, and the
 // value wraps modulo 2^32, so no token is ever refused; fault() tells what a
-// strict reading would refuse.
+// strict reading would refuse. A reader of C literals also takes a first
+// 0x or 0X for hexadecimal, as crcwords prints its numbers; the calculator's
+// reading keeps 0x a decimal token.
+enum class literal_reading : std::uint8_t { calculator, c_literals };
+
 class number_reader {
 public:
+    number_reader() = default;
+    explicit number_reader(literal_reading reading) : reading_(reading) {}
     void feed(std::string_view characters);
     // Feeds the characters from `position` up to the first white space and
     // returns where it stopped. White space must follow within the buffer,
@@ -41,12 +47,18 @@ public:
     token_fault fault() const;
     // The notation's name, "binary", "hexadecimal" or "decimal".
     std::string_view notation_name() const;
+    literal_reading reading() const { return reading_; }
 
 private:
     template <class AtEnd>
     const char* feed_while_not(const char* position, AtEnd at_end);
+    template <class AtEnd>
+    const char* take_prefix(const char* position, AtEnd at_end);
 
-    enum class notation : std::uint8_t { not_yet_known, binary, hexadecimal, decimal };
+    // After a leading 0 of a C-literal reader, an x makes the token
+    // hexadecimal, anything else leaves it a decimal one beginning with 0.
+    enum class notation : std::uint8_t { not_yet_known, leading_zero, binary, hexadecimal, decimal };
+    literal_reading reading_ = literal_reading::calculator;
     notation notation_ = notation::not_yet_known;
     std::uint32_t value_ = 0;
     std::uint64_t digit_positions_ = 0;

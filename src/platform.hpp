@@ -10,10 +10,16 @@
 // programs is made behind this interface, in platform_posix.cpp or
 // platform_windows.cpp; platform.cpp holds what is built on them.
 
+// The line ends that a program's output takes: the system's text
+// convention (CR LF on Windows), for text read on a console, or LF alone,
+// for output that is data for other programs, which would keep the CR.
+enum class output_line_ends : std::uint8_t { system_text, lf };
+
 // Sets up the standard streams: on Windows, standard input is read as bytes
-// (binary mode), while the output keeps the system's text mode, CR LF line
-// ends. Nothing to do on POSIX systems.
-void prepare_standard_streams();
+// (binary mode), and standard output and standard error are written as bytes
+// too where `line_ends` asks for LF, else in text mode. Nothing to do on
+// POSIX systems, whose line ends are LF.
+void prepare_standard_streams(output_line_ends line_ends);
 
 // Reads at most `size` bytes of `descriptor` into `data`, as read(2) does,
 // but retries a read interrupted by a signal and waits on a descriptor that

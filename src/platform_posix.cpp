@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <thread>
 
-void prepare_standard_streams() {}
+void prepare_standard_streams(output_line_ends /*line_ends*/) {}
 
 std::ptrdiff_t read_retrying(int descriptor, char* data, std::size_t size)
 {

@@ -43,9 +43,13 @@ file_times times_of(int descriptor)
 
 }  // namespace
 
-void prepare_standard_streams()
+void prepare_standard_streams(output_line_ends line_ends)
 {
     static_cast<void>(_setmode(0, _O_BINARY));
+    if (line_ends == output_line_ends::lf) {
+        static_cast<void>(_setmode(1, _O_BINARY));
+        static_cast<void>(_setmode(2, _O_BINARY));
+    }
 }
 
 // Windows reads are neither interrupted by signals nor without blocking.

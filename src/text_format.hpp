@@ -24,7 +24,10 @@
 template <class OnToken, bool KeepsText>
 class token_splitter {
 public:
-    explicit token_splitter(OnToken on_token) : on_token_(std::move(on_token)) {}
+    explicit token_splitter(OnToken on_token, literal_reading reading = literal_reading::calculator)
+        : on_token_(std::move(on_token)), token_(reading)
+    {
+    }
 
     // False once `on_token` has asked to stop.
     bool feed(const char* position, const char* const end)
@@ -62,7 +65,7 @@ private:
     bool finish_token()
     {
         const bool go_on = on_token_(token_, std::string_view{text_});
-        token_ = number_reader{};
+        token_ = number_reader{token_.reading()};
         text_.clear();
         in_token_ = false;
         return go_on;
@@ -80,10 +83,10 @@ private:
 // end. The buffer's last byte is kept for the sentinel.
 template <bool KeepsText, class OnToken>
 reading read_tokens(int descriptor, const byte_range& range, bool begins_inside_token, OnToken on_token,
-                    std::span<char> buffer)
+                    std::span<char> buffer, literal_reading literals = literal_reading::calculator)
 {
     reading outcome;
-    token_splitter<OnToken, KeepsText> splitter{on_token};
+    token_splitter<OnToken, KeepsText> splitter{on_token, literals};
     const std::size_t room = buffer.size() - 1;
     range_cursor cursor{descriptor, range};
     bool skipping = begins_inside_token;

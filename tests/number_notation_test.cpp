@@ -142,10 +142,50 @@ TEST(ReadNumber, StrictReadingRefusesWhatLenientReadingBends)
     }
 }
 
+struct literal_case {
+    std::string token;
+    token_fault fault;
+    std::uint32_t value;
+};
+
+// A C-literal reader takes 0x and 0X for hexadecimal, in any pieces, and
+// leaves every other token as the calculator's reader takes it.
+TEST(ReadNumber, CLiteralsAreHexadecimalWhereAsked)
+{
+    constexpr auto none = token_fault::none;
+    const std::vector<literal_case> cases = {
+        {"0x12345678", none, 0x12345678},
+        {"0XffffFFFF", none, 0xFFFFFFFF},
+        {"0x0000000000001", none, 1},
+        {"0", none, 0},
+        {"007", none, 7},
+        {"x1D", none, 0x1D},
+        {"b101", none, 5},
+        {"0x", token_fault::no_digits, 0},
+        {"0x1g", token_fault::not_a_digit, 0x10},
+        {"0b1", token_fault::not_a_digit, 1},
+        {"00x1", token_fault::not_a_digit, 1},
+        {"0x123456789", token_fault::too_large, 0x23456789},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE("token \"" + row.token + "\"");
+        for (std::size_t cut = 0; cut <= row.token.size(); ++cut) {
+            number_reader reader{literal_reading::c_literals};
+            reader.feed(std::string_view(row.token).substr(0, cut));
+            reader.feed(std::string_view(row.token).substr(cut));
+            EXPECT_EQ(reader.fault(), row.fault) << "cut at " << cut;
+            EXPECT_EQ(reader.value(), row.value) << "cut at " << cut;
+        }
+    }
+    number_reader calculator;
+    calculator.feed("0x1F");
+    EXPECT_EQ(calculator.fault(), token_fault::not_a_digit);
+    EXPECT_EQ(calculator.value(), read_number("0x1F"));
+}
+
 struct writing_case {
     std::uint32_t value;
-    std::string decimal, binary, hexadecimal;
-};
+    std::string decimal, binary, hexadecimal;};
 
 TEST(Num2string, WorkedExamples)
 {

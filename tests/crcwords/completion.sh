@@ -34,7 +34,7 @@ expect "8|16|32" crcwords -w ""
 expect "8|16|32" crcwords --width = ""
 expect "16" crcwords --width = 1
 expect "x|b|d|c" crcwords --notation ""
-expect "--width" crcwords --wi
+expect "--width|--with-options" crcwords --wi
 expect "--value-only" crcwords --va
 expect "image.bin" crcwords -B ima
 expect "my fw.bin" crcwords -B my
@@ -48,6 +48,8 @@ expect "none" crcwords --reverse-in = n
 expect "list|CRC-32/MPEG-2|CRC-16/ARC" crcwords --model = ""
 expect "CRC-16/ARC" crcwords --model = CRC-16
 expect "--reverse-in|--reverse-out" crcwords --rev
+expect "--little-endian" crcwords --lit
+expect "--with-options" crcwords --with
 expect "" crcwords --poly = ""
 expect "" crcwords x1 ima
 expect "" crcwords -s x1 ima

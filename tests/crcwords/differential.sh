@@ -5,8 +5,6 @@
 # Usage: differential.sh CRCWORDS CRCCALC [ROUNDS]
 set -u
 crcwords=$1 crccalc=$2 rounds=${3:-30}
-# Values as the shell compares them, without the CR of CR LF line ends.
-crcwords() { "$crcwords" "$@" | tr -d '\r'; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -36,16 +34,17 @@ while [ "$round" -lt "$rounds" ]; do
     printf "$(cat bytes.txt)" > words.bin
     for width in 8 16 32; do
         answer=$((width == 8 ? 1 : width == 16 ? 2 : 3))
+        # The calculator's value alone, without the CR of its console's line ends.
         dialogue=$(printf '%s\n1\ndata.txt\n2\n' "$answer" | "$crccalc" | grep -o 'CRC:x[0-9A-F]*' | cut -c 5-)
-        data_file=$(crcwords -w "$width" -f data.txt)
+        data_file=$("$crcwords" -w "$width" -f data.txt)
         if [ "$data_file" != "$dialogue  data.txt" ]; then
             echo "round $round, CRC-$width data file: crcwords '$data_file', crccalc '$dialogue'"
             failed=1
         fi
         state=$(($(cat state.txt) % (1 << width)))
         # shellcheck disable=SC2046
-        words=$(crcwords -w "$width" -s "$state" $(cat words.txt))
-        binary=$(crcwords -w "$width" -s "$state" -B words.bin)
+        words=$("$crcwords" -w "$width" -s "$state" $(cat words.txt))
+        binary=$("$crcwords" -w "$width" -s "$state" -B words.bin)
         if [ "$binary" != "$words  words.bin" ]; then
             echo "round $round, CRC-$width binary: '$binary', words mode '$words'"
             failed=1

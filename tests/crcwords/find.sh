@@ -2,7 +2,8 @@
 # --find, on random configurations and random files: the configuration that
 # gave a value is among those that --find prints for it; and a random value
 # of a one-word message matches nothing (by chance one of the hundred or so
-# configurations could give it: about 1 in 40 million for CRC-32).
+# configurations could give it: about 1 in 40 million for CRC-32); and the
+# last file's lines come the same from a pipe, standard input and a FIFO.
 # Usage: find.sh CRCWORDS
 set -u
 crcwords=$1
@@ -10,8 +11,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 failed=0
-# Output as the shell compares it, without the CR of CR LF line ends.
-crcwords() { "$crcwords" "$@" | tr -d '\r'; }
 pick() { shift "$(( $(od -An -N2 -tu2 /dev/urandom) % $# ))"; echo "$1"; }
 
 for round in $(seq 40); do
@@ -34,10 +33,9 @@ for round in $(seq 40); do
     [ "$(pick 0 1)" = 0 ] || options="$options --reverse-out"
     [ "$(pick 0 1)" = 0 ] || options="$options --xor-out=$ones"
     # shellcheck disable=SC2086
-    value=$(crcwords $options -B -n data.bin)
-    "$crcwords" --find="$value" -B data.bin > found.crlf
+    value=$("$crcwords" $options -B -n data.bin)
+    "$crcwords" --find="$value" -B data.bin > found.txt
     status=$?
-    tr -d '\r' < found.crlf > found.txt
     if [ $status -ne 0 ] || ! grep -qE -- "^$options(  .*)?\$" found.txt; then
         echo "FAILED: round $round, $options over $words words gives $value, but --find printed (status $status):"
         cat found.txt
@@ -45,9 +43,24 @@ for round in $(seq 40); do
     fi
 done
 
+# A file that can be read only once, from a pipe, standard input or a named
+# FIFO, gives the lines that the file itself gives.
+"$crcwords" --find="$value" -B data.bin > expected.txt
+cat data.bin | "$crcwords" --find="$value" -B > piped.txt
+"$crcwords" --find="$value" -B - < data.bin > redirected.txt
+for copy in piped.txt redirected.txt; do
+    cmp -s expected.txt "$copy" || { echo "FAILED: --find over $copy"; diff expected.txt "$copy"; failed=1; }
+done
+if [ -z "${CRCCALC_WINDOWS:-}" ] && mkfifo fifo; then
+    cat data.bin > fifo &
+    "$crcwords" --find="$value" -B fifo > fifo.txt
+    wait
+    cmp -s expected.txt fifo.txt || { echo "FAILED: --find over a FIFO"; diff expected.txt fifo.txt; failed=1; }
+fi
+
 value=$(printf 'x%X' "$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')")
 "$crcwords" --find="$value" -w 32 x12345678 > found.txt 2> message.txt
-if [ $? -ne 1 ] || [ -s found.txt ] || [ "$(tr -d '\r' < message.txt)" != "crcwords: no configuration gives $value" ]; then
+if [ $? -ne 1 ] || [ -s found.txt ] || [ "$(cat message.txt)" != "crcwords: no configuration gives $value" ]; then
     echo "FAILED: a random value $value of one word:"; cat found.txt message.txt
     failed=1
 fi

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs crcwords on a table of cases and compares, byte for byte, its
-# standard output and standard error and its exit status with the expected;
-# with CRCCALC_WINDOWS set (a Windows build), with CR LF line ends, as it
-# writes them, and with the reasons its system gives.
+# standard output and standard error and its exit status with the expected,
+# lines ending in LF alone on every system; with CRCCALC_WINDOWS set (a
+# Windows build), with the reasons its system gives.
 # Usage: run_cases.sh CRCWORDS FIXTURES_DIR VERSION
 set -u
 crcwords=$1 fixtures=$2 version=$3
@@ -38,9 +38,6 @@ case_() {
     actual=$?
     printf -- "$stdout" > expected.out
     printf -- "$stderr" > expected.err
-    if [ -n "${CRCCALC_WINDOWS:-}" ]; then
-        perl -pi -e 's/\n/\r\n/' expected.out expected.err
-    fi
     if [ "$actual" -ne "$status" ] || ! cmp -s actual.out expected.out || ! cmp -s actual.err expected.err; then
         echo "FAILED: $name (crcwords $*): exit status $actual, expected $status"
         diff -u expected.out actual.out | cat -A
@@ -121,13 +118,17 @@ case_ "check on standard input" 0 'words.bin: OK\n' '' good.crc -s xFFFFFFFF -c
 case_ "check of data files, CR LF" 0 'crc16_example.txt: OK\n' '' '' -w 16 -f --check data.crc
 case_ "check without the state fails" 1 'words.bin: FAILED\n' 'crcwords: WARNING: 1 computed checksum did NOT match\n' '' -c good.crc
 case_ "check of a mixed list" 1 'words.bin: OK\nwords.bin: FAILED\nnosuch.bin: FAILED open or read\n' \
-    'crcwords: mixed.crc: 3: improperly formatted CRC line\ncrcwords: mixed.crc: 4: improperly formatted CRC line\ncrcwords: mixed.crc: 5: improperly formatted CRC line\ncrcwords: nosuch.bin: No such file or directory\ncrcwords: WARNING: 3 lines are improperly formatted\ncrcwords: WARNING: 1 listed file could not be read\ncrcwords: WARNING: 1 computed checksum did NOT match\n' \
+    'crcwords: mixed.crc: 4: improperly formatted CRC line\ncrcwords: mixed.crc: 5: improperly formatted CRC line\ncrcwords: nosuch.bin: No such file or directory\ncrcwords: WARNING: 2 lines are improperly formatted\ncrcwords: WARNING: 1 listed file could not be read\ncrcwords: WARNING: 1 computed checksum did NOT match\n' \
     '' -s xFFFFFFFF -c mixed.crc
 case_ "check quietly" 1 'words.bin: FAILED\n' 'crcwords: WARNING: 1 computed checksum did NOT match\n' '' --quiet -c good.crc
 case_ "check by status alone" 1 '' '' '' --status -c good.crc
 case_ "check list of nothing" 1 '' 'crcwords: empty.txt: no properly formatted CRC lines found\n' '' -c empty.txt
-case_ "check list a folder" 1 '' "crcwords: folder: $folder_reason\ncrcwords: WARNING: 1 listed file could not be read\n" '' -c folder
-case_ "check list missing" 1 '' 'crcwords: nosuch.crc: No such file or directory\ncrcwords: WARNING: 1 listed file could not be read\n' '' -c nosuch.crc
+case_ "check list a folder" 1 '' "crcwords: folder: $folder_reason\n" '' -c folder
+case_ "check list missing" 1 '' 'crcwords: nosuch.crc: No such file or directory\n' '' -c nosuch.crc
+printf '\nx2846BE9E  words.bin\n\r\n\n' > blank_lines.crc
+case_ "blank lines in a list are no lines" 0 'words.bin: OK\n' '' '' -s xFFFFFFFF -c blank_lines.crc
+case_ "check with each" 2 '' "crcwords: -e and -t cannot be used with --check\n$try" '' -e -c good.crc
+case_ "check with a trace" 2 '' "crcwords: -e and -t cannot be used with --check\n$try" '' -t -c good.crc
 case_ "quiet without check" 2 '' "crcwords: --quiet and --status go with --check\n$try" '' --quiet x1
 case_ "expect met" 0 'x2846BE9E\n' '' '' --expect=0x2846BE9E -s xFFFFFFFF x12345678 x9ABCDEF0
 case_ "expect missed" 1 'xA6E63D1D\n' 'crcwords: --expect: the result xA6E63D1D is not the expected x1\n' '' --expect x1 x1
@@ -136,8 +137,17 @@ case_ "expect of two files" 2 '' "crcwords: --expect takes the words or one file
 case_ "expect refused" 2 '' "crcwords: invalid expected value 'FFFF'\n$try" '' --expect=FFFF x1
 
 # Refused words: no result line, exit status 2.
-case_ "refused 0x, with a hint" 2 '' 'crcwords: 0x12345678: not a decimal number; write x12345678 for hexadecimal\n' '' 0x12345678
-case_ "refused 0X, with a hint" 2 '' 'crcwords: 0XFF: not a decimal number; write xFF for hexadecimal\n' '' 0XFF
+# C literals are hexadecimal in every number crcwords reads.
+printf '0x12345678\n0Xff\n' > literals.txt
+printf '# crcwords -B -w 32 -s 0xFFFFFFFF\n0x2846be9e  words.bin\n' > literal.crc
+case_ "0x and 0X words" 0 'x2846BE9E\n' '' '' -s xFFFFFFFF 0x12345678 0X9abcdef0
+case_ "0x words on standard input" 0 'xB4C2\n' '' literals.txt -w 16 -s 0xFFFF
+case_ "0x in every option" 0 'x4BE37E65\n' '' '' -B -n --pad=0xFF -s 0XFFFFFFFF --expect=0x4BE37E65 five.bin
+case_ "0x in a check list and its configuration" 0 'words.bin: OK\n' '' '' -c literal.crc
+case_ "0 alone and leading zeros are decimal" 0 'x8A5A\n' '' '' -w 16 -s 0065535 0x12345678 010
+case_ "refused 0x alone" 2 '' 'crcwords: 0x: no digits\n' '' 0x
+case_ "refused 0x with a non-digit" 2 '' 'crcwords: 0x1G: not a hexadecimal number\n' '' 0x1G
+case_ "refused 0b" 2 '' 'crcwords: 0b1: not a decimal number\n' '' 0b1
 case_ "refused FFFF" 2 '' 'crcwords: FFFF: not a decimal number\n' '' FFFF
 case_ "refused x" 2 '' 'crcwords: x: no digits\n' '' x
 case_ "refused -1" 2 '' 'crcwords: -1: not a decimal number\n' '' -1
@@ -155,12 +165,13 @@ case_ "standard input a folder" 1 '' "crcwords: -: $folder_input_reason\n" folde
 # Usage errors.
 case_ "bad width" 2 '' "crcwords: invalid width '12': 8, 16 or 32\n$try" '' -w 12 x1
 case_ "state too wide" 2 '' "crcwords: invalid state 'x1FFFF': does not fit 16 bits\n$try" '' -w 16 -s x1FFFF 1
-case_ "state refused, with a hint" 2 '' "crcwords: invalid state '0xFF': not a decimal number; write xFF for hexadecimal\n$try" '' -s 0xFF 1
+case_ "state refused" 2 '' "crcwords: invalid state 'FF': not a decimal number\n$try" '' -s FF 1
 case_ "state with data files" 2 '' "crcwords: -s cannot be used with -f: a data file's first token is its state\n$try" '' -s 1 -f crc16_example.txt
 case_ "data and binary" 2 '' "crcwords: -f and -B cannot be used together\n$try" '' -f -B words.bin
 case_ "bad notation" 2 '' "crcwords: invalid notation 'q': x, b, d or c\n$try" '' -o q 1
 case_ "bad jobs" 2 '' "crcwords: invalid number of jobs '0': 1 to 4096\n$try" '' -j 0 -B words.bin
 case_ "unknown option" 2 '' "crcwords: unrecognized option '--bogus'\n$try" '' --bogus
+case_ "ambiguous abbreviation" 2 '' "crcwords: option '--re' is ambiguous; possibilities: '--reverse-in' '--reverse-out'\n$try" '' --re=x x1
 case_ "unknown short option" 2 '' "crcwords: invalid option -- 'q'\n$try" '' -eq
 case_ "options after operands" 0 'x8A5A\n' '' '' x12345678 b1010 -w 16 --state xFFFF
 POSIXLY_CORRECT=1 case_ "options after operands, POSIXLY_CORRECT" 0 'x8A5A\n' '' '' x12345678 -w 16 b1010 --state xFFFF
@@ -193,6 +204,30 @@ case_ "big-endian words, each" 0 'x78563412 xE68F6FAD\nxF0DEBC9A x3AD3A5EA\nx3AD
 case_ "padded last word" 0 'x4BE37E65  five.bin\n' '' '' -B --pad=xFF -s xFFFFFFFF five.bin
 case_ "padded last word from a pipe" 0 'x4BE37E65  -\n' '' five.bin -B --pad=255 -s xFFFFFFFF -
 case_ "check list of a configuration" 0 'five.bin: OK\n' '' '' -c --pad=xFF -s xFFFFFFFF sums.txt
+# A list that carries its configuration: the line pasted after crcwords
+# gives the same values, -c uses it, and the command line may only agree.
+printf 12345678 > eight.txt
+configured='# crcwords -B -w 32 -s xFFFFFFFF --reverse-in=none --pad=xFF --reverse-out'
+case_ "with options, spelt out" 0 "$configured\nx7D017D06  five.bin\nxD8C524BE  words.bin\n" '' '' --with-options --reverse-in=none --pad=xFF -s xFFFFFFFF --reverse-out -B five.bin words.bin
+# shellcheck disable=SC2086 # the options are words
+case_ "the options line pasted back" 0 'x7D017D06  five.bin\nxD8C524BE  words.bin\n' '' '' ${configured#\# crcwords } five.bin words.bin
+case_ "with options, a model and what differs from it" 0 '# crcwords -B --model=CRC-32/MPEG-2 -s x0 --little-endian\nx97F8EFA0\n' '' '' --with-options -n --model=CRC-32/MPEG-2 -s 0 --little-endian -B eight.txt
+case_ "with options, data files" 0 '# crcwords -f -w 16\nxBB63  crc16_example.txt\n' '' '' --with-options -w 16 -f crc16_example.txt
+"$crcwords" --with-options --reverse-in=none --pad=xFF -s xFFFFFFFF --reverse-out -B five.bin words.bin > configured.crc
+printf '# crcwords -B --model=CRC-16/ARC\r\nxA8FC  five.bin\n' > model.crc
+printf '# crcwords -B -s xFFFFFFFF -e\nx1  five.bin\n' > not_configuring.crc
+printf '# crcwords -B five.bin\nx1  five.bin\n' > operand.crc
+case_ "check with the list's configuration" 0 'five.bin: OK\nwords.bin: OK\n' '' '' -c configured.crc
+case_ "check with a model's list, CR LF" 0 'five.bin: OK\n' '' '' -c model.crc
+case_ "check with options that agree" 0 'five.bin: OK\nwords.bin: OK\n' '' '' -s 0xFFFFFFFF --reverse-out -w 32 -c configured.crc
+case_ "check with a state that contradicts" 2 '' "crcwords: configured.crc: -s x0 contradicts the list's -s xFFFFFFFF\n" '' -s 0 -c configured.crc
+case_ "check with a reversal that contradicts" 2 '' "crcwords: configured.crc: --reverse-in=word contradicts the list's --reverse-in=none\n" '' --reverse-in=word -c configured.crc
+case_ "check with a width that contradicts a model" 2 '' "crcwords: model.crc: -w 32 contradicts the list's -w 16\n" '' -w 32 -c model.crc
+case_ "check with data files against binary" 2 '' "crcwords: configured.crc: -f contradicts the list's -B\n" '' -f -c configured.crc
+case_ "a list's line with an option of no configuration" 2 '' "crcwords: not_configuring.crc: 1: '-e' sets no configuration\n" '' -c not_configuring.crc
+case_ "a list's line with an operand" 2 '' "crcwords: operand.crc: 1: 'five.bin' sets no configuration\n" '' -c operand.crc
+case_ "with options over words" 2 '' "crcwords: --with-options goes with -f or -B\n$try" '' --with-options x1
+case_ "with options in a check" 2 '' "crcwords: --with-options goes with -f or -B\n$try" '' --with-options -c configured.crc
 # The catalogue's check values, the CRCs of "123456789", as it publishes them.
 printf 123456789 > check.txt
 while read -r model check; do
@@ -212,16 +247,25 @@ CRC-16/MODBUS 0x4B37
 CRC-8/SMBUS 0xF4
 CRC-8/SAE-J1850 0x4B
 CRC-8/MAXIM-DOW 0xA1
+WORD/MPEG-2 0xBF99399C
 MODELS
 case_ "model by an alias, any case" 0 '0xE3069283\n' '' '' --model=crc-32c -B -o c -n check.txt
 case_ "model with explicit options that win" 0 '0xFC891918\n' '' '' --model=CRC-32/MPEG-2 --xor-out=xFFFFFFFF -B -o c -n check.txt
 case_ "model with padding instead of bytes" 0 'xAE24E09D\n' '' '' --model=CRC-32/MPEG-2 --pad=0 -B -n check.txt
 "$crcwords" --model=list > list.out
-if [ $? -ne 0 ] || [ "$(wc -l < list.out)" -ne 14 ] || ! text_of list.out | grep -q '^CRC-32/MPEG-2  width=32 poly=0x04C11DB7 init=0xFFFFFFFF refin=false refout=false xorout=0x00000000 check=0x0376E6E7$'; then
+if [ $? -ne 0 ] || [ "$(wc -l < list.out)" -ne 15 ] || ! text_of list.out | grep -q '^CRC-32/MPEG-2  width=32 poly=0x04C11DB7 init=0xFFFFFFFF refin=false refout=false xorout=0x00000000 check=0x0376E6E7 words=big-endian$' ||
+    ! text_of list.out | grep -q '^WORD/MPEG-2  width=32 poly=0x04C11DB7 init=0xFFFFFFFF refin=false refout=false xorout=0x00000000 check=0xBF99399C words=little-endian  (also CRC-32/WORD)$'; then
     echo "FAILED: --model=list"; cat list.out; failed=1
 fi
+# A model's bytes in order against words as numbers: "12345678" as the
+# words x34333231 x38373635, and as a file, bytes in order or as words.
+case_ "a model's file, its bytes in order" 0 'x49E3C2FB\n' '' '' --model=CRC-32/MPEG-2 -B -n eight.txt
+case_ "a model's file as little-endian words" 0 'xFEFC54F9\n' '' '' --model=CRC-32/MPEG-2 --little-endian -B -n eight.txt
+case_ "the unit's reset configuration by name, words" 0 'xFEFC54F9\n' '' '' --model=WORD/MPEG-2 x34333231 x38373635
+case_ "the unit's reset configuration by name, a file" 0 'xFEFC54F9\n' '' '' --model=crc-32/word -B -n eight.txt
+case_ "a big-endian file names the catalogue's model" 0 '-w 32 --reverse-in=none --big-endian -s xFFFFFFFF  CRC-32/MPEG-2\n' '' '' --find=x49E3C2FB --poly=x4C11DB7 -B eight.txt
+case_ "a little-endian file names the unit's" 0 '-w 32 --reverse-in=none -s xFFFFFFFF  WORD/MPEG-2\n' '' '' --find=xFEFC54F9 --poly=x4C11DB7 -B eight.txt
 case_ "find the reset configuration" 0 '-w 32 --reverse-in=none -s xFFFFFFFF  CRC-32/MPEG-2\n' '' '' --find=xFEFC54F9 x34333231 x38373635
-printf 12345678 > eight.txt
 case_ "find a model over a file" 0 '-w 16 --poly=x8005 -s xFFFF --reverse-out  CRC-16/MODBUS\n-w 16 --poly=x8005 --reverse-in=byte --big-endian -s xFFFF --reverse-out\n' '' '' --find=0x37DD -B eight.txt
 case_ "find with C literals prints what -s reads back" 0 '-w 32 --reverse-in=none -s xFFFFFFFF  CRC-32/MPEG-2\n' '' '' -o c --find=0xFEFC54F9 x34333231 x38373635
 case_ "find nothing" 1 '' 'crcwords: no configuration gives x12345\n' '' --find=x12345 -w 32 --poly=x1EDC6F41 x1
@@ -234,11 +278,14 @@ case_ "generator not a number" 2 '' "crcwords: invalid generator 'q'\n$try" '' -
 case_ "unknown reversal" 2 '' "crcwords: invalid reversal 'bits': word, none, byte or half\n$try" '' --reverse-in=bits x1
 case_ "final XOR too wide" 2 '' "crcwords: invalid --xor-out value: does not fit 8 bits\n$try" '' -w 8 --xor-out=x100 x1
 case_ "pad byte too large" 2 '' "crcwords: invalid pad byte 'x100': 0 to xFF\n$try" '' -B --pad=x100 five.bin
-case_ "pad without -B" 2 '' "crcwords: --big-endian and --pad go with -B\n$try" '' --pad=0 x1
-case_ "big-endian with -f" 2 '' "crcwords: --big-endian and --pad go with -B\n$try" '' -f --big-endian lenient.txt
+case_ "pad without -B" 2 '' "crcwords: --big-endian, --little-endian and --pad go with -B\n$try" '' --pad=0 x1
+case_ "big-endian with -f" 2 '' "crcwords: --big-endian, --little-endian and --pad go with -B\n$try" '' -f --big-endian lenient.txt
+case_ "little-endian over words" 2 '' "crcwords: --big-endian, --little-endian and --pad go with -B\n$try" '' --model=CRC-32/MPEG-2 --little-endian x1
+case_ "both byte orders" 2 '' "crcwords: --big-endian and --little-endian cannot be used together\n$try" '' -B --big-endian --little-endian words.bin
 case_ "find with each" 2 '' "crcwords: --find cannot be used with -c, -e, -t or --expect\n$try" '' --find=1 -e x1
-case_ "find over two files" 2 '' "crcwords: --find takes the words or one named file, which it reads once per configuration\n$try" '' --find=1 -B words.bin five.bin
-case_ "find over standard input" 2 '' "crcwords: --find takes the words or one named file, which it reads once per configuration\n$try" '' --find=1 -B -
+case_ "find over two files" 2 '' "crcwords: --find takes the words or one file\n$try" '' --find=1 -B words.bin five.bin
+case_ "find over standard input" 0 '-w 32 --reverse-in=none -s xFFFFFFFF  WORD/MPEG-2\n' '' eight.txt --find=xFEFC54F9 --poly=x4C11DB7 -B -
+case_ "find over a data file on standard input" 0 '-w 16\n' '' crc16_example.txt --find=xBB63 -w 16 --poly=x1021 -f
 
 # Help, version, a lost output.
 case_ "version" 0 "crcwords $version\n" '' '' --version
