@@ -752,6 +752,10 @@ private:
     const catalogue_model* fitting_model(const chained& chain, std::optional<std::uint32_t> state,
                                          bool reverse_out, std::uint32_t xor_out) const
     {
+        // A model enters a file's last bytes as bytes; padding them is no model's rule.
+        if (chain.padded_word) {
+            return nullptr;
+        }
         const bool byte_order_free = options_.mode != input_mode::binary_files;
         for (const catalogue_model& model : crc_catalogue()) {
             const bool bytes_in_order =

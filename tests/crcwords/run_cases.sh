@@ -267,6 +267,7 @@ case_ "a big-endian file names the catalogue's model" 0 '-w 32 --reverse-in=none
 case_ "a little-endian file names the unit's" 0 '-w 32 --reverse-in=none -s xFFFFFFFF  WORD/MPEG-2\n' '' '' --find=xFEFC54F9 --poly=x4C11DB7 -B eight.txt
 case_ "find the reset configuration" 0 '-w 32 --reverse-in=none -s xFFFFFFFF  CRC-32/MPEG-2\n' '' '' --find=xFEFC54F9 x34333231 x38373635
 case_ "find a model over a file" 0 '-w 16 --poly=x8005 -s xFFFF --reverse-out  CRC-16/MODBUS\n-w 16 --poly=x8005 --reverse-in=byte --big-endian -s xFFFF --reverse-out\n' '' '' --find=0x37DD -B eight.txt
+case_ "find with padding names no model" 0 '-w 32 --reverse-in=none --big-endian --pad=x0 -s xFFFFFFFF\n' '' '' --find=xAE24E09D --poly=x4C11DB7 --pad=x0 -B check.txt
 case_ "find with C literals prints what -s reads back" 0 '-w 32 --reverse-in=none -s xFFFFFFFF  CRC-32/MPEG-2\n' '' '' -o c --find=0xFEFC54F9 x34333231 x38373635
 case_ "find nothing" 1 '' 'crcwords: no configuration gives x12345\n' '' --find=x12345 -w 32 --poly=x1EDC6F41 x1
 case_ "unknown model" 2 '' "crcwords: unknown model 'CRC-99': --model=list lists them\n$try" '' --model=CRC-99 x1
