@@ -480,12 +480,13 @@ bool check_list(const options& command_line, const std::string& list, check_tall
     }
     const options& chosen = listed ? *listed : command_line;
     const std::size_t lines_before = listed ? 1 : 0;
-    return with_model(chosen.width, [&]<class Model>(Model) {
+    bool readable = false;
+    with_model(chosen.width, [&]<class Model>(Model) {
         runner<Model> checker{chosen, io};
-        const bool read = checker.check_lines(list, lines, unchecked_first, lines_before, tally);
+        readable = checker.check_lines(list, lines, unchecked_first, lines_before, tally);
         lost = checker.lost();
-        return read;
     });
+    return readable;
 }
 
 void warn(reporter& io, unsigned count, std::string_view one, std::string_view many, std::string_view after)
@@ -652,8 +653,9 @@ private:
             io_.error(name, std::strerror(opened.open_error()));
             return file_failed;
         }
-        const std::vector<file_run> runs = binary ? crc_of_binary_file_for_each(chains, opened.descriptor())
-                                                  : crc_of_data_file_for_each(chains, opened.descriptor());
+        const std::vector<file_run> runs =
+            binary ? crc_of_binary_file_for_each(chains, opened.descriptor(), options_.jobs)
+                   : crc_of_data_file_for_each(chains, opened.descriptor(), options_.jobs);
         for (std::size_t at = 0; at < chains.size(); ++at) {
             const file_run& result = runs[at];
             const bool padded = result.error == file_error::partial_word && options_.pad;

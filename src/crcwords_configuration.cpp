@@ -105,7 +105,9 @@ std::optional<std::string> contradiction(const options& command_line, const opti
         const std::string given = part.text(command_line, 'x');
         const std::string listed = part.text(list, 'x');
         if (command_line.given.*part.given && given != listed) {
-            return given + " contradicts the list's " + listed;
+            std::string message = given;
+            message.append(" contradicts the list's ").append(listed);
+            return message;
         }
     }
     return std::nullopt;

@@ -657,11 +657,8 @@ std::optional<options> parse_configuration(std::string_view arguments, std::stri
         words.emplace_back(arguments.substr(begin, end - begin));
         at = end;
     }
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv(words.size() + 1, nullptr);
+    std::transform(words.begin(), words.end(), argv.begin(), [](std::string& word) { return word.data(); });
     std::ostringstream out;
     std::ostringstream err;
     reporter quiet_io{out, err};

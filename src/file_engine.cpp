@@ -129,38 +129,42 @@ file_run step_through_binary_file(const word_chain& chain, int descriptor, std::
 namespace {
 
 // The chains of many configurations, taken a block of stored words at a
-// time: each block is copied, turned into the chain's words and chained.
+// time: each block is copied, turned into each chain's words and chained,
+// the chains side by side on `workers` threads.
 class chains_of_one_reading {
 public:
-    chains_of_one_reading(std::span<const word_chain> chains, std::vector<file_run> starts)
-        : chains_(chains), runs_(std::move(starts)), scratch_(block_bytes)
+    chains_of_one_reading(std::span<const word_chain> chains, std::vector<file_run> starts, unsigned workers)
+        : chains_(chains), runs_(std::move(starts)), workers_(workers)
     {
     }
 
-    static constexpr std::size_t block_bytes = std::size_t{1} << 16U;
+    static constexpr std::size_t block_bytes = std::size_t{1} << 20U;
 
     void words_at(const char* bytes, std::size_t count)
     {
-        for (std::size_t at = 0; at < chains_.size(); ++at) {
-            std::copy_n(bytes, 4 * count, scratch_.data());
-            if (const word_feeder feeder = feeder_of(chains_[at])) {
-                feeder(scratch_.data(), count);
-            }
-            runs_[at].crc = crc_of_words(chains_[at].generator, runs_[at].crc, scratch_.data(), count);
-            runs_[at].words += count;
+        if (count == 0) {
+            return;
         }
+        for_each_index_in_parallel(chains_.size(), workers_, 4 * count,
+                                   [&](std::size_t at, std::span<char> scratch) {
+                                       std::copy_n(bytes, 4 * count, scratch.data());
+                                       if (const word_feeder feeder = feeder_of(chains_[at])) {
+                                           feeder(scratch.data(), count);
+                                       }
+                                       runs_[at].crc = crc_of_words(chains_[at].generator, runs_[at].crc,
+                                                                    scratch.data(), count);
+                                       runs_[at].words += count;
+                                   });
     }
 
     // Every run ends as `last` says, its register and words kept.
     std::vector<file_run> finish(const file_run& last)
     {
         for (file_run& run : runs_) {
-            run = {.crc = run.crc,
-                   .error = last.error,
-                   .system_error = last.system_error,
-                   .words = run.words,
-                   .leftover_bytes = last.leftover_bytes,
-                   .tail = last.tail};
+            run.error = last.error;
+            run.system_error = last.system_error;
+            run.leftover_bytes = last.leftover_bytes;
+            run.tail = last.tail;
         }
         return std::move(runs_);
     }
@@ -168,74 +172,101 @@ public:
 private:
     std::span<const word_chain> chains_;
     std::vector<file_run> runs_;
-    std::vector<char> scratch_;
+    unsigned workers_;
 };
+
+// A run of every chain that failed as `failure` says.
+std::vector<file_run> failed_runs(std::size_t count, int system_error)
+{
+    return std::vector<file_run>(count, {.error = file_error::cannot_open, .system_error = system_error});
+}
+
+// Memory or threads that run out fail every chain, instead of the program.
+template <class Read>
+std::vector<file_run> guarded_for_each(std::size_t count, const Read& read)
+{
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        return failed_runs(count, ENOMEM);
+    } catch (const std::system_error& failure) {
+        return failed_runs(count, failure.code().value());
+    }
+}
 
 }  // namespace
 
-std::vector<file_run> crc_of_binary_file_for_each(std::span<const word_chain> chains, int descriptor)
+std::vector<file_run> crc_of_binary_file_for_each(std::span<const word_chain> chains, int descriptor,
+                                                  unsigned workers)
 {
-    chains_of_one_reading reading{chains, std::vector<file_run>(chains.size())};
-    std::vector<char> buffer(chains_of_one_reading::block_bytes);
-    std::size_t carried = 0;
-    int read_error = 0;
-    bool ended = false;
-    while (!ended) {
-        const std::size_t filled =
-            carried + read_fully(descriptor, std::span{buffer}.subspan(carried), read_error, ended);
-        if (read_error != 0) {
-            return reading.finish({.error = file_error::cannot_open, .system_error = read_error});
+    return guarded_for_each(chains.size(), [&] {
+        chains_of_one_reading reading{chains, std::vector<file_run>(chains.size()),
+                                      workers != 0 ? workers : available_cores()};
+        std::vector<char> buffer(chains_of_one_reading::block_bytes);
+        std::size_t carried = 0;
+        int read_error = 0;
+        bool ended = false;
+        while (!ended) {
+            const std::size_t filled =
+                carried + read_fully(descriptor, std::span{buffer}.subspan(carried), read_error, ended);
+            if (read_error != 0) {
+                return reading.finish({.error = file_error::cannot_open, .system_error = read_error});
+            }
+            const std::size_t whole = filled - filled % 4;
+            reading.words_at(buffer.data(), whole / 4);
+            carried = filled - whole;
+            std::copy_n(buffer.begin() + static_cast<std::ptrdiff_t>(whole), carried, buffer.begin());
         }
-        const std::size_t whole = filled - filled % 4;
-        reading.words_at(buffer.data(), whole / 4);
-        carried = filled - whole;
-        std::copy_n(buffer.begin() + static_cast<std::ptrdiff_t>(whole), carried, buffer.begin());
-    }
-    file_run last;
-    if (carried != 0) {
-        last.error = file_error::partial_word;
-        last.leftover_bytes = static_cast<unsigned>(carried);
-        std::copy_n(buffer.begin(), std::min(carried, last.tail.size()), last.tail.begin());
-    }
-    return reading.finish(last);
+        file_run last;
+        if (carried != 0) {
+            last.error = file_error::partial_word;
+            last.leftover_bytes = static_cast<unsigned>(carried);
+            std::copy_n(buffer.begin(), std::min(carried, last.tail.size()), last.tail.begin());
+        }
+        return reading.finish(last);
+    });
 }
 
-std::vector<file_run> crc_of_data_file_for_each(std::span<const word_chain> chains, int descriptor)
+std::vector<file_run> crc_of_data_file_for_each(std::span<const word_chain> chains, int descriptor,
+                                                unsigned workers)
 {
-    std::optional<chains_of_one_reading> reading;
-    std::vector<char> block(chains_of_one_reading::block_bytes);
-    std::size_t filled = 0;
-    std::uint64_t words = 0;
-    const auto on_token = [&](const number_reader& token, std::string_view /*text*/) {
-        if (!reading) {
-            std::vector<file_run> starts(chains.size());
-            for (std::size_t at = 0; at < chains.size(); ++at) {
-                starts[at].crc = with_model(chains[at].generator.width, [&]<class Model>(Model) -> std::uint32_t {
-                    return state_of_token<Model>(token.value());
-                });
+    return guarded_for_each(chains.size(), [&] {
+        const unsigned threads = workers != 0 ? workers : available_cores();
+        std::optional<chains_of_one_reading> reading;
+        std::vector<char> block(chains_of_one_reading::block_bytes);
+        std::size_t filled = 0;
+        std::uint64_t words = 0;
+        const auto on_token = [&](const number_reader& token, std::string_view /*text*/) {
+            if (!reading) {
+                std::vector<file_run> starts(chains.size());
+                for (std::size_t at = 0; at < chains.size(); ++at) {
+                    starts[at].crc = with_model(chains[at].generator.width, [&]<class Model>(Model) -> std::uint32_t {
+                        return state_of_token<Model>(token.value());
+                    });
+                }
+                reading.emplace(chains, std::move(starts), threads);
+                return true;
             }
-            reading.emplace(chains, std::move(starts));
+            for (unsigned at = 0; at < 4; ++at) {
+                block[filled++] = static_cast<char>(token.value() >> (8 * at));
+            }
+            ++words;
+            if (filled == block.size()) {
+                reading->words_at(block.data(), filled / 4);
+                filled = 0;
+            }
             return true;
+        };
+        const int read_error = for_each_token(descriptor, literal_reading::calculator, on_token);
+        if (!reading) {
+            reading.emplace(chains, std::vector<file_run>(chains.size()), threads);
         }
-        for (unsigned at = 0; at < 4; ++at) {
-            block[filled++] = static_cast<char>(token.value() >> (8 * at));
+        reading->words_at(block.data(), filled / 4);
+        if (read_error != 0) {
+            return reading->finish({.error = file_error::cannot_open, .system_error = read_error});
         }
-        ++words;
-        if (filled == block.size()) {
-            reading->words_at(block.data(), filled / 4);
-            filled = 0;
-        }
-        return true;
-    };
-    const int read_error = for_each_token(descriptor, literal_reading::calculator, on_token);
-    if (!reading) {
-        reading.emplace(chains, std::vector<file_run>(chains.size()));
-    }
-    reading->words_at(block.data(), filled / 4);
-    if (read_error != 0) {
-        return reading->finish({.error = file_error::cannot_open, .system_error = read_error});
-    }
-    return reading->finish({.error = words == 0 ? file_error::wrong_format : file_error::none});
+        return reading->finish({.error = words == 0 ? file_error::wrong_format : file_error::none});
+    });
 }
 
 int for_each_token(int descriptor, literal_reading literals,

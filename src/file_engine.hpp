@@ -87,9 +87,12 @@ file_run step_through_binary_file(const word_chain& chain, int descriptor, std::
 // thread, so that a pipe, a FIFO or a terminal serves them all: a binary
 // file's chains from state 0, a data file's from its own state token, one
 // run per chain in the order of `chains`. Each block read is turned into
-// each chain's words and chained with the kernel.
-std::vector<file_run> crc_of_binary_file_for_each(std::span<const word_chain> chains, int descriptor);
-std::vector<file_run> crc_of_data_file_for_each(std::span<const word_chain> chains, int descriptor);
+// each chain's words and chained with the kernel, the chains side by side on
+// `workers` threads (0: every core the process may use).
+std::vector<file_run> crc_of_binary_file_for_each(std::span<const word_chain> chains, int descriptor,
+                                                  unsigned workers = 0);
+std::vector<file_run> crc_of_data_file_for_each(std::span<const word_chain> chains, int descriptor,
+                                                unsigned workers = 0);
 
 // Hands every white-space separated token of `descriptor` to `on_token`, with
 // its text (at most `kept_token_text` characters of it), until the end or

@@ -25,8 +25,6 @@ folder_reason='Is a directory' folder_input_reason='Is a directory'
 if [ -n "${CRCCALC_WINDOWS:-}" ]; then
     folder_reason='Permission denied' folder_input_reason='Invalid argument'
 fi
-# Text as the shell compares it, without the CR of CR LF line ends.
-text_of() { tr -d '\r' < "$1"; }
 
 failed=0
 # case NAME STATUS STDOUT STDERR STDIN ARGUMENT...: STDOUT and STDERR are
@@ -253,8 +251,8 @@ case_ "model by an alias, any case" 0 '0xE3069283\n' '' '' --model=crc-32c -B -o
 case_ "model with explicit options that win" 0 '0xFC891918\n' '' '' --model=CRC-32/MPEG-2 --xor-out=xFFFFFFFF -B -o c -n check.txt
 case_ "model with padding instead of bytes" 0 'xAE24E09D\n' '' '' --model=CRC-32/MPEG-2 --pad=0 -B -n check.txt
 "$crcwords" --model=list > list.out
-if [ $? -ne 0 ] || [ "$(wc -l < list.out)" -ne 15 ] || ! text_of list.out | grep -q '^CRC-32/MPEG-2  width=32 poly=0x04C11DB7 init=0xFFFFFFFF refin=false refout=false xorout=0x00000000 check=0x0376E6E7 words=big-endian$' ||
-    ! text_of list.out | grep -q '^WORD/MPEG-2  width=32 poly=0x04C11DB7 init=0xFFFFFFFF refin=false refout=false xorout=0x00000000 check=0xBF99399C words=little-endian  (also CRC-32/WORD)$'; then
+if [ $? -ne 0 ] || [ "$(wc -l < list.out)" -ne 15 ] || ! grep -q '^CRC-32/MPEG-2  width=32 poly=0x04C11DB7 init=0xFFFFFFFF refin=false refout=false xorout=0x00000000 check=0x0376E6E7 words=big-endian$' list.out ||
+    ! grep -q '^WORD/MPEG-2  width=32 poly=0x04C11DB7 init=0xFFFFFFFF refin=false refout=false xorout=0x00000000 check=0xBF99399C words=little-endian  (also CRC-32/WORD)$' list.out; then
     echo "FAILED: --model=list"; cat list.out; failed=1
 fi
 # A model's bytes in order against words as numbers: "12345678" as the
@@ -291,18 +289,18 @@ case_ "find over a data file on standard input" 0 '-w 16\n' '' crc16_example.txt
 # Help, version, a lost output.
 case_ "version" 0 "crcwords $version\n" '' '' --version
 "$crcwords" --help > help.out 2>&1
-if [ $? -ne 0 ] || [ "$(text_of help.out | head -n 1)" != "Usage: crcwords [-w 8|16|32] [-s STATE] [-o x|b|d|c] [-e] [-t] [WORD]..." ]; then
+if [ $? -ne 0 ] || [ "$(head -n 1 help.out)" != "Usage: crcwords [-w 8|16|32] [-s STATE] [-o x|b|d|c] [-e] [-t] [WORD]..." ]; then
     echo "FAILED: --help"; failed=1
 fi
 "$crcwords" -s 1 x1 > /dev/full 2> actual.err
-if [ $? -ne 1 ] || [ "$(text_of actual.err)" != "crcwords: cannot write to standard output" ]; then
+if [ $? -ne 1 ] || [ "$(cat actual.err)" != "crcwords: cannot write to standard output" ]; then
     echo "FAILED: /dev/full"; failed=1
 fi
 # A lost output stops at the file where it was lost: the missing file
 # after it is not even opened.
 { echo xFFFFFFFF; seq 1 3000; } > many.txt
 "$crcwords" -e -f many.txt nosuch.txt > /dev/full 2> actual.err
-if [ $? -ne 1 ] || [ "$(text_of actual.err)" != "crcwords: cannot write to standard output" ]; then
+if [ $? -ne 1 ] || [ "$(cat actual.err)" != "crcwords: cannot write to standard output" ]; then
     echo "FAILED: a lost output over two files"; cat actual.err; failed=1
 fi
 exit $failed
