@@ -12,88 +12,98 @@ std::string number_text(std::uint32_t value, unsigned width, char notation)
     return text.str();
 }
 
-input_reversal default_reversal(const options& chosen)
+// What the configuration's options are set against: the model's unit, or
+// the default one of the width, in the same mode.
+options base_of(const options& chosen)
 {
-    return chosen.model != nullptr && !chosen.model->refin ? input_reversal::none : input_reversal::word;
+    options base;
+    base.mode = chosen.mode;
+    base.model = chosen.model;
+    base.unit.generator = builtin_generator(chosen.width());
+    if (chosen.model != nullptr) {
+        base.unit = unit_with_model(base, *chosen.model);
+    }
+    return base;
 }
 
-// One part of a configuration: whether the command line set it, whether
-// the configuration's options show it (it differs from the model or the
-// default), and its option as it sets the value, shown or not ("no --pad"
-// where it is off). Two configurations agree on a part where that text is
-// the same.
+// One part of a configuration: whether the command line set it, and its
+// option as it sets the value ("no --pad" where it is off). Two
+// configurations agree on a part where that text is the same; an option
+// shows where its text differs from the base's, but for those that show
+// the way files are read, the model, or the width where there is none.
 struct configuration_part {
     bool configuration_given::*given;
-    bool (*shown)(const options&);
     std::string (*text)(const options&, char notation);
+    bool (*always_shown)(const options&);
 };
 
 constexpr std::array<configuration_part, 10> parts{{
-    {&configuration_given::mode, [](const options& chosen) { return chosen.mode != input_mode::words; },
+    {&configuration_given::mode,
      [](const options& chosen, char) -> std::string {
-         return chosen.mode == input_mode::data_files ? "-f" : "-B";
-     }},
-    {&configuration_given::model, [](const options& chosen) { return chosen.model != nullptr; },
+         return chosen.mode == input_mode::data_files ? "-f" : chosen.mode == input_mode::binary_files ? "-B" : "";
+     },
+     [](const options& chosen) { return chosen.mode != input_mode::words; }},
+    {&configuration_given::model,
      [](const options& chosen, char) {
          return chosen.model != nullptr ? "--model=" + std::string(chosen.model->name) : "no --model";
-     }},
-    {&configuration_given::width, [](const options& chosen) { return chosen.model == nullptr; },
-     [](const options& chosen, char) { return "-w " + std::to_string(chosen.width); }},
+     },
+     [](const options& chosen) { return chosen.model != nullptr; }},
+    {&configuration_given::width, [](const options& chosen, char) { return "-w " + std::to_string(chosen.width()); },
+     [](const options& chosen) { return chosen.model == nullptr; }},
     {&configuration_given::poly,
-     [](const options& chosen) { return chosen.model == nullptr && !is_builtin(chosen.generator()); },
      [](const options& chosen, char notation) {
-         return "--poly=" + number_text(chosen.generator().poly, chosen.width, notation);
-     }},
-    {&configuration_given::state,
-     [](const options& chosen) {
-         return chosen.mode != input_mode::data_files &&
-                chosen.state.value_or(0) != (chosen.model != nullptr ? chosen.model->init : 0U);
+         return "--poly=" + number_text(chosen.unit.generator.poly, chosen.width(), notation);
      },
-     [](const options& chosen, char notation) {
-         return "-s " + number_text(chosen.state.value_or(0), chosen.width, notation);
-     }},
+     nullptr},
     {&configuration_given::reversal,
-     [](const options& chosen) { return chosen.reversal != default_reversal(chosen); },
-     [](const options& chosen, char) { return "--reverse-in=" + std::string(reversal_name(chosen.reversal)); }},
+     [](const options& chosen, char) { return "--reverse-in=" + std::string(reversal_name(chosen.unit.reversal)); },
+     nullptr},
     {&configuration_given::byte_order,
-     [](const options& chosen) {
-         return chosen.mode == input_mode::binary_files &&
-                chosen.big_endian != (chosen.model != nullptr && chosen.model->big_endian_files());
-     },
      [](const options& chosen, char) -> std::string {
-         return chosen.big_endian ? "--big-endian" : "--little-endian";
-     }},
-    {&configuration_given::pad, [](const options& chosen) { return chosen.pad.has_value(); },
+         return chosen.unit.big_endian ? "--big-endian" : "--little-endian";
+     },
+     nullptr},
+    {&configuration_given::pad,
      [](const options& chosen, char notation) {
-         return chosen.pad ? "--pad=" + number_text(*chosen.pad, 8, notation) : "no --pad";
-     }},
+         return chosen.unit.tail == tail_rule::padded ? "--pad=" + number_text(chosen.unit.pad, 8, notation)
+                                                      : "no --pad";
+     },
+     nullptr},
+    {&configuration_given::state,
+     [](const options& chosen, char notation) {
+         return "-s " + number_text(chosen.state(), chosen.width(), notation);
+     },
+     nullptr},
     {&configuration_given::reverse_out,
-     [](const options& chosen) {
-         return chosen.reverse_out && (chosen.model == nullptr || !chosen.model->refout);
-     },
      [](const options& chosen, char) -> std::string {
-         return chosen.reverse_out ? "--reverse-out" : "no --reverse-out";
-     }},
-    {&configuration_given::xor_out,
-     [](const options& chosen) {
-         return chosen.xor_out != (chosen.model != nullptr ? chosen.model->xorout : 0U);
+         return chosen.unit.reverse_out ? "--reverse-out" : "no --reverse-out";
      },
+     nullptr},
+    {&configuration_given::xor_out,
      [](const options& chosen, char notation) {
-         return "--xor-out=" + number_text(chosen.xor_out, chosen.width, notation);
-     }},
+         return "--xor-out=" + number_text(chosen.unit.xor_out, chosen.width(), notation);
+     },
+     nullptr},
 }};
 
 }  // namespace
 
-std::string configuration_arguments(const options& chosen, char notation)
+std::string configuration_arguments(const options& chosen, char notation, bool with_mode)
 {
+    const options base = base_of(chosen);
     std::string arguments;
     for (const configuration_part& part : parts) {
-        if (part.shown(chosen)) {
+        if (!with_mode && part.given == &configuration_given::mode) {
+            continue;
+        }
+        const std::string text = part.text(chosen, notation);
+        const bool shown = part.always_shown != nullptr ? part.always_shown(chosen)
+                                                        : text != part.text(base, notation);
+        if (shown) {
             if (!arguments.empty()) {
                 arguments += ' ';
             }
-            arguments += part.text(chosen, notation);
+            arguments += text;
         }
     }
     return arguments;

@@ -10,10 +10,10 @@
 #include <string>
 
 // The options that set `chosen`'s configuration, numbers in `notation` (the
-// tool's x, b or d): the way files are read, then the model and the options
-// that differ from it, or the width, the generator and every option that
-// differs from the default.
-std::string configuration_arguments(const options& chosen, char notation = 'x');
+// tool's x, b or d): the way files are read (unless not `with_mode`), then
+// the model and the options that differ from it, or the width and every
+// option that differs from the width's default unit.
+std::string configuration_arguments(const options& chosen, char notation = 'x', bool with_mode = true);
 
 // Where the configuration that the command line sets itself differs from
 // a check list's, as "OPTION contradicts the list's OPTION"; none where

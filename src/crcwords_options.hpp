@@ -5,6 +5,7 @@
 
 #include "crc.hpp"
 #include "crc_catalogue.hpp"
+#include "crc_unit.hpp"
 #include "number_notation.hpp"
 
 #include <cstdint>
@@ -33,53 +34,37 @@ struct configuration_given {
 };
 
 struct options {
-    unsigned width = 32;
-    std::optional<std::uint32_t> poly;  // another generator of the width
+    // The unit: its generator (whose width is the CRC's), reversals, byte
+    // order, tail rule, initial state (unused for data files, which hold
+    // their own) and output.
+    crc_unit unit;
+    const catalogue_model* model = nullptr;  // the model the unit comes from, if any
     std::string poly_text;
-    std::optional<std::uint32_t> state;
     std::string state_text;
+    configuration_given given;
+    input_mode mode = input_mode::words;
     char notation = 'x';
     bool value_only = false;
-    bool check = false;        // the operands are check lists
-    bool quiet = false;        // a check prints only the failures
-    bool status_only = false;  // a check prints nothing
+    bool with_options = false;  // file modes: the configuration's options first
+    bool check = false;         // the operands are check lists
+    bool quiet = false;         // a check prints only the failures
+    bool status_only = false;   // a check prints nothing
     std::optional<std::uint32_t> expected;
+    std::optional<std::uint32_t> find;  // the value that a configuration should give
     bool each = false;
     bool trace = false;
     unsigned jobs = 0;
-    input_mode mode = input_mode::words;
     std::vector<std::string> operands;
-    // The unit's configuration: how a word's bits enter the register, the
-    // byte order of a binary file's words, what fills its last word, and what
-    // is done to the register before it is printed.
-    input_reversal reversal = input_reversal::word;
-    bool big_endian = false;
-    std::optional<std::uint8_t> pad;
-    bool bytes_at_end = false;  // a model's: a binary file's last bytes enter as bytes
-    bool reverse_out = false;
-    std::uint32_t xor_out = 0;
-    const catalogue_model* model = nullptr;
-    std::optional<std::uint32_t> find;  // the value that a configuration should give
-    bool with_options = false;          // file modes: the configuration's options first
-    configuration_given given;
 
-    crc_generator generator() const { return poly ? crc_generator{width, *poly} : builtin_generator(width); }
-    // The register as it is printed and compared.
-    std::uint32_t printed(std::uint32_t register_state) const
-    {
-        return printed_register(register_state, width, reverse_out, xor_out);
-    }
-
-    // A register of `width` bits as a unit prints it: reversed over its bits
-    // if it says so, then XORed.
-    static constexpr std::uint32_t printed_register(std::uint32_t register_state, unsigned width,
-                                                    bool reverse_out, std::uint32_t xor_out)
-    {
-        const std::uint32_t reversed =
-            reverse_out ? crc_detail::reverse_bits(register_state) >> (32 - width) : register_state;
-        return reversed ^ xor_out;
-    }
+    unsigned width() const { return unit.generator.width; }
+    // The state a chain of words or of a binary file starts from.
+    std::uint32_t state() const { return unit.init; }
 };
+
+// The unit that `model` sets, with the parts that the command line gives
+// (`given`, from `chosen`) in place of the model's. A data file's words are
+// numbers, so the model's byte order does not apply to them.
+crc_unit unit_with_model(const options& chosen, const catalogue_model& model);
 
 // The name of a reversal mode, as --reverse-in takes it.
 std::string_view reversal_name(input_reversal reversal);

@@ -205,11 +205,11 @@ case_ "check list of a configuration" 0 'five.bin: OK\n' '' '' -c --pad=xFF -s x
 # A list that carries its configuration: the line pasted after crcwords
 # gives the same values, -c uses it, and the command line may only agree.
 printf 12345678 > eight.txt
-configured='# crcwords -B -w 32 -s xFFFFFFFF --reverse-in=none --pad=xFF --reverse-out'
+configured='# crcwords -B -w 32 --reverse-in=none --pad=xFF -s xFFFFFFFF --reverse-out'
 case_ "with options, spelt out" 0 "$configured\nx7D017D06  five.bin\nxD8C524BE  words.bin\n" '' '' --with-options --reverse-in=none --pad=xFF -s xFFFFFFFF --reverse-out -B five.bin words.bin
 # shellcheck disable=SC2086 # the options are words
 case_ "the options line pasted back" 0 'x7D017D06  five.bin\nxD8C524BE  words.bin\n' '' '' ${configured#\# crcwords } five.bin words.bin
-case_ "with options, a model and what differs from it" 0 '# crcwords -B --model=CRC-32/MPEG-2 -s x0 --little-endian\nx97F8EFA0\n' '' '' --with-options -n --model=CRC-32/MPEG-2 -s 0 --little-endian -B eight.txt
+case_ "with options, a model and what differs from it" 0 '# crcwords -B --model=CRC-32/MPEG-2 --little-endian -s x0\nx97F8EFA0\n' '' '' --with-options -n --model=CRC-32/MPEG-2 -s 0 --little-endian -B eight.txt
 case_ "with options, data files" 0 '# crcwords -f -w 16\nxBB63  crc16_example.txt\n' '' '' --with-options -w 16 -f crc16_example.txt
 "$crcwords" --with-options --reverse-in=none --pad=xFF -s xFFFFFFFF --reverse-out -B five.bin words.bin > configured.crc
 printf '# crcwords -B --model=CRC-16/ARC\r\nxA8FC  five.bin\n' > model.crc
@@ -261,12 +261,25 @@ case_ "a model's file, its bytes in order" 0 'x49E3C2FB\n' '' '' --model=CRC-32/
 case_ "a model's file as little-endian words" 0 'xFEFC54F9\n' '' '' --model=CRC-32/MPEG-2 --little-endian -B -n eight.txt
 case_ "the unit's reset configuration by name, words" 0 'xFEFC54F9\n' '' '' --model=WORD/MPEG-2 x34333231 x38373635
 case_ "the unit's reset configuration by name, a file" 0 'xFEFC54F9\n' '' '' --model=crc-32/word -B -n eight.txt
-case_ "a big-endian file names the catalogue's model" 0 '-w 32 --reverse-in=none --big-endian -s xFFFFFFFF  CRC-32/MPEG-2\n' '' '' --find=x49E3C2FB --poly=x4C11DB7 -B eight.txt
-case_ "a little-endian file names the unit's" 0 '-w 32 --reverse-in=none -s xFFFFFFFF  WORD/MPEG-2\n' '' '' --find=xFEFC54F9 --poly=x4C11DB7 -B eight.txt
-case_ "find the reset configuration" 0 '-w 32 --reverse-in=none -s xFFFFFFFF  CRC-32/MPEG-2\n' '' '' --find=xFEFC54F9 x34333231 x38373635
-case_ "find a model over a file" 0 '-w 16 --poly=x8005 -s xFFFF --reverse-out  CRC-16/MODBUS\n-w 16 --poly=x8005 --reverse-in=byte --big-endian -s xFFFF --reverse-out\n' '' '' --find=0x37DD -B eight.txt
+case_ "a big-endian file names the catalogue's model" 0 '-w 32 --reverse-in=none --big-endian -s xFFFFFFFF\n--model=CRC-32/MPEG-2\n' '' '' --find=x49E3C2FB --poly=x4C11DB7 -B eight.txt
+case_ "a little-endian file names the unit's" 0 '-w 32 --reverse-in=none -s xFFFFFFFF\n--model=WORD/MPEG-2\n' '' '' --find=xFEFC54F9 --poly=x4C11DB7 -B eight.txt
+case_ "find the reset configuration" 0 '-w 32 --reverse-in=none -s xFFFFFFFF\n--model=CRC-32/MPEG-2\n' '' '' --find=xFEFC54F9 x34333231 x38373635
+case_ "find a model over a file" 0 '-w 16 --poly=x8005 -s xFFFF --reverse-out\n--model=CRC-16/MODBUS\n-w 16 --poly=x8005 --reverse-in=byte --big-endian -s xFFFF --reverse-out\n' '' '' --find=0x37DD -B eight.txt
 case_ "find with padding names no model" 0 '-w 32 --reverse-in=none --big-endian --pad=x0 -s xFFFFFFFF\n' '' '' --find=xAE24E09D --poly=x4C11DB7 --pad=x0 -B check.txt
-case_ "find with C literals prints what -s reads back" 0 '-w 32 --reverse-in=none -s xFFFFFFFF  CRC-32/MPEG-2\n' '' '' -o c --find=0xFEFC54F9 x34333231 x38373635
+case_ "find with C literals prints what -s reads back" 0 '-w 32 --reverse-in=none -s xFFFFFFFF\n--model=CRC-32/MPEG-2\n' '' '' -o c --find=0xFEFC54F9 x34333231 x38373635
+# The search narrowed by the parts of the configuration that are given,
+# over a file's last bytes as a model takes them, and each line options only.
+case_ "find the output reversal, no model" 0 '-w 32 --reverse-in=none -s xFFFFFFFF --reverse-out\n' '' '' --find=x9F2A3F7F x34333231 x38373635
+case_ "find narrowed by the reversal" 1 '' 'crcwords: no configuration gives xFEFC54F9\n' '' --find=xFEFC54F9 --reverse-in=word x34333231 x38373635
+case_ "find narrowed by the state" 1 '' 'crcwords: no configuration gives xFEFC54F9\n' '' --find=xFEFC54F9 -s 0 x34333231 x38373635
+case_ "find narrowed by the byte order" 0 '-w 32 --reverse-in=none --big-endian -s xFFFFFFFF\n--model=CRC-32/MPEG-2\n' '' '' --find=x49E3C2FB --big-endian -B eight.txt
+case_ "find narrowed by the output" 0 '-w 32 --reverse-in=none -s xFFFFFFFF --reverse-out --xor-out=x1\n' '' '' --find=x9F2A3F7E --reverse-out --xor-out=1 x34333231 x38373635
+case_ "find over a model's last bytes" 0 '--model=CRC-32/MPEG-2\n' '' '' --find=x376E6E7 -B check.txt
+case_ "find over last bytes spelt against a model" 0 '--model=CRC-32/MPEG-2 -s x0\n' '' '' --find=x89A1897F -w 32 --reverse-in=none -B check.txt
+case_ "find with padding finds the state" 0 '-w 32 --pad=xFF -s xFFFFFFFF\n-w 32 --reverse-in=byte --big-endian --pad=xFF -s xFFFFFFFF\n' '' '' --find=x4BE37E65 --pad=xFF -B five.bin
+case_ "find over a data file offers no byte order" 0 '-w 16\n' '' '' --find=xBB63 -w 16 --poly=x1021 --reverse-in=word -f crc16_example.txt
+case_ "find with -n" 2 '' "crcwords: --find cannot be used with --model or -n: it prints the configurations that fit\n$try" '' --find=1 -n x1
+case_ "find with a model" 2 '' "crcwords: --find cannot be used with --model or -n: it prints the configurations that fit\n$try" '' --find=1 --model=CRC-32/MPEG-2 x1
 case_ "find nothing" 1 '' 'crcwords: no configuration gives x12345\n' '' --find=x12345 -w 32 --poly=x1EDC6F41 x1
 case_ "unknown model" 2 '' "crcwords: unknown model 'CRC-99': --model=list lists them\n$try" '' --model=CRC-99 x1
 case_ "model and width" 2 '' "crcwords: --model sets the width and the generator: it cannot be used with -w or --poly\n$try" '' --model=CRC-8/SMBUS -w 8 x1
@@ -283,8 +296,55 @@ case_ "little-endian over words" 2 '' "crcwords: --big-endian, --little-endian a
 case_ "both byte orders" 2 '' "crcwords: --big-endian and --little-endian cannot be used together\n$try" '' -B --big-endian --little-endian words.bin
 case_ "find with each" 2 '' "crcwords: --find cannot be used with -c, -e, -t or --expect\n$try" '' --find=1 -e x1
 case_ "find over two files" 2 '' "crcwords: --find takes the words or one file\n$try" '' --find=1 -B words.bin five.bin
-case_ "find over standard input" 0 '-w 32 --reverse-in=none -s xFFFFFFFF  WORD/MPEG-2\n' '' eight.txt --find=xFEFC54F9 --poly=x4C11DB7 -B -
+case_ "find over standard input" 0 '-w 32 --reverse-in=none -s xFFFFFFFF\n--model=WORD/MPEG-2\n' '' eight.txt --find=xFEFC54F9 --poly=x4C11DB7 -B -
 case_ "find over a data file on standard input" 0 '-w 16\n' '' crc16_example.txt --find=xBB63 -w 16 --poly=x1021 -f
+
+# The printed register, and models beside options.
+case_ "XOR after the output reversal" 0 'x8E2958CF\n' '' '' --reverse-out --xor-out=x1 x12345678
+case_ "a generator of all ones" 0 'x8\n' '' '' -w 8 --poly=xFF x1
+case_ "expect compares the printed register" 0 'x5919C2E2\n' '' '' --xor-out=xFFFFFFFF --expect=x5919C2E2 x1
+case_ "a model's words are numbers" 0 'xFEFC54F9\n' '' '' --model=CRC-32/MPEG-2 x34333231 x38373635
+case_ "a model with an output reversal added" 0 'xE7676EC0\n' '' '' --model=CRC-32/MPEG-2 --reverse-out -n -B check.txt
+"$crcwords" --model=list | while read -r name parameters; do
+    check=$(printf '%s\n' "$parameters" | sed -n 's/.* check=\(0x[0-9A-F]*\).*/\1/p')
+    actual=$("$crcwords" --model="$name" -o c -n -B check.txt)
+    [ "$actual" = "$check" ] || { echo "FAILED: --model=$name gives $actual, --model=list says $check"; exit 1; }
+done || failed=1
+
+# Check lists: the lines that are improperly formatted, and what each option prints.
+long_name=$(printf '%08193d' 0 | tr 0 n)
+printf 'x2846BE9E  %s\n' "$(printf '%08182d' 0 | tr 0 n)" > long_line.crc
+printf 'x2846BE9E  words.bin\nx2846BE9E  %s' "$long_name" > long_last.crc
+printf 'x1  \n' > no_name.crc
+printf 'x100  words.bin\n' > too_wide.crc
+printf 'zz  words.bin\nx1\n' > only_bad.crc
+printf 'x2846BE9E  nosuch.bin\n' > unreadable.crc
+printf 'x2846BE9E  words.bin\nzz  words.bin\n' > good_and_bad.crc
+case_ "check line of 8193 characters" 1 '' 'crcwords: long_line.crc: 1: improperly formatted CRC line\ncrcwords: long_line.crc: no properly formatted CRC lines found\ncrcwords: WARNING: 1 line is improperly formatted\n' '' -c long_line.crc
+case_ "check last line over 8192 without a line end" 1 'words.bin: OK\n' 'crcwords: long_last.crc: 2: improperly formatted CRC line\ncrcwords: WARNING: 1 line is improperly formatted\n' '' -s xFFFFFFFF -c long_last.crc
+case_ "check line without a name" 1 '' 'crcwords: no_name.crc: 1: improperly formatted CRC line\ncrcwords: no_name.crc: no properly formatted CRC lines found\ncrcwords: WARNING: 1 line is improperly formatted\n' '' -c no_name.crc
+case_ "check value too wide for the width" 1 '' 'crcwords: too_wide.crc: 1: improperly formatted CRC line\ncrcwords: too_wide.crc: no properly formatted CRC lines found\ncrcwords: WARNING: 1 line is improperly formatted\n' '' -w 8 -c too_wide.crc
+case_ "check list of malformed lines only" 1 '' 'crcwords: only_bad.crc: 1: improperly formatted CRC line\ncrcwords: only_bad.crc: 2: improperly formatted CRC line\ncrcwords: only_bad.crc: no properly formatted CRC lines found\ncrcwords: WARNING: 2 lines are improperly formatted\n' '' -c only_bad.crc
+case_ "check quietly prints what cannot be read" 1 'nosuch.bin: FAILED open or read\n' 'crcwords: nosuch.bin: No such file or directory\ncrcwords: WARNING: 1 listed file could not be read\n' '' --quiet -c unreadable.crc
+case_ "check by status is silent on malformed lines" 1 '' '' '' --status -s xFFFFFFFF -c good_and_bad.crc
+case_ "check one good and one malformed line" 1 'words.bin: OK\n' 'crcwords: good_and_bad.crc: 2: improperly formatted CRC line\ncrcwords: WARNING: 1 line is improperly formatted\n' '' -s xFFFFFFFF -c good_and_bad.crc
+
+# Names with a line feed, a carriage return or a backslash are escaped, the
+# line begun with a backslash, so that a list reads them back and no name
+# forges a line of its own.
+if [ -z "${CRCCALC_WINDOWS:-}" ]; then
+    cp words.bin 'evil
+x2846BE9E  victim.bin'
+    cp words.bin 'back\slash'
+    printf 'zz' > victim.bin
+    case_ "names escaped" 0 '\\x2846BE9E  evil\\nx2846BE9E  victim.bin\n\\x2846BE9E  back\\\\slash\n' '' '' -s xFFFFFFFF -B 'evil
+x2846BE9E  victim.bin' 'back\slash'
+    "$crcwords" -s xFFFFFFFF -B 'evil
+x2846BE9E  victim.bin' 'back\slash' > escaped.crc
+    case_ "escaped names read back" 0 '\\evil\\nx2846BE9E  victim.bin: OK\n\\back\\\\slash: OK\n' '' '' -s xFFFFFFFF -c escaped.crc
+    printf '\\x1  bad\\escape\n' > bad_escape.crc
+    case_ "an unknown escape is malformed" 1 '' 'crcwords: bad_escape.crc: 1: improperly formatted CRC line\ncrcwords: bad_escape.crc: no properly formatted CRC lines found\ncrcwords: WARNING: 1 line is improperly formatted\n' '' -c bad_escape.crc
+fi
 
 # Help, version, a lost output.
 case_ "version" 0 "crcwords $version\n" '' '' --version

@@ -1,0 +1,84 @@
+#pragma once
+
+// A word-fed CRC unit as one value: its generator, how a word's bits enter
+// it, the byte order of a file's words, what it does with a file's last 1 to
+// 3 bytes, its initial state, and what it does to the register before
+// printing it. The catalogue's models map to units and back through one rule.
+
+#include "crc.hpp"
+#include "crc_catalogue.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
+
+// What becomes of the bytes after a file's last whole word: a partial file
+// is refused, its last word is filled up with a pad byte, or the bytes
+// enter one by one, 8 bits each, as a catalogue model takes them.
+enum class tail_rule : std::uint8_t { refused, padded, bytes };
+
+struct crc_unit {
+    crc_generator generator = builtin_generator(32);
+    input_reversal reversal = input_reversal::word;
+    bool big_endian = false;
+    tail_rule tail = tail_rule::refused;
+    std::uint8_t pad = 0;
+    std::uint32_t init = 0;
+    bool reverse_out = false;
+    std::uint32_t xor_out = 0;
+
+    // The register as the unit prints it: reversed over its W bits if it
+    // says so, then XORed.
+    constexpr std::uint32_t printed(std::uint32_t register_state) const
+    {
+        const std::uint32_t reversed =
+            reverse_out ? crc_detail::reverse_bits(register_state) >> (32 - generator.width) : register_state;
+        return reversed ^ xor_out;
+    }
+
+    // The last word as stored, its missing bytes filled up with the pad byte,
+    // in the unit's byte order: the word that the padded tail writes.
+    constexpr std::uint32_t padded_word(std::span<const std::uint8_t> last_bytes) const
+    {
+        std::array<std::uint8_t, 4> bytes{pad, pad, pad, pad};
+        std::copy_n(last_bytes.begin(), std::min<std::size_t>(last_bytes.size(), 3), bytes.begin());
+        const std::uint32_t little = bytes[0] | (std::uint32_t{bytes[1]} << 8U) |
+                                     (std::uint32_t{bytes[2]} << 16U) | (std::uint32_t{bytes[3]} << 24U);
+        return big_endian ? crc_detail::byte_swapped(little) : little;
+    }
+
+    // The register after the last bytes entered one by one: bit 0 first,
+    // unless the unit reverses no bits.
+    constexpr std::uint32_t after_bytes(std::uint32_t register_state, std::span<const std::uint8_t> last_bytes) const
+    {
+        for (const std::uint8_t byte : last_bytes) {
+            const std::uint32_t entered =
+                reversal == input_reversal::none ? byte : crc_detail::reverse_bits(byte) >> 24U;
+            register_state = shift_in_bits(generator, register_state, entered, 8);
+        }
+        return register_state;
+    }
+
+    constexpr bool operator==(const crc_unit&) const = default;
+};
+
+// The unit that a catalogue model is over a file of bytes in order (or its
+// own little-endian words): refin true enters each word bit 0 first from
+// least significant bytes, refin false bit 31 first from most significant
+// ones; the last bytes enter as bytes.
+constexpr crc_unit unit_of(const catalogue_model& model)
+{
+    return {.generator = {model.width, model.poly},
+            .reversal = model.refin ? input_reversal::word : input_reversal::none,
+            .big_endian = model.big_endian_files(),
+            .tail = tail_rule::bytes,
+            .pad = 0,
+            .init = model.init,
+            .reverse_out = model.refout,
+            .xor_out = model.xorout};
+}
+
+// The first catalogue model that is `unit`, or none; where `byte_order_free`
+// (words given as numbers, a data file's tokens), the byte order does not count.
+const catalogue_model* model_of(const crc_unit& unit, bool byte_order_free);

@@ -1,0 +1,319 @@
+#include "crcwords_check.hpp"
+
+#include "crcwords_configuration.hpp"
+#include "crcwords_operands.hpp"
+#include "crcwords_runs.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The lines of a descriptor, read through a small buffer, each of at most
+// `longest_line` characters: of a longer one only too_long() is kept, so
+// that it is taken for a malformed line.
+class line_reader {
+public:
+    explicit line_reader(int descriptor) : descriptor_(descriptor) {}
+
+    // The next line without its line end; false at the end of the input
+    // or at a failed read, whose errno read_error() then gives.
+    bool next(std::string& line)
+    {
+        constexpr std::size_t longest_line = 8192;
+        line.clear();
+        too_long_ = false;
+        bool any = false;
+        for (;;) {
+            if (at_ == filled_ && !refill()) {
+                return any;
+            }
+            const char c = buffer_[at_++];
+            any = true;
+            if (c == '\n') {
+                return true;
+            }
+            if (too_long_) {
+                continue;
+            }
+            if (line.size() < longest_line) {
+                line.push_back(c);
+            } else {
+                too_long_ = true;
+                line.clear();
+            }
+        }
+    }
+
+    // Whether the line that next() gave was longer than a line may be.
+    bool too_long() const { return too_long_; }
+
+    int read_error() const { return read_error_; }
+
+private:
+    bool refill()
+    {
+        if (ended_) {
+            return false;
+        }
+        const std::ptrdiff_t count = read_retrying(descriptor_, buffer_.data(), buffer_.size());
+        if (count <= 0) {
+            read_error_ = count < 0 ? errno : 0;
+            ended_ = true;
+            return false;
+        }
+        at_ = 0;
+        filled_ = static_cast<std::size_t>(count);
+        return true;
+    }
+
+    int descriptor_;
+    std::array<char, 4096> buffer_{};
+    std::size_t at_ = 0;
+    std::size_t filled_ = 0;
+    bool ended_ = false;
+    bool too_long_ = false;
+    int read_error_ = 0;
+};
+
+// What a check of lists found.
+struct check_tally {
+    unsigned mismatched = 0;
+    unsigned unreadable = 0;
+    unsigned malformed = 0;
+    unsigned empty_lists = 0;       // lists without one well-formed line
+    unsigned refused_lists = 0;     // lists whose configuration cannot be used
+    unsigned unreadable_lists = 0;  // lists that cannot be opened or read
+};
+
+// A line "CRC  NAME", or "\\CRC  ESCAPED-NAME": the value and the name.
+struct check_line_parts {
+    std::uint32_t value = 0;
+    std::string name;  // cppcheck-suppress unusedStructMember ; read by the checker
+};
+
+std::optional<check_line_parts> parts_of(std::string_view line, std::uint32_t largest)
+{
+    const bool escaped_name = line.starts_with('\\');
+    if (escaped_name) {
+        line.remove_prefix(1);
+    }
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string_view::npos || blank + 2 >= line.size() || line[blank + 1] != ' ') {
+        return std::nullopt;
+    }
+    const auto value = value_of(line.substr(0, blank));
+    const std::string_view name = line.substr(blank + 2);
+    // A NUL names no file, and would be printed as it is.
+    if (!value || *value > largest || name.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    auto unescaped_name = escaped_name ? unescaped(name) : std::optional<std::string>{std::string(name)};
+    if (!unescaped_name) {
+        return std::nullopt;
+    }
+    return check_line_parts{*value, std::move(*unescaped_name)};
+}
+
+// The lines of one list, checked with one configuration.
+class list_checker {
+public:
+    list_checker(const options& chosen, reporter& io, check_tally& tally) : options_(chosen), io_(io), tally_(tally) {}
+
+    // Checks the lines that `lines` has left of a list, the first of them
+    // already read if `first` holds it; false when the list cannot be read.
+    bool check_lines(const std::string& list, line_reader& lines, std::optional<std::string> first,
+                     std::size_t number)
+    {
+        std::string line;
+        const unsigned malformed_before = tally_.malformed;
+        std::size_t checked = 0;
+        while (first || lines.next(line)) {
+            if (first) {
+                line = std::move(*first);
+                first.reset();
+            }
+            ++number;
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            // A blank line is no line to check, as sha256sum takes it.
+            if (line.empty() && !lines.too_long()) {
+                continue;
+            }
+            check_line(list, number, lines.too_long() ? std::string_view{} : std::string_view{line});
+            ++checked;
+            if (lost_) {
+                return true;
+            }
+        }
+        if (lines.read_error() != 0) {
+            io_.error(list, std::strerror(lines.read_error()));
+            return false;
+        }
+        // As sha256sum, a list without one line to check is a failure.
+        if (checked == tally_.malformed - malformed_before) {
+            ++tally_.empty_lists;
+            io_.error(list, "no properly formatted CRC lines found");
+        }
+        return true;
+    }
+
+    bool lost() const { return lost_; }
+
+private:
+    void check_line(const std::string& list, std::size_t number, std::string_view line)
+    {
+        const auto parts = parts_of(line, options_.unit.generator.mask());
+        if (!parts) {
+            ++tally_.malformed;
+            if (!options_.status_only) {
+                io_.error(list, std::to_string(number) + ": improperly formatted CRC line");
+            }
+            return;
+        }
+        const input_file opened = open_operand(parts->name);
+        const file_run result = opened.is_open() ? unit_crc_of_file(options_, io_, opened.descriptor())
+                                                 : file_run{.error = file_error::cannot_open,
+                                                            .system_error = opened.open_error()};
+        std::string_view verdict = "OK";
+        if (result.error == file_error::output_lost) {
+            lost_ = true;
+            return;
+        }
+        if (result.error != file_error::none) {
+            lost_ = !report_failure(io_, parts->name, result);
+            ++tally_.unreadable;
+            verdict = "FAILED open or read";
+        } else if (options_.unit.printed(result.crc) != parts->value) {
+            ++tally_.mismatched;
+            verdict = "FAILED";
+        }
+        if (!options_.status_only && !(options_.quiet && verdict == "OK")) {
+            std::ostream& out = io_.out();
+            if (needs_escape(parts->name)) {
+                out << '\\';
+            }
+            out << escaped(parts->name) << ": " << verdict << '\n';
+        }
+    }
+
+    const options& options_;
+    reporter& io_;
+    check_tally& tally_;
+    bool lost_ = false;
+};
+
+// The options that check a list: its own configuration, where its first
+// line gives one, with the command line's choices of what is printed; none
+// where that line is refused or contradicts the command line, which is said.
+std::optional<options> list_options(const options& command_line, const std::string& list,
+                                    std::string_view first_line, reporter& io)
+{
+    constexpr std::string_view mark = "# crcwords";
+    std::string reason;
+    auto listed = parse_configuration(first_line.substr(mark.size()), reason);
+    if (!listed) {
+        io.error(list, "1: " + reason);
+        return std::nullopt;
+    }
+    if (const auto contradicted = contradiction(command_line, *listed)) {
+        io.error(list, *contradicted);
+        return std::nullopt;
+    }
+    listed->check = true;
+    listed->quiet = command_line.quiet;
+    listed->status_only = command_line.status_only;
+    listed->jobs = command_line.jobs;
+    listed->notation = command_line.notation;
+    return listed;
+}
+
+bool is_configuration_line(std::string_view line)
+{
+    constexpr std::string_view mark = "# crcwords";
+    return line.starts_with(mark) && (line.size() == mark.size() || line[mark.size()] == ' ');
+}
+
+// Checks one list; false when it cannot be read. `lost` is set when the
+// output was lost.
+bool check_list(const options& command_line, const std::string& list, check_tally& tally, reporter& io,
+                bool& lost)
+{
+    const input_file opened = open_operand(list);
+    if (!opened.is_open()) {
+        io.error(list, std::strerror(opened.open_error()));
+        return false;
+    }
+    line_reader lines{opened.descriptor()};
+    std::string first;
+    std::optional<std::string> unchecked_first;
+    std::optional<options> listed;
+    if (lines.next(first)) {
+        std::string_view line = first;
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        if (is_configuration_line(line)) {
+            listed = list_options(command_line, list, line, io);
+            if (!listed) {
+                ++tally.refused_lists;
+                return true;
+            }
+        } else {
+            unchecked_first = first;
+        }
+    }
+    const options& chosen = listed ? *listed : command_line;
+    const std::size_t lines_before = listed ? 1 : 0;
+    list_checker checker{chosen, io, tally};
+    const bool readable = checker.check_lines(list, lines, unchecked_first, lines_before);
+    lost = checker.lost();
+    return readable;
+}
+
+void warn(reporter& io, unsigned count, std::string_view one, std::string_view many, std::string_view after)
+{
+    if (count == 0) {
+        return;
+    }
+    std::ostringstream message;
+    message << "WARNING: " << count << ' ' << (count == 1 ? one : many);
+    if (!after.empty()) {
+        message << ' ' << after;
+    }
+    io.message(message.str());
+}
+
+}  // namespace
+
+int check_lists(const options& command_line, reporter& io)
+{
+    check_tally tally;
+    bool lost = false;
+    const std::vector<std::string> standard_input_only{"-"};
+    for (const std::string& list : command_line.operands.empty() ? standard_input_only : command_line.operands) {
+        if (!check_list(command_line, list, tally, io, lost)) {
+            ++tally.unreadable_lists;
+        }
+        if (lost) {
+            break;
+        }
+    }
+    if (!command_line.status_only) {
+        warn(io, tally.malformed, "line is", "lines are", "improperly formatted");
+        warn(io, tally.unreadable, "listed file could not be read", "listed files could not be read", "");
+        warn(io, tally.mismatched, "computed checksum did NOT match", "computed checksums did NOT match", "");
+    }
+    if (tally.refused_lists != 0) {
+        return io.finish(usage_failed);
+    }
+    const unsigned failures =
+        tally.mismatched + tally.unreadable + tally.malformed + tally.empty_lists + tally.unreadable_lists;
+    return io.finish(failures == 0 ? success : file_failed);
+}
+
