@@ -4,6 +4,7 @@
 # of a one-word message matches nothing (by chance one of the hundred or so
 # configurations could give it: about 1 in 40 million for CRC-32); and the
 # last file's lines come the same from a pipe, standard input and a FIFO.
+# Each line found, pasted after crcwords with the operands, gives the value.
 # Usage: find.sh CRCWORDS
 set -u
 crcwords=$1
@@ -41,6 +42,13 @@ for round in $(seq 40); do
         cat found.txt
         failed=1
     fi
+    # Every line is options that, put after crcwords with the same operands,
+    # give the value.
+    while IFS= read -r line; do
+        # shellcheck disable=SC2086
+        pasted=$("$crcwords" $line -B -n data.bin)
+        [ "$pasted" = "$value" ] || { echo "FAILED: round $round, '$line' gives $pasted, not $value"; failed=1; }
+    done < found.txt
 done
 
 # A file that can be read only once, from a pipe, standard input or a named
