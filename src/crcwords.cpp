@@ -3,6 +3,7 @@
 #include "crc_search.hpp"
 #include "crcwords_check.hpp"
 #include "crcwords_configuration.hpp"
+#include "crcwords_option_table.hpp"
 #include "crcwords_options.hpp"
 #include "crcwords_runs.hpp"
 
@@ -32,16 +33,41 @@ int print_matches(const options& chosen, const std::vector<search_match>& matche
     return io.finish(matches.empty() ? file_failed : success);
 }
 
+// What a command line that runs nothing asks for: the help, the version or
+// the models, or the usage error.
+int answer(const parse_result& parsed, reporter& io)
+{
+    switch (parsed.answer) {
+    case parse_answer::help:
+        print_usage(io.out());
+        return io.finish(success);
+    case parse_answer::version:
+        io.out() << program_name << ' ' << CRCCALC_VERSION << '\n';
+        return io.finish(success);
+    case parse_answer::models:
+        print_models(io.out());
+        return io.finish(success);
+    case parse_answer::none:
+        break;
+    }
+    if (!parsed.refused_word.empty()) {
+        io.error(parsed.refused_word, parsed.refusal);
+        return usage_failed;
+    }
+    return io.usage_error(parsed.refusal);
+}
+
 }  // namespace
 
 int run_crcwords(int argc, char** argv, std::ostream& out, std::ostream& err)
 {
     reporter io{out, err};
-    int status = success;
-    const auto chosen = parse(argc, argv, io, status);
-    if (!chosen) {
-        return status;
+    const parse_result parsed = parse(argc, argv);
+    if (!parsed.chosen) {
+        return answer(parsed, io);
     }
+    const auto& chosen = parsed.chosen;
+    int status = success;
     if (chosen->find) {
         const auto matches = search_configurations(*chosen, io, status);
         return matches ? print_matches(*chosen, *matches, io) : io.finish(status);

@@ -1,168 +1,296 @@
 #include "crcwords_option_table.hpp"
 
 #include <algorithm>
-#include <string>
+#include <cstring>
 
 namespace {
 
-constexpr std::string_view usage_head =
-    "Usage: crcwords [-w 8|16|32] [-s STATE] [-o x|b|d|c] [-e] [-t] [WORD]...\n"
-    "  or:  crcwords [-w 8|16|32] [-o x|b|d|c] [-e] [-t] [-n] [-j N] -f DATA_FILE...\n"
-    "  or:  crcwords [-w 8|16|32] [-s STATE] [-o x|b|d|c] [-e] [-t] [-n] [-j N] -B BINARY_FILE...\n"
-    "  or:  crcwords [-w 8|16|32] [-s STATE] [-f] [-j N] [--quiet|--status] -c [LIST]...\n"
-    "  or:  crcwords [-w 8|16|32] [-s STATE] --find=VALUE [WORD... | -f FILE | -B FILE]\n"
-    "Compute CRC-8, CRC-16 or CRC-32 over 32-bit words, each word's result\n"
-    "starting the next word, as a word-fed hardware CRC unit does; --poly,\n"
-    "--model, --reverse-in, --reverse-out, --xor-out, --big-endian,\n"
-    "--little-endian and --pad describe the unit, in any form.\n"
-    "\n";
-constexpr std::string_view usage_tail =
-    "\n"
-    "Words are WORD operands, or white-space separated tokens on standard input\n"
-    "when there are none or an operand is -. Every number is an optional b\n"
-    "(binary) or x, 0x or 0X (hexadecimal) prefix and digits, below 2^32; anything\n"
-    "else is refused. A file operand - is standard input. Words mode prints the\n"
-    "register after the last word, the state where there are none; file modes\n"
-    "print 'CRC  NAME' per file. Words from standard input are taken as they\n"
-    "come: with -e or -t the lines of the words before a refused one are out.\n"
-    "With --model, -s and the options of the reversals, the final XOR, the\n"
-    "byte order and the padding win over the model's; without --pad a binary\n"
-    "file's last 1 to 3 bytes enter as bytes, as the model takes them.\n"
-    "Exit status: 0 success, 1 a file failed, the output was lost or --find\n"
-    "found nothing, 2 a usage error or a refused word.\n";
+using taken = std::optional<std::string>;
 
-constexpr std::array<std::pair<std::string_view, input_reversal>, 4> reversal_names{{
-    {"word", input_reversal::word},
-    {"none", input_reversal::none},
-    {"byte", input_reversal::byte},
-    {"half", input_reversal::half},
-}};
-
-}  // namespace
-
-const option_entry* entry_of(int letter)
+// The value of an option that takes a number, or the refusal `what 'VALUE'`.
+taken number_into(std::optional<std::uint32_t>& into, const std::string& value, std::string_view what)
 {
-    const auto* const found =
-        std::find_if(option_table.begin(), option_table.end(),
-                     [letter](const option_entry& entry) { return entry.letter == letter; });
-    return found == option_table.end() ? nullptr : found;
+    into = value_of(value);
+    return into ? taken{} : std::string(what) + " '" + value + "'";
 }
 
-void print_usage(std::ostream& out)
+// A switch: the flag it sets.
+template <bool options::*Flag>
+taken set_flag(const std::string& /*value*/, parse_state& parsed)
 {
-    constexpr std::size_t help_column = 25;
-    out << usage_head;
-    for (const option_entry& entry : option_table) {
-        std::string line = entry.letter > 255
-                               ? std::string("      --") + entry.name
-                               : std::string("  -") + static_cast<char>(entry.letter) + ", --" + entry.name;
-        if (entry.argument != nullptr) {
-            line += std::string("=") + entry.argument;
-        }
-        // An option too long for the column has its help on the lines below.
-        if (line.size() >= help_column) {
-            out << line << '\n';
-            line.clear();
-        }
-        line.resize(help_column, ' ');
-        for (const char c : entry.help) {
-            line += c;
-            if (c == '\n') {
-                line.append(help_column, ' ');
-            }
-        }
-        out << line << '\n';
-    }
-    out << usage_tail;
-}
-
-std::optional<unsigned> small_number(const char* text, unsigned first, unsigned last)
-{
-    number_reader reader;
-    reader.feed(text);
-    if (reader.fault() != token_fault::none || reader.notation_name() != "decimal" ||
-        reader.value() < first || reader.value() > last) {
-        return std::nullopt;
-    }
-    return reader.value();
-}
-
-// An argument that begins with - and a digit is a negative number: it is
-// refused as a word.
-int option_error(std::string_view argument, bool first_letter, reporter& io)
-{
-    // The code of an option with a long name only is above any letter.
-    const option_entry* const entry = entry_of(optopt);
-    const auto letter = static_cast<char>(optopt);
-    if (argument.starts_with("--")) {
-        if (entry == nullptr) {
-            const std::string_view name = argument.substr(2, argument.find('=') - 2);
-            std::string possibilities;
-            for (const option_entry& each : option_table) {
-                if (std::string_view{each.name}.starts_with(name)) {
-                    possibilities.append(" '--").append(each.name).append("'");
-                }
-            }
-            std::string message = "option '";
-            message.append(argument.substr(0, name.size() + 2));
-            return io.usage_error(possibilities.find(' ', 1) != std::string::npos
-                                      ? message + "' is ambiguous; possibilities:" + possibilities
-                                      : "unrecognized option '" + std::string(argument) + "'");
-        }
-        const std::string name = std::string("'--") + entry->name + "'";
-        return io.usage_error(argument.find('=') != std::string_view::npos
-                                  ? "option " + name + " doesn't allow an argument"
-                                  : "option " + name + " requires an argument");
-    }
-    if (first_letter && letter >= '0' && letter <= '9') {
-        io.error(argument, refusal(read_strictly(argument)));
-        return usage_failed;
-    }
-    if (entry != nullptr && entry->argument != nullptr) {
-        return io.usage_error("option requires an argument -- '" + std::string(1, letter) + "'");
-    }
-    return io.usage_error("invalid option -- '" + std::string(1, letter) + "'");
-}
-
-std::optional<input_reversal> reversal_named(std::string_view name)
-{
-    for (const auto& [each, reversal] : reversal_names) {
-        if (each == name) {
-            return reversal;
-        }
-    }
+    parsed.chosen.*Flag = true;
     return std::nullopt;
 }
 
-std::string_view reversal_name(input_reversal reversal)
+// A part of the configuration that the command line gives.
+template <bool configuration_given::*Part>
+void given(parse_state& parsed)
 {
-    for (const auto& [name, each] : reversal_names) {
-        if (each == reversal) {
-            return name;
-        }
-    }
-    return {};
+    parsed.chosen.given.*Part = true;
 }
 
-void print_models(std::ostream& out)
+taken take_width(const std::string& value, parse_state& parsed)
 {
-    for (const catalogue_model& model : crc_catalogue()) {
-        const auto number = [&](std::string_view name, std::uint32_t value) {
-            out << ' ' << name << '=';
-            print_number(value, model.width, 'c', out);
-        };
-        out << model.name << "  width=" << model.width;
-        number("poly", model.poly);
-        number("init", model.init);
-        out << " refin=" << (model.refin ? "true" : "false")
-            << " refout=" << (model.refout ? "true" : "false");
-        number("xorout", model.xorout);
-        number("check", model.check);
-        out << " words=" << (model.big_endian_files() ? "big-endian" : "little-endian");
-        if (!model.aliases.empty()) {
-            out << "  (also " << model.aliases << ')';
-        }
-        out << '\n';
+    const auto width = small_number(value, 8, 32);
+    if (!width || (*width != 8 && *width != 16 && *width != 32)) {
+        return "invalid width '" + value + "': 8, 16 or 32";
     }
+    parsed.chosen.unit.generator.width = *width;
+    given<&configuration_given::width>(parsed);
+    return std::nullopt;
 }
 
+taken take_poly(const std::string& value, parse_state& parsed)
+{
+    parsed.chosen.poly_text = value;
+    given<&configuration_given::poly>(parsed);
+    return number_into(parsed.poly, value, "invalid generator");
+}
+
+taken take_model(const std::string& value, parse_state& parsed)
+{
+    if (value == "list") {
+        parsed.result.answer = parse_answer::models;
+        return std::nullopt;
+    }
+    parsed.chosen.model = catalogue_model_named(value);
+    given<&configuration_given::model>(parsed);
+    return parsed.chosen.model != nullptr ? taken{} : "unknown model '" + value + "': --model=list lists them";
+}
+
+taken take_reversal(const std::string& value, parse_state& parsed)
+{
+    const auto reversal = reversal_named(value);
+    if (!reversal) {
+        return "invalid reversal '" + value + "': word, none, byte or half";
+    }
+    parsed.chosen.unit.reversal = *reversal;
+    given<&configuration_given::reversal>(parsed);
+    return std::nullopt;
+}
+
+template <bool BigEndian>
+taken take_byte_order(const std::string& /*value*/, parse_state& parsed)
+{
+    options& chosen = parsed.chosen;
+    if (chosen.given.byte_order && chosen.unit.big_endian != BigEndian) {
+        return "--big-endian and --little-endian cannot be used together";
+    }
+    chosen.unit.big_endian = BigEndian;
+    given<&configuration_given::byte_order>(parsed);
+    return std::nullopt;
+}
+
+taken take_pad(const std::string& value, parse_state& parsed)
+{
+    const auto byte = value_of(value);
+    if (!byte || *byte > 0xFFU) {
+        return "invalid pad byte '" + value + "': 0 to xFF";
+    }
+    parsed.chosen.unit.tail = tail_rule::padded;
+    parsed.chosen.unit.pad = static_cast<std::uint8_t>(*byte);
+    given<&configuration_given::pad>(parsed);
+    return std::nullopt;
+}
+
+taken take_xor_out(const std::string& value, parse_state& parsed)
+{
+    std::optional<std::uint32_t> xor_out;
+    given<&configuration_given::xor_out>(parsed);
+    const taken refused = number_into(xor_out, value, "invalid --xor-out value");
+    parsed.chosen.unit.xor_out = xor_out.value_or(0);
+    return refused;
+}
+
+taken take_notation(const std::string& value, parse_state& parsed)
+{
+    if (value.size() != 1 || std::strchr("xbdc", value[0]) == nullptr) {
+        return "invalid notation '" + value + "': x, b, d or c";
+    }
+    parsed.chosen.notation = value[0];
+    return std::nullopt;
+}
+
+taken take_jobs(const std::string& value, parse_state& parsed)
+{
+    const auto jobs = small_number(value, 1, 4096);
+    parsed.chosen.jobs = jobs.value_or(0);
+    return jobs ? taken{} : "invalid number of jobs '" + value + "': 1 to 4096";
+}
+
+bool with_check(const options& chosen)
+{
+    return chosen.check;
+}
+
+bool binary(const options& chosen)
+{
+    return chosen.mode == input_mode::binary_files;
+}
+
+bool searching_alone(const options& chosen)
+{
+    return !chosen.check && !chosen.expected && !chosen.each && !chosen.trace;
+}
+
+constexpr std::array<option_entry, option_count> entries{{
+    {'w', "width", "8|16|32", true, take_width,
+     {[](const options& chosen) { return chosen.model == nullptr; },
+      "--model sets the width and the generator: it cannot be used with -w or --poly"},
+     "the CRC: CRC-8 0x11D, CRC-16 0x11021,\nCRC-32 0x104C11DB7 (default 32)"},
+    {poly_code, "poly", "POLY", true, take_poly,
+     {[](const options& chosen) { return chosen.model == nullptr; },
+      "--model sets the width and the generator: it cannot be used with -w or --poly"},
+     "another generator of the width: its low W terms,\nthe top one implied; its lowest term must be set"},
+    {model_code, "model", "NAME", true, take_model,
+     {[](const options& chosen) { return !chosen.find; },
+      "--find cannot be used with --model or -n: it prints the configurations that fit"},
+     "a catalogue model: its width, generator, state,\nreversals and final XOR; a file as its bytes\n"
+     "in order, words most significant byte first where\nthe input is not reflected; WORD/MPEG-2: the\n"
+     "usual unit's reset, little-endian words;\n--model=list lists them with their byte order"},
+    {'s', "state", "NUMBER", true,
+     [](const std::string& value, parse_state& parsed) -> taken {
+         parsed.chosen.state_text = value;
+         given<&configuration_given::state>(parsed);
+         return std::nullopt;
+     },
+     {[](const options& chosen) { return chosen.mode != input_mode::data_files; },
+      "-s cannot be used with -f: a data file's first token is its state"},
+     "the initial register state (default 0)"},
+    {reverse_in_code, "reverse-in", "word|none|byte|half", true, take_reversal, {},
+     "how a word's bits enter the register, which takes\nthem top bit first: the whole word reversed "
+     "(default),\nnone, the bits of each byte or of each 16-bit half\nreversed in place"},
+    {reverse_out_code, "reverse-out", nullptr, true,
+     [](const std::string& /*value*/, parse_state& parsed) -> taken {
+         parsed.chosen.unit.reverse_out = true;
+         given<&configuration_given::reverse_out>(parsed);
+         return std::nullopt;
+     },
+     {}, "print the register reversed over its W bits"},
+    {xor_out_code, "xor-out", "VALUE", true, take_xor_out, {},
+     "XOR VALUE into the printed register, after\n--reverse-out"},
+    {'f', "data-file", nullptr, true,
+     [](const std::string& /*value*/, parse_state& parsed) -> taken {
+         parsed.data_files = true;
+         given<&configuration_given::mode>(parsed);
+         return std::nullopt;
+     },
+     {}, "the operands are data files: white-space separated\ntokens, the first the state (its top W bits), then\n"
+         "the words, read as the calculator reads them"},
+    {'B', "binary", nullptr, true,
+     [](const std::string& /*value*/, parse_state& parsed) -> taken {
+         parsed.binary_files = true;
+         given<&configuration_given::mode>(parsed);
+         return std::nullopt;
+     },
+     {}, "the operands are binary files of 32-bit words, each\nleast significant byte first"},
+    {big_endian_code, "big-endian", nullptr, true, take_byte_order<true>,
+     {binary, "--big-endian, --little-endian and --pad go with -B"},
+     "with -B, each word's bytes most significant first"},
+    {little_endian_code, "little-endian", nullptr, true, take_byte_order<false>,
+     {binary, "--big-endian, --little-endian and --pad go with -B"},
+     "with -B, each word's bytes least significant first,\nwhatever the model's order"},
+    {pad_code, "pad", "BYTE", true, take_pad, {binary, "--big-endian, --little-endian and --pad go with -B"},
+     "with -B, a last partial word filled up with BYTE"},
+    {'o', "notation", "x|b|d|c", false, take_notation, {},
+     "notation of the printed numbers (default x);\nc: a C literal, 0x and W/4 upper-case digits"},
+    {'n', "value-only", nullptr, false, set_flag<&options::value_only>,
+     {[](const options& chosen) { return !chosen.find; },
+      "--find cannot be used with --model or -n: it prints the configurations that fit"},
+     "file modes: print the value alone, without the name"},
+    {with_options_code, "with-options", nullptr, false, set_flag<&options::with_options>,
+     {[](const options& chosen) {
+          return chosen.mode != input_mode::words && !chosen.check && !chosen.find;
+      },
+      "--with-options goes with -f or -B"},
+     "file modes: first print '# crcwords OPTIONS', the\noptions of the configuration, which -c takes"},
+    {'e', "each", nullptr, false, set_flag<&options::each>,
+     {[](const options& chosen) { return !chosen.check; }, "-e and -t cannot be used with --check"},
+     "also print each word and the register after it"},
+    {'t', "trace", nullptr, false, set_flag<&options::trace>,
+     {[](const options& chosen) { return !chosen.check; }, "-e and -t cannot be used with --check"},
+     "print the division trace of every word"},
+    {'j', "jobs", "N", false, take_jobs, {},
+     "the number of threads that compute a file\n(default: every core the process may use)"},
+    {'c', "check", nullptr, false, set_flag<&options::check>, {},
+     "the operands are lists of 'CRC  NAME' lines, as the file\nmodes print them: check each file (binary "
+     "unless -f)"},
+    {quiet_code, "quiet", nullptr, false, set_flag<&options::quiet>,
+     {with_check, "--quiet and --status go with --check"}, "with --check, print only the files that fail"},
+    {status_code, "status", nullptr, false, set_flag<&options::status_only>,
+     {with_check, "--quiet and --status go with --check"}, "with --check, print nothing: the status tells"},
+    {expect_code, "expect", "VALUE", false,
+     [](const std::string& value, parse_state& parsed) {
+         return number_into(parsed.chosen.expected, value, "invalid expected value");
+     },
+     {[](const options& chosen) { return !chosen.check; }, "--expect cannot be used with --check"},
+     "fail (status 1) unless the result of the words or\nthe one file is VALUE"},
+    {find_code, "find", "VALUE", false,
+     [](const std::string& value, parse_state& parsed) {
+         return number_into(parsed.chosen.find, value, "invalid value to find");
+     },
+     {searching_alone, "--find cannot be used with -c, -e, -t or --expect"},
+     "print every configuration that gives VALUE for the\nwords or the one file (status 1 if none)"},
+    {'h', "help", nullptr, false,
+     [](const std::string& /*value*/, parse_state& parsed) -> taken {
+         parsed.result.answer = parse_answer::help;
+         return std::nullopt;
+     },
+     {}, "print this help and exit"},
+    {'V', "version", nullptr, false,
+     [](const std::string& /*value*/, parse_state& parsed) -> taken {
+         parsed.result.answer = parse_answer::version;
+         return std::nullopt;
+     },
+     {}, "print the version and exit"},
+}};
+
+// The leading '-' keeps the operands in their place among the options,
+// whatever POSIXLY_CORRECT says, so that options may follow operands.
+constexpr auto short_options = [] {
+    std::array<char, 2 * option_count + 2> letters{'-'};
+    std::size_t length = 1;
+    for (const option_entry& entry : entries) {
+        if (entry.letter <= 255) {
+            letters.at(length++) = static_cast<char>(entry.letter);
+            if (entry.argument != nullptr) {
+                letters.at(length++) = ':';
+            }
+        }
+    }
+    return letters;
+}();
+
+constexpr auto long_options = [] {
+    std::array<option, option_count + 1> table{};
+    std::size_t at = 0;
+    for (const option_entry& entry : entries) {
+        table.at(at++) = {entry.name, entry.argument != nullptr ? required_argument : no_argument, nullptr,
+                          entry.letter};
+    }
+    return table;
+}();
+
+}  // namespace
+
+std::span<const option_entry, option_count> option_table()
+{
+    return entries;
+}
+
+const option_entry* entry_of(int letter)
+{
+    const auto entries = option_table();
+    const auto found = std::ranges::find_if(entries, [letter](const option_entry& entry) { return entry.letter == letter; });
+    return found == entries.end() ? nullptr : &*found;
+}
+
+const char* short_option_letters()
+{
+    return short_options.data();
+}
+
+const option* long_option_table()
+{
+    return long_options.data();
+}

@@ -1,8 +1,9 @@
 #pragma once
 
 // crcwords' options, each once: the table from which the option letters,
-// the long options, the help and the completion's lists come, and the
-// messages about options that the parse refuses.
+// the long options, the help and the completion (through the help) come,
+// each entry with how its value is taken and what it needs of the others;
+// and the messages about options that getopt_long refuses.
 
 #include "crcwords_options.hpp"
 
@@ -11,8 +12,10 @@
 #include <array>
 #include <optional>
 #include <ostream>
+#include <span>
+#include <string>
 #include <string_view>
-#include <utility>
+#include <vector>
 
 // The codes of the options that have a long name only.
 inline constexpr int quiet_code = 256;
@@ -29,110 +32,71 @@ inline constexpr int find_code = 266;
 inline constexpr int little_endian_code = 267;
 inline constexpr int with_options_code = 268;
 
+// The parse under way, which each option's entry takes its value into.
+// Where it stands: the options so far, the letters given, and how the
+// parse ended if it did.
+struct parse_state {
+    options chosen;
+    bool data_files = false;
+    bool binary_files = false;
+    std::optional<std::uint32_t> poly;
+    std::vector<int> letters;
+    parse_result result;
+
+    bool over() const { return result.answer != parse_answer::none || !result.refusal.empty(); }
+    void fail(std::string message) { result.refusal = std::move(message); }
+};
+
+
+// What an option needs of the others once all are in: the rule, and the
+// usage error where it does not hold.
+struct option_rule {
+    bool (*holds)(const options& chosen) = nullptr;
+    std::string_view message;
+};
+
 // Every option once, in the order of the help: its letter (a code above 255
 // for one with a long name only), its long name, the name of its argument
-// (none for a switch), whether it sets the unit's configuration (the only
-// options a check list's own line may hold) and its help, whose lines after
-// the first are indented to the help's column.
+// (none for a switch; values separated by | are the only ones it takes),
+// whether it sets the unit's configuration (the only options a check list's
+// own line may hold), how its value is taken (the refusal, or none), the rule
+// it needs of the others, and its help, whose lines after the first are
+// indented to the help's column.
 struct option_entry {
     int letter;
     const char* name;
     const char* argument;
     bool configures;
+    std::optional<std::string> (*take)(const std::string& value, parse_state& parsed);
+    option_rule rule;
     std::string_view help;
 };
 
-inline constexpr std::array<option_entry, 25> option_table{{
-    {'w', "width", "8|16|32", true, "the CRC: CRC-8 0x11D, CRC-16 0x11021,\nCRC-32 0x104C11DB7 (default 32)"},
-    {poly_code, "poly", "POLY", true,
-     "another generator of the width: its low W terms,\nthe top one implied; its lowest term must be set"},
-    {model_code, "model", "NAME", true,
-     "a catalogue model: its width, generator, state,\nreversals and final XOR; a file as its bytes\n"
-     "in order, words most significant byte first where\nthe input is not reflected; WORD/MPEG-2: the\n"
-     "usual unit's reset, little-endian words;\n--model=list lists them with their byte order"},
-    {'s', "state", "NUMBER", true, "the initial register state (default 0)"},
-    {reverse_in_code, "reverse-in", "word|none|byte|half", true,
-     "how a word's bits enter the register, which takes\nthem top bit first: the whole word reversed "
-     "(default),\n"
-     "none, the bits of each byte or of each 16-bit half\nreversed in place"},
-    {reverse_out_code, "reverse-out", nullptr, true, "print the register reversed over its W bits"},
-    {xor_out_code, "xor-out", "VALUE", true, "XOR VALUE into the printed register, after\n--reverse-out"},
-    {'f', "data-file", nullptr, true,
-     "the operands are data files: white-space separated\ntokens, the first the state (its top W bits), "
-     "then\n"
-     "the words, read as the calculator reads them"},
-    {'B', "binary", nullptr, true,
-     "the operands are binary files of 32-bit words, each\nleast significant byte first"},
-    {big_endian_code, "big-endian", nullptr, true, "with -B, each word's bytes most significant first"},
-    {little_endian_code, "little-endian", nullptr, true,
-     "with -B, each word's bytes least significant first,\nwhatever the model's order"},
-    {pad_code, "pad", "BYTE", true, "with -B, a last partial word filled up with BYTE"},
-    {'o', "notation", "x|b|d|c", false,
-     "notation of the printed numbers (default x);\nc: a C literal, 0x and W/4 upper-case digits"},
-    {'n', "value-only", nullptr, false, "file modes: print the value alone, without the name"},
-    {with_options_code, "with-options", nullptr, false,
-     "file modes: first print '# crcwords OPTIONS', the\noptions of the configuration, which -c takes"},
-    {'e', "each", nullptr, false, "also print each word and the register after it"},
-    {'t', "trace", nullptr, false, "print the division trace of every word"},
-    {'j', "jobs", "N", false,
-     "the number of threads that compute a file\n(default: every core the process may use)"},
-    {'c', "check", nullptr, false,
-     "the operands are lists of 'CRC  NAME' lines, as the file\nmodes print them: check each file (binary "
-     "unless -f)"},
-    {quiet_code, "quiet", nullptr, false, "with --check, print only the files that fail"},
-    {status_code, "status", nullptr, false, "with --check, print nothing: the status tells"},
-    {expect_code, "expect", "VALUE", false,
-     "fail (status 1) unless the result of the words or\nthe one file is VALUE"},
-    {find_code, "find", "VALUE", false,
-     "print every configuration that gives VALUE for the\nwords or the one file (status 1 if none)"},
-    {'h', "help", nullptr, false, "print this help and exit"},
-    {'V', "version", nullptr, false, "print the version and exit"},
-}};
+inline constexpr std::size_t option_count = 25;
 
-// The option letters for getopt_long, those with an argument followed by
-// ':'. The leading '-' keeps the operands in their place among the options,
-// whatever POSIXLY_CORRECT says, so that options may follow operands.
-inline constexpr auto short_options = [] {
-    std::array<char, 2 * option_table.size() + 2> letters{'-'};
-    std::size_t length = 1;
-    for (const option_entry& entry : option_table) {
-        if (entry.letter > 255) {
-            continue;
-        }
-        letters.at(length++) = static_cast<char>(entry.letter);
-        if (entry.argument != nullptr) {
-            letters.at(length++) = ':';
-        }
-    }
-    return letters;
-}();
-
-constexpr std::array<option, option_table.size() + 1> long_options_of_specs()
-{
-    std::array<option, option_table.size() + 1> table{};
-    std::size_t at = 0;
-    for (const option_entry& entry : option_table) {
-        table.at(at++) = {entry.name, entry.argument != nullptr ? required_argument : no_argument, nullptr,
-                          entry.letter};
-    }
-    return table;
-}
-
-inline constexpr auto long_options = long_options_of_specs();
+// The table, kept beside the parse whose state its entries take.
+std::span<const option_entry, option_count> option_table();
 
 // The entry of an option's letter or code; none for any other.
 const option_entry* entry_of(int letter);
+
+// The table as getopt_long takes it: the letters, those with an argument
+// followed by ':', and the long options.
+const char* short_option_letters();
+const option* long_option_table();
 
 // The help of --help, and the models of --model=list.
 void print_usage(std::ostream& out);
 void print_models(std::ostream& out);
 
-// What getopt_long refused in `argument`; `first_letter` tells whether the
-// refused letter is the argument's first. The usage status.
-int option_error(std::string_view argument, bool first_letter, reporter& io);
+// Why getopt_long refused `argument`; `first_letter` tells whether the
+// refused letter is the argument's first, and `option_code` is its optopt.
+// An argument of - and a digit is a negative number: it is refused as a
+// word, which `as_word` then says.
+std::string refused_option(std::string_view argument, bool first_letter, int option_code, bool& as_word);
 
 // A decimal number from `first` to `last`, as -w and -j take it.
-std::optional<unsigned> small_number(const char* text, unsigned first, unsigned last);
+std::optional<unsigned> small_number(const std::string& text, unsigned first, unsigned last);
 
 // The reversal that --reverse-in names.
 std::optional<input_reversal> reversal_named(std::string_view name);

@@ -128,9 +128,19 @@ std::optional<std::uint32_t> value_of(std::string_view text);
 // exactly width / 4 upper-case hexadecimal digits.
 void print_number(std::uint32_t value, unsigned width, char notation, std::ostream& out);
 
-// The options; none when the run is over already (a usage error reported,
-// or --help or --version answered), with its exit status in `status`.
-std::optional<options> parse(int argc, char** argv, reporter& io, int& status);
+// What the command line asks for: a run with its options, an answer, or
+// neither, for the reason in `refusal`: a usage error, or a word refused
+// as `refused_word` says. The parse writes nothing itself.
+enum class parse_answer : std::uint8_t { none, help, version, models };
+
+struct parse_result {
+    std::optional<options> chosen;
+    parse_answer answer = parse_answer::none;
+    std::string refusal;
+    std::string refused_word;
+};
+
+parse_result parse(int argc, char** argv);
 
 // The configuration of a check list's `# crcwords OPTIONS` line, whose
 // options may only set a configuration; none, with the reason, otherwise.

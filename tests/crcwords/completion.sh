@@ -3,12 +3,14 @@
 # -o, the options after a dash, and file names in the file modes: whole names
 # with blanks, and folders as file names (bash then adds their slash). Each
 # reply is compared item by item, so that a name split at a blank shows.
-# Usage: completion.sh COMPLETION_FILE
+# Usage: completion.sh COMPLETION_FILE CRCWORDS
 set -u
 # Outside a completion bash has no compopt; this one notes what was asked.
 compopt() { compopt_asked="$*"; }
-# The program lists its models; this stands in for it.
-crcwords() { printf 'CRC-32/MPEG-2  width=32 poly=0x04C11DB7\nCRC-16/ARC  width=16 poly=0x8005  (also ARC)\n'; }
+# The completion asks the program for its options, their values and the
+# model names.
+program=$2
+crcwords() { "$program" "$@"; }
 source "$1"
 failed=0
 # expect EXPECTED_ITEMS_JOINED_BY_| WORD...
@@ -45,8 +47,12 @@ expect "fw_1.bin" crcwords --check fw_
 expect "--check" crcwords --che
 expect "word|none|byte|half" crcwords --reverse-in = ""
 expect "none" crcwords --reverse-in = n
-expect "list|CRC-32/MPEG-2|CRC-16/ARC" crcwords --model = ""
-expect "CRC-16/ARC" crcwords --model = CRC-16
+expect "list|$(crcwords --model=list | cut -d ' ' -f 1 | paste -sd '|')" crcwords --model = ""
+expect "CRC-16/XMODEM|CRC-16/KERMIT|CRC-16/IBM-3740|CRC-16/ARC|CRC-16/MODBUS" crcwords --model = CRC-16
+expect "--width|--with-options" crcwords --wi
+expect "-j" crcwords -j
+expect "" crcwords -j ""
+expect "word|none|byte|half" crcwords --reverse-in ""
 expect "--reverse-in|--reverse-out" crcwords --rev
 expect "--little-endian" crcwords --lit
 expect "--with-options" crcwords --with

@@ -1,0 +1,158 @@
+#include "crcwords_option_table.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr std::string_view usage_head =
+    "Usage: crcwords [-w 8|16|32] [-s STATE] [-o x|b|d|c] [-e] [-t] [WORD]...\n"
+    "  or:  crcwords [-w 8|16|32] [-o x|b|d|c] [-e] [-t] [-n] [-j N] -f DATA_FILE...\n"
+    "  or:  crcwords [-w 8|16|32] [-s STATE] [-o x|b|d|c] [-e] [-t] [-n] [-j N] -B BINARY_FILE...\n"
+    "  or:  crcwords [-w 8|16|32] [-s STATE] [-f] [-j N] [--quiet|--status] -c [LIST]...\n"
+    "  or:  crcwords [-w 8|16|32] [-s STATE] --find=VALUE [WORD... | -f FILE | -B FILE]\n"
+    "Compute CRC-8, CRC-16 or CRC-32 over 32-bit words, each word's result\n"
+    "starting the next word, as a word-fed hardware CRC unit does; --poly,\n"
+    "--model, --reverse-in, --reverse-out, --xor-out, --big-endian,\n"
+    "--little-endian and --pad describe the unit, in any form.\n"
+    "\n";
+constexpr std::string_view usage_tail =
+    "\n"
+    "Words are WORD operands, or white-space separated tokens on standard input\n"
+    "when there are none or an operand is -. Every number is an optional b\n"
+    "(binary) or x, 0x or 0X (hexadecimal) prefix and digits, below 2^32; anything\n"
+    "else is refused. A file operand - is standard input. Words mode prints the\n"
+    "register after the last word, the state where there are none; file modes\n"
+    "print 'CRC  NAME' per file. Words from standard input are taken as they\n"
+    "come: with -e or -t the lines of the words before a refused one are out.\n"
+    "With --model, -s and the options of the reversals, the final XOR, the\n"
+    "byte order and the padding win over the model's; without --pad a binary\n"
+    "file's last 1 to 3 bytes enter as bytes, as the model takes them.\n"
+    "Exit status: 0 success, 1 a file failed, the output was lost or --find\n"
+    "found nothing, 2 a usage error or a refused word.\n";
+
+constexpr std::array<std::pair<std::string_view, input_reversal>, 4> reversal_names{{
+    {"word", input_reversal::word},
+    {"none", input_reversal::none},
+    {"byte", input_reversal::byte},
+    {"half", input_reversal::half},
+}};
+
+}  // namespace
+
+void print_usage(std::ostream& out)
+{
+    constexpr std::size_t help_column = 25;
+    out << usage_head;
+    for (const option_entry& entry : option_table()) {
+        std::string line = entry.letter > 255
+                               ? std::string("      --") + entry.name
+                               : std::string("  -") + static_cast<char>(entry.letter) + ", --" + entry.name;
+        if (entry.argument != nullptr) {
+            line += std::string("=") + entry.argument;
+        }
+        // An option too long for the column has its help on the lines below.
+        if (line.size() >= help_column) {
+            out << line << '\n';
+            line.clear();
+        }
+        line.resize(help_column, ' ');
+        for (const char c : entry.help) {
+            line += c;
+            if (c == '\n') {
+                line.append(help_column, ' ');
+            }
+        }
+        out << line << '\n';
+    }
+    out << usage_tail;
+}
+
+std::optional<unsigned> small_number(const std::string& text, unsigned first, unsigned last)
+{
+    number_reader reader;
+    reader.feed(text);
+    if (reader.fault() != token_fault::none || reader.notation_name() != "decimal" ||
+        reader.value() < first || reader.value() > last) {
+        return std::nullopt;
+    }
+    return reader.value();
+}
+
+std::string refused_option(std::string_view argument, bool first_letter, int option_code, bool& as_word)
+{
+    // The code of an option with a long name only is above any letter.
+    const option_entry* const entry = entry_of(option_code);
+    const std::string letter(1, static_cast<char>(option_code));
+    as_word = false;
+    if (argument.starts_with("--")) {
+        if (entry != nullptr) {
+            const std::string name = std::string("'--") + entry->name + "'";
+            return argument.find('=') != std::string_view::npos ? "option " + name + " doesn't allow an argument"
+                                                                : "option " + name + " requires an argument";
+        }
+        const std::string_view name = argument.substr(2, argument.find('=') - 2);
+        std::string possibilities;
+        for (const option_entry& each : option_table()) {
+            if (std::string_view{each.name}.starts_with(name)) {
+                possibilities.append(" '--").append(each.name).append("'");
+            }
+        }
+        std::string message = "option '";
+        message.append(argument.substr(0, name.size() + 2));
+        return possibilities.find(' ', 1) != std::string::npos
+                   ? message + "' is ambiguous; possibilities:" + possibilities
+                   : "unrecognized option '" + std::string(argument) + "'";
+    }
+    if (first_letter && letter[0] >= '0' && letter[0] <= '9') {
+        as_word = true;
+        return refusal(read_strictly(argument));
+    }
+    if (entry != nullptr && entry->argument != nullptr) {
+        return "option requires an argument -- '" + letter + "'";
+    }
+    return "invalid option -- '" + letter + "'";
+}
+
+std::optional<input_reversal> reversal_named(std::string_view name)
+{
+    for (const auto& [each, reversal] : reversal_names) {
+        if (each == name) {
+            return reversal;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view reversal_name(input_reversal reversal)
+{
+    for (const auto& [name, each] : reversal_names) {
+        if (each == reversal) {
+            return name;
+        }
+    }
+    return {};
+}
+
+void print_models(std::ostream& out)
+{
+    for (const catalogue_model& model : crc_catalogue()) {
+        const auto number = [&](std::string_view name, std::uint32_t value) {
+            out << ' ' << name << '=';
+            print_number(value, model.width, 'c', out);
+        };
+        out << model.name << "  width=" << model.width;
+        number("poly", model.poly);
+        number("init", model.init);
+        out << " refin=" << (model.refin ? "true" : "false")
+            << " refout=" << (model.refout ? "true" : "false");
+        number("xorout", model.xorout);
+        number("check", model.check);
+        out << " words=" << (model.big_endian_files() ? "big-endian" : "little-endian");
+        if (!model.aliases.empty()) {
+            out << "  (also " << model.aliases << ')';
+        }
+        out << '\n';
+    }
+}
+
