@@ -202,7 +202,7 @@ constexpr std::array<option_entry, option_count> entries{{
      {[](const options& chosen) {
           return chosen.mode != input_mode::words && !chosen.check && !chosen.find;
       },
-      "--with-options goes with -f or -B"},
+      "--with-options goes with -f or -B, without -c or --find"},
      "file modes: first print '# crcwords OPTIONS', the\noptions of the configuration, which -c takes"},
     {'e', "each", nullptr, false, set_flag<&options::each>,
      {[](const options& chosen) { return !chosen.check; }, "-e and -t cannot be used with --check"},

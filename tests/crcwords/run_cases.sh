@@ -224,8 +224,8 @@ case_ "check with a width that contradicts a model" 2 '' "crcwords: model.crc: -
 case_ "check with data files against binary" 2 '' "crcwords: configured.crc: -f contradicts the list's -B\n" '' -f -c configured.crc
 case_ "a list's line with an option of no configuration" 2 '' "crcwords: not_configuring.crc: 1: '-e' sets no configuration\n" '' -c not_configuring.crc
 case_ "a list's line with an operand" 2 '' "crcwords: operand.crc: 1: 'five.bin' sets no configuration\n" '' -c operand.crc
-case_ "with options over words" 2 '' "crcwords: --with-options goes with -f or -B\n$try" '' --with-options x1
-case_ "with options in a check" 2 '' "crcwords: --with-options goes with -f or -B\n$try" '' --with-options -c configured.crc
+case_ "with options over words" 2 '' "crcwords: --with-options goes with -f or -B, without -c or --find\n$try" '' --with-options x1
+case_ "with options in a check" 2 '' "crcwords: --with-options goes with -f or -B, without -c or --find\n$try" '' --with-options -c configured.crc
 # The catalogue's check values, the CRCs of "123456789", as it publishes them.
 printf 123456789 > check.txt
 while read -r model check; do
