@@ -322,3 +322,26 @@ constexpr std::uint32_t shift_in_bits(const crc_generator& generator, std::uint3
     }
     return register_state;
 }
+
+// The register after `count` copies of one word, `fed_word` as the chain
+// takes it (bit 0 first), from `register_state`: a run of erased flash costs
+// about log2(count) multiplications instead of `count` steps. With C(k) the
+// register after k copies from state 0 and F(k) = x^(32k) mod G,
+// C(2k) = F(k)·C(k) ⊕ C(k) and F(2k) = F(k)², and one more copy is one step;
+// the run is then joined to the state before it as any piece is.
+inline std::uint32_t chain_of_repeated_word(const crc_generator& generator, std::uint32_t register_state,
+                                            std::uint32_t fed_word, std::uint64_t count)
+{
+    const std::uint32_t x_to_32 = crc_detail::x_to_32_times(generator, 1);
+    std::uint32_t copies = 0;
+    std::uint32_t factor = 1;
+    for (unsigned bit = 64; bit-- > 0;) {
+        copies = crc_detail::multiply(generator, factor, copies) ^ copies;
+        factor = crc_detail::multiply(generator, factor, factor);
+        if (((count >> bit) & 1U) != 0) {
+            copies = shift_in_bits(generator, copies, crc_detail::reverse_bits(fed_word), 32);
+            factor = crc_detail::multiply(generator, factor, x_to_32);
+        }
+    }
+    return crc_detail::multiply(generator, factor, register_state) ^ copies;
+}

@@ -336,3 +336,24 @@ TEST(UnitConfiguration, AnyGeneratorsPiecesJoin)
     EXPECT_EQ(chain_shift(generator, back.size()).join(before, piece),
               unit_register(16, 0x8005, 0xFFFF, "word", whole));
 }
+
+// A run of one word joined by squaring is the run stepped word by word, and
+// a run of any length splits anywhere.
+TEST(UnitConfiguration, RepeatedWordEqualsItsSteps)
+{
+    for (const crc_generator generator : {crc_generator{8, 0x1D}, crc_generator{16, 0x8005}, builtin_generator(32),
+                                          crc_generator{32, 0x1EDC6F41}}) {
+        const std::uint32_t word = 0xFFFFFFFFU ^ generator.poly;
+        const std::uint32_t state = 0x5A5A5A5AU & generator.mask();
+        std::uint32_t stepped = state;
+        for (std::uint64_t count = 0; count != 300; ++count) {
+            SCOPED_TRACE("width " + std::to_string(generator.width) + ", " + std::to_string(count) + " copies");
+            EXPECT_EQ(chain_of_repeated_word(generator, state, word, count), stepped);
+            stepped = shift_in_bits(generator, stepped, crc_detail::reverse_bits(word), 32);
+        }
+        const std::uint64_t front = (std::uint64_t{1} << 33U) + 5;
+        const std::uint64_t back = 12345;
+        EXPECT_EQ(chain_of_repeated_word(generator, state, word, front + back),
+                  chain_of_repeated_word(generator, chain_of_repeated_word(generator, state, word, front), word, back));
+    }
+}
