@@ -1,6 +1,7 @@
 #include "crcwords_check.hpp"
 
 #include "crcwords_configuration.hpp"
+#include "crcwords_images.hpp"
 #include "crcwords_operands.hpp"
 #include "crcwords_runs.hpp"
 
@@ -177,16 +178,17 @@ private:
             return;
         }
         const input_file opened = open_operand(parts->name);
-        const file_run result = opened.is_open() ? unit_crc_of_file(options_, io_, opened.descriptor())
-                                                 : file_run{.error = file_error::cannot_open,
-                                                            .system_error = opened.open_error()};
+        const std::optional<file_run> computed =
+            opened.is_open() ? crc_of(parts->name, opened.descriptor())
+                             : file_run{.error = file_error::cannot_open, .system_error = opened.open_error()};
+        const file_run result = computed.value_or(file_run{.error = file_error::cannot_open});
         std::string_view verdict = "OK";
         if (result.error == file_error::output_lost) {
             lost_ = true;
             return;
         }
         if (result.error != file_error::none) {
-            lost_ = !report_failure(io_, parts->name, result);
+            lost_ = computed && !report_failure(io_, parts->name, result);
             ++tally_.unreadable;
             verdict = "FAILED open or read";
         } else if (options_.unit.printed(result.crc) != parts->value) {
@@ -200,6 +202,21 @@ private:
             }
             out << escaped(parts->name) << ": " << verdict << '\n';
         }
+    }
+
+    // The register after a listed file; none for an image refused, whose
+    // reason is said: it counts as a file that cannot be read.
+    std::optional<file_run> crc_of(const std::string& name, int descriptor)
+    {
+        if (!options_.by_address()) {
+            return unit_crc_of_file(options_, io_, descriptor);
+        }
+        const address_run by_address = crc_by_address(options_, name, descriptor);
+        if (by_address.reason.empty()) {
+            return by_address.run;
+        }
+        io_.error(by_address.where, by_address.reason);
+        return std::nullopt;
     }
 
     const options& options_;

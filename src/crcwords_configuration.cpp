@@ -37,10 +37,11 @@ struct configuration_part {
     bool (*always_shown)(const options&);
 };
 
-constexpr std::array<configuration_part, 10> parts{{
+constexpr std::array<configuration_part, 13> parts{{
     {&configuration_given::mode,
      [](const options& chosen, char) -> std::string {
-         return chosen.mode == input_mode::data_files ? "-f" : chosen.mode == input_mode::binary_files ? "-B" : "";
+         constexpr std::array<const char*, 4> modes{"", "-f", "-B", "-I"};
+         return modes.at(static_cast<std::size_t>(chosen.mode));
      },
      [](const options& chosen) { return chosen.mode != input_mode::words; }},
     {&configuration_given::model,
@@ -77,6 +78,21 @@ constexpr std::array<configuration_part, 10> parts{{
     {&configuration_given::reverse_out,
      [](const options& chosen, char) -> std::string {
          return chosen.unit.reverse_out ? "--reverse-out" : "no --reverse-out";
+     },
+     nullptr},
+    {&configuration_given::fill,
+     [](const options& chosen, char notation) { return "--fill=" + number_text(chosen.fill, 8, notation); },
+     nullptr},
+    {&configuration_given::range,
+     [](const options& chosen, char notation) {
+         return chosen.range ? "--range=" + number_text(static_cast<std::uint32_t>(chosen.range->begin), 32, notation) +
+                                   "+" + number_text(static_cast<std::uint32_t>(chosen.range->size()), 32, notation)
+                             : "no --range";
+     },
+     nullptr},
+    {&configuration_given::base,
+     [](const options& chosen, char notation) {
+         return "--base=" + number_text(static_cast<std::uint32_t>(chosen.base), 32, notation);
      },
      nullptr},
     {&configuration_given::xor_out,

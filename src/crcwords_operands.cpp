@@ -52,13 +52,9 @@ bool report_failure(reporter& io, const std::string& name, const file_run& resul
         io.error(name, "fewer than two tokens: a data file holds a state and at least one word");
         break;
     case file_error::partial_word: {
-        // Say how to cut the bytes off, where the file has a name to cut.
         const std::string count = std::to_string(result.leftover_bytes);
         std::string reason = "length is not a multiple of 4 bytes: " + count + " byte" +
                              (result.leftover_bytes == 1 ? "" : "s") + " left over";
-        if (name != "-") {
-            reason += " (truncate -s -" + count + " " + name + " drops them)";
-        }
         reason += "; --pad=BYTE fills up the last word";
         io.error(name, reason);
         break;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -102,6 +103,57 @@ taken take_xor_out(const std::string& value, parse_state& parsed)
     return refused;
 }
 
+taken take_fill(const std::string& value, parse_state& parsed)
+{
+    const auto byte = value_of(value);
+    if (!byte || *byte > 0xFFU) {
+        return "invalid fill byte '" + value + "': 0 to xFF";
+    }
+    parsed.chosen.fill = static_cast<std::uint8_t>(*byte);
+    given<&configuration_given::fill>(parsed);
+    return std::nullopt;
+}
+
+// START-END, END not among the addresses, or START+LENGTH; a whole number
+// of words, since the words are what the unit takes.
+taken take_range(const std::string& value, parse_state& parsed)
+{
+    const std::size_t cut = value.find_first_of("-+", 1);
+    const auto start = cut == std::string::npos ? std::nullopt : value_of(std::string_view{value}.substr(0, cut));
+    const auto other = cut == std::string::npos ? std::nullopt : value_of(std::string_view{value}.substr(cut + 1));
+    if (!start || !other) {
+        return "invalid range '" + value + "': START-END or START+LENGTH";
+    }
+    const std::uint64_t end = value[cut] == '+' ? std::uint64_t{*start} + *other : std::uint64_t{*other};
+    if (end <= *start) {
+        return "invalid range '" + value + "': it holds no address";
+    }
+    const address_range range{*start, end};
+    if (range.size() % 4 != 0) {
+        const std::uint64_t shorter = end - range.size() % 4;
+        std::ostringstream message;
+        message << "invalid range '" << value << "': " << range.size()
+                << " bytes, not a whole number of 32-bit words; end it at ";
+        if (shorter > *start) {
+            print_number(static_cast<std::uint32_t>(shorter), 32, 'x', message);
+            message << " or ";
+        }
+        print_number(static_cast<std::uint32_t>(shorter + 4), 32, 'x', message);
+        return message.str();
+    }
+    parsed.chosen.range = range;
+    given<&configuration_given::range>(parsed);
+    return std::nullopt;
+}
+
+taken take_base(const std::string& value, parse_state& parsed)
+{
+    const auto base = value_of(value);
+    parsed.chosen.base = base.value_or(0);
+    given<&configuration_given::base>(parsed);
+    return base ? taken{} : "invalid base address '" + value + "'";
+}
+
 taken take_notation(const std::string& value, parse_state& parsed)
 {
     if (value.size() != 1 || std::strchr("xbdc", value[0]) == nullptr) {
@@ -126,6 +178,11 @@ bool with_check(const options& chosen)
 bool binary(const options& chosen)
 {
     return chosen.mode == input_mode::binary_files;
+}
+
+bool by_address(const options& chosen)
+{
+    return chosen.mode == input_mode::images || chosen.mode == input_mode::binary_files;
 }
 
 bool searching_alone(const options& chosen)
@@ -184,6 +241,23 @@ constexpr std::array<option_entry, option_count> entries{{
          return std::nullopt;
      },
      {}, "the operands are binary files of 32-bit words, each\nleast significant byte first"},
+    {'I', "image", nullptr, true,
+     [](const std::string& /*value*/, parse_state& parsed) -> taken {
+         parsed.image_files = true;
+         given<&configuration_given::mode>(parsed);
+         return std::nullopt;
+     },
+     {[](const options& chosen) { return !chosen.each && !chosen.trace && !chosen.find; },
+      "-I cannot be used with -e, -t or --find"},
+     "the operands are firmware images, ELF, Intel HEX or\nS-record, told by their content: their bytes by\n"
+     "address, every address no record holds filled"},
+    {fill_code, "fill", "BYTE", true, take_fill, {by_address, "--fill, --range and --base go with -I or -B"},
+     "with -I or -B, the byte of every address that\nnothing holds, as erased flash reads (default xFF)"},
+    {range_code, "range", "START-END", true, take_range, {by_address, "--fill, --range and --base go with -I or -B"},
+     "with -I or -B, the addresses the CRC covers:\nSTART-END (END not among them) or START+LENGTH,\n"
+     "whole words (default: all the image holds)"},
+    {base_code, "base", "ADDRESS", true, take_base, {binary, "--base goes with -B"},
+     "with -B, the address of the file's first byte\n(default 0), for --range"},
     {big_endian_code, "big-endian", nullptr, true, take_byte_order<true>,
      {binary, "--big-endian, --little-endian and --pad go with -B"},
      "with -B, each word's bytes most significant first"},

@@ -31,6 +31,9 @@ inline constexpr int xor_out_code = 265;
 inline constexpr int find_code = 266;
 inline constexpr int little_endian_code = 267;
 inline constexpr int with_options_code = 268;
+inline constexpr int fill_code = 269;
+inline constexpr int range_code = 270;
+inline constexpr int base_code = 271;
 
 // The parse under way, which each option's entry takes its value into.
 // Where it stands: the options so far, the letters given, and how the
@@ -39,6 +42,7 @@ struct parse_state {
     options chosen;
     bool data_files = false;
     bool binary_files = false;
+    bool image_files = false;
     std::optional<std::uint32_t> poly;
     std::vector<int> letters;
     parse_result result;
@@ -72,7 +76,7 @@ struct option_entry {
     std::string_view help;
 };
 
-inline constexpr std::size_t option_count = 25;
+inline constexpr std::size_t option_count = 29;
 
 // The table, kept beside the parse whose state its entries take.
 std::span<const option_entry, option_count> option_table();

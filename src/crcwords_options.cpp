@@ -75,8 +75,12 @@ void resolve(parse_state& parsed)
     if (parsed.data_files && parsed.binary_files) {
         return parsed.fail("-f and -B cannot be used together");
     }
-    // A check list names files, binary ones unless -f says otherwise.
+    if (parsed.image_files && (parsed.data_files || parsed.binary_files)) {
+        return parsed.fail("-I cannot be used with -f or -B");
+    }
+    // A check list names files, binary ones unless -f or -I says otherwise.
     chosen.mode = parsed.data_files                     ? input_mode::data_files
+                  : parsed.image_files                  ? input_mode::images
                   : parsed.binary_files || chosen.check ? input_mode::binary_files
                                                         : input_mode::words;
     for (const option_entry& entry : option_table()) {

@@ -6,6 +6,7 @@
 #include "crc.hpp"
 #include "crc_catalogue.hpp"
 #include "crc_unit.hpp"
+#include "image_chain.hpp"
 #include "number_notation.hpp"
 
 #include <cstdint>
@@ -15,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-enum class input_mode : std::uint8_t { words, data_files, binary_files };
+enum class input_mode : std::uint8_t { words, data_files, binary_files, images };
 
 // Which parts of the configuration the command line itself sets, as
 // opposed to a model or a default: those are the ones a check list's own
@@ -31,6 +32,9 @@ struct configuration_given {
     bool pad = false;
     bool reverse_out = false;
     bool xor_out = false;
+    bool fill = false;
+    bool range = false;
+    bool base = false;
 };
 
 struct options {
@@ -39,6 +43,12 @@ struct options {
     // their own) and output.
     crc_unit unit;
     const catalogue_model* model = nullptr;  // the model the unit comes from, if any
+    // Which bytes of an image, or of a binary file at `base`, the words are:
+    // the addresses of `range` (all the image holds where none is given),
+    // `fill` where nothing is held.
+    std::uint8_t fill = 0xFF;
+    std::optional<address_range> range;
+    std::uint64_t base = 0;
     std::string poly_text;
     std::string state_text;
     configuration_given given;
@@ -57,6 +67,9 @@ struct options {
     std::vector<std::string> operands;
 
     unsigned width() const { return unit.generator.width; }
+    // Whether the operands are read by address: images, or binary files
+    // placed at an address with a range to cover.
+    bool by_address() const { return mode == input_mode::images || (mode == input_mode::binary_files && range); }
     // The state a chain of words or of a binary file starts from.
     std::uint32_t state() const { return unit.init; }
 };

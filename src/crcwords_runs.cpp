@@ -1,7 +1,9 @@
 #include "crcwords_runs.hpp"
 
 #include "crcwords_configuration.hpp"
+#include "crcwords_images.hpp"
 #include "crcwords_operands.hpp"
+#include "platform.hpp"
 
 #include <cstring>
 #include <sstream>
@@ -116,7 +118,19 @@ private:
             io_.error(name, std::strerror(opened.open_error()));
             return false;
         }
-        const file_run result = crc_of(opened.descriptor());
+        const bool may_warn = options_.mode == input_mode::binary_files && !options_.range;
+        const file_shape shape = may_warn ? shape_of(opened.descriptor()) : file_shape{};
+        const address_run by_address =
+            options_.by_address() ? crc_by_address(options_, name, opened.descriptor()) : address_run{};
+        if (!by_address.reason.empty()) {
+            io_.error(by_address.where, by_address.reason);
+            return false;
+        }
+        const file_run result = options_.by_address() ? by_address.run : crc_of(opened.descriptor());
+        // Looked at once the file is read, so that the look is no part of the reading.
+        if (may_warn && shape.regular) {
+            warn_if_image(name, opened.descriptor(), shape.start, io_);
+        }
         if (result.error != file_error::none) {
             lost_ = !report_failure(io_, name, result);
             return false;

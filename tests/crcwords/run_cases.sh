@@ -102,7 +102,7 @@ case_ "binary file CRC-16 each" 0 'x12345678 x6F10\nx9ABCDEF0 x8A5D\nx8A5D  word
 case_ "binary standard input" 0 'xE3  -\n' '' words.bin -w 8 -B -
 case_ "binary empty: the state" 0 'xFF  empty.bin\n' '' '' -w 8 -s xFF -B empty.bin
 case_ "binary length not a multiple of 4" 1 'x2846BE9E  words.bin\n' \
-    'crcwords: five.bin: length is not a multiple of 4 bytes: 1 byte left over (truncate -s -1 five.bin drops them); --pad=BYTE fills up the last word\n' '' -s xFFFFFFFF -B five.bin words.bin
+    'crcwords: five.bin: length is not a multiple of 4 bytes: 1 byte left over; --pad=BYTE fills up the last word\n' '' -s xFFFFFFFF -B five.bin words.bin
 case_ "binary missing" 1 '' 'crcwords: nosuch.bin: No such file or directory\n' '' -B nosuch.bin
 case_ "jobs accepted" 0 'x2846BE9E  words.bin\n' '' '' -j 3 -s xFFFFFFFF -B words.bin
 
@@ -328,6 +328,34 @@ case_ "check list of malformed lines only" 1 '' 'crcwords: only_bad.crc: 1: impr
 case_ "check quietly prints what cannot be read" 1 'nosuch.bin: FAILED open or read\n' 'crcwords: nosuch.bin: No such file or directory\ncrcwords: WARNING: 1 listed file could not be read\n' '' --quiet -c unreadable.crc
 case_ "check by status is silent on malformed lines" 1 '' '' '' --status -s xFFFFFFFF -c good_and_bad.crc
 case_ "check one good and one malformed line" 1 'words.bin: OK\n' 'crcwords: good_and_bad.crc: 2: improperly formatted CRC line\ncrcwords: WARNING: 1 line is improperly formatted\n' '' -s xFFFFFFFF -c good_and_bad.crc
+
+# Firmware images by address: "12345678" at x08000000 and "ABCD" at
+# x08000010, the gap between them filled. Expected values from a shift
+# register over the range written out in full, apart from the tool.
+printf ':020000040800F2\n:0400100041424344E2\r\n:08000000313233343536373854\n:00000001FF\n' > app.hex
+printf 'S005000066771D\nS30D08000000313233343536373846\nS3090800001041424344D4\nS70508000000F2\n' > app.srec
+printf ':020000040800F2\n:0400100041424344E3\n' > bad.hex
+printf 12345678 > eight.bin
+case_ "image: Intel HEX and S-record, the gap filled" 0 'xFD3280E7  app.hex\nxFD3280E7  app.srec\n' '' '' --model=WORD/MPEG-2 -I app.hex app.srec
+case_ "image on standard input" 0 'xFD3280E7  -\n' '' app.hex --model=WORD/MPEG-2 --image -
+case_ "image: a range past the end, filled with zeros" 0 'x13875131  app.hex\n' '' '' --model=WORD/MPEG-2 -I --range=x08000000+x18 --fill=0 app.hex
+case_ "image: the same range as START-END" 0 'x13875131  app.hex\n' '' '' --model=WORD/MPEG-2 -I --range=x08000000-x08000018 --fill=0 app.hex
+case_ "binary file at a base address" 0 'xC6033A59  eight.bin\n' '' '' --model=WORD/MPEG-2 -B --base=x08000000 --range=x08000000+x10 eight.bin
+case_ "image: a record's checksum" 1 '' 'crcwords: bad.hex:2: checksum 0xE3, expected 0xE2\n' '' -I bad.hex
+case_ "image: no image" 1 '' 'crcwords: eight.bin: not an ELF, Intel HEX or S-record image\n' '' -I eight.bin
+case_ "image: a range of no byte of it" 1 '' 'crcwords: app.hex: the range x0-x10 holds no byte of the image\n' '' -I --range=x0+x10 app.hex
+case_ "image: a range of no whole words" 2 '' "crcwords: invalid range 'x08000000+x17': 23 bytes, not a whole number of 32-bit words; end it at x8000014 or x8000018\n$try" '' -I --range=x08000000+x17 app.hex
+case_ "image: an empty range" 2 '' "crcwords: invalid range 'x10-x10': it holds no address\n$try" '' -I --range=x10-x10 app.hex
+case_ "image with each" 2 '' "crcwords: -I cannot be used with -e, -t or --find\n$try" '' -I -e app.hex
+case_ "image and binary" 2 '' "crcwords: -I cannot be used with -f or -B\n$try" '' -I -B app.hex
+case_ "fill over words" 2 '' "crcwords: --fill, --range and --base go with -I or -B\n$try" '' --fill=0 x1
+case_ "base over an image" 2 '' "crcwords: --base goes with -B\n$try" '' -I --base=x1000 app.hex
+case_ "a binary file that begins as an image" 0 'xFB5E0260  app.hex\n' 'crcwords: app.hex: warning: begins as an Intel HEX file does, read here as raw words; -I reads it as an image, by address\n' '' -B --pad=0 app.hex
+"$crcwords" --with-options --model=WORD/MPEG-2 -I --fill=0 --range=x08000000+x18 app.hex > image.crc
+case_ "an image's check list carries its range" 0 'app.hex: OK\n' '' '' -c image.crc
+case_ "an image's options line" 0 '# crcwords -I --model=WORD/MPEG-2 --fill=x0 --range=x8000000+x18\nx13875131  app.hex\n' '' '' --with-options --model=WORD/MPEG-2 -I --fill=0 --range=x08000000+x18 app.hex
+printf 'xFD3280E7  bad.hex\n' > bad_image.crc
+case_ "a check list of a refused image" 1 'bad.hex: FAILED open or read\n' 'crcwords: bad.hex:2: checksum 0xE3, expected 0xE2\ncrcwords: WARNING: 1 listed file could not be read\n' '' -I -c bad_image.crc
 
 # Names with a line feed, a carriage return or a backslash are escaped, the
 # line begun with a backslash, so that a list reads them back and no name

@@ -1,0 +1,24 @@
+#pragma once
+
+// crcwords over firmware images, and binary files placed at an address:
+// the words of a range of addresses, gaps filled.
+
+#include "crcwords_options.hpp"
+#include "file_engine.hpp"
+
+#include <string>
+
+// The register after the words of an operand read by address, or, where
+// its content is refused, where (the name, and the line to blame) and why.
+struct address_run {
+    file_run run;
+    std::string where;
+    std::string reason;
+};
+
+address_run crc_by_address(const options& chosen, const std::string& name, int descriptor);
+
+// Warns where a binary file, whose reading began at `start`, begins as an
+// image does: raw bytes may begin so by chance, so the result still stands,
+// but -I reads such a file by address.
+void warn_if_image(const std::string& name, int descriptor, std::uint64_t start, reporter& io);

@@ -1,0 +1,33 @@
+#pragma once
+
+// The chain of a firmware image's words over a range of addresses: the
+// bytes that its segments hold, every other address read as a fill byte,
+// and a gap of whole words joined by squaring, whatever its length.
+
+#include "file_engine.hpp"
+#include "image_formats.hpp"
+
+#include <cstdint>
+
+// The addresses from `begin` up to `end`, which is not among them.
+struct address_range {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+
+    std::uint64_t size() const { return end - begin; }
+};
+
+// The range an image covers: from its lowest address held to its highest,
+// the end rounded up to a whole word; none for an image of no bytes.
+std::optional<address_range> image_extent(const firmware_image& image);
+
+// Whether any segment of the image holds a byte of `range`.
+bool holds_any(const firmware_image& image, const address_range& range);
+
+// The register after the words of `range` (a whole number of words) from
+// `register_state`, in the chain's byte order and reversal: the segments'
+// bytes (those that lie in the file read through `descriptor`), `fill`
+// wherever no segment holds one. The run's register and words, or how the
+// reading failed.
+file_run crc_of_image_range(const word_chain& chain, const firmware_image& image, int descriptor,
+                            const address_range& range, std::uint8_t fill, std::uint32_t register_state);

@@ -1,0 +1,411 @@
+#include "image_formats.hpp"
+
+#include "file_fixture.hpp"
+#include "platform.hpp"
+#include "test_system.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <numeric>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+using read_result = std::variant<firmware_image, image_refusal>;
+// A segment's address and bytes.
+using placed_bytes = std::pair<std::uint64_t, bytes>;
+
+read_result read_text(std::string_view text)
+{
+    return read_image_bytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+firmware_image image_of(read_result read)
+{
+    if (const auto* refused = std::get_if<image_refusal>(&read)) {
+        ADD_FAILURE() << "refused on line " << refused->line << ": " << refused->reason;
+        return {};
+    }
+    return std::get<firmware_image>(std::move(read));
+}
+
+std::pair<std::uint64_t, std::string> refusal_of(const read_result& read)
+{
+    if (const auto* refused = std::get_if<image_refusal>(&read)) {
+        return {refused->line, refused->reason};
+    }
+    return {0, "accepted"};
+}
+
+std::vector<placed_bytes> segments_of(const firmware_image& image)
+{
+    std::vector<placed_bytes> segments;
+    for (const image_segment& segment : image.segments) {
+        EXPECT_EQ(segment.size, segment.bytes.size());
+        segments.emplace_back(segment.address, segment.bytes);
+    }
+    return segments;
+}
+
+bytes counting(std::uint8_t first, std::size_t count)
+{
+    bytes run(count);
+    std::iota(run.begin(), run.end(), first);
+    return run;
+}
+
+// One data record at a 16-bit address, for files of many records.
+std::string hex_record(std::uint16_t address, const bytes& data)
+{
+    bytes record{static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(address >> 8U),
+                 static_cast<std::uint8_t>(address), 0};
+    record.insert(record.end(), data.begin(), data.end());
+    record.push_back(static_cast<std::uint8_t>(0x100U - std::accumulate(record.begin(), record.end(), 0U)));
+    std::string line = ":";
+    for (const std::uint8_t byte : record) {
+        line += "0123456789ABCDEF"[byte >> 4U];
+        line += "0123456789ABCDEF"[byte & 15U];
+    }
+    return line + "\n";
+}
+
+struct refusal_case {
+    std::string text;
+    std::uint64_t line;
+    std::string reason;
+};
+
+void expect_refusals(const std::vector<refusal_case>& cases)
+{
+    for (const refusal_case& refused : cases) {
+        SCOPED_TRACE(refused.text.substr(0, 80));
+        EXPECT_EQ(refusal_of(read_text(refused.text)), std::make_pair(refused.line, refused.reason));
+    }
+}
+
+TEST(IntelHex, ReadsDataByItsExtendedAddressesAndTheStart)
+{
+    const firmware_image image =
+        image_of(read_text(":020000040800F2\r\n"
+                           ":10000000000102030405060708090A0B0C0D0E0F78\r\n"
+                           ":10001000101112131415161718191a1b1c1d1e1f68\n"
+                           "\n"
+                           ":020000021000EC\n"
+                           ":04002000A1A2A3A452\n"
+                           ":0400000508000131BD\n"
+                           ":0400000508000131BD\n"
+                           ":00000001FF\n"
+                           "\n"));
+    EXPECT_EQ(image.format, image_format::intel_hex);
+    EXPECT_EQ(segments_of(image), (std::vector<placed_bytes>{{0x10020, {0xA1, 0xA2, 0xA3, 0xA4}},
+                                                             {0x08000000, counting(0, 32)}}));
+    EXPECT_EQ(image.start_address, 0x08000131U);
+}
+
+TEST(IntelHex, AStartSegmentRecordGivesCsAndIpAs32Bits)
+{
+    const firmware_image image = image_of(read_text(":0400000312345678E5\n:00000001FF\nnot read\n"));
+    EXPECT_TRUE(image.segments.empty());
+    EXPECT_EQ(image.start_address, 0x12345678U);
+}
+
+TEST(IntelHex, RecordsInAnyOrderAreJoinedByAddressAndTheSameBytesTwiceAccepted)
+{
+    const firmware_image image =
+        image_of(read_text(":10002000202122232425262728292A2B2C2D2E2F58\n"
+                           ":02010000EEFF10\n"
+                           ":10000000000102030405060708090A0B0C0D0E0F78\n"
+                           ":1000080008090A0B0C0D0E0F1011121314151617F0\n"
+                           ":10001000101112131415161718191A1B1C1D1E1F68\n"
+                           ":00000001FF\n"));
+    EXPECT_EQ(segments_of(image), (std::vector<placed_bytes>{{0, counting(0, 0x30)}, {0x100, {0xEE, 0xFF}}}));
+    EXPECT_FALSE(image.start_address);
+}
+
+TEST(IntelHex, RefusalsNameTheLineAndTheReason)
+{
+    const std::string overlapping = ":0400100012121212A4\n";
+    expect_refusals({
+        {overlapping + ":04000E0000001234A8\n:00000001FF\n", 2,
+         "address 0x00000011 has 0x12 on line 1 and 0x34 on line 2"},
+        {overlapping + ":0100120034B9\n:00000001FF\n", 2,
+         "address 0x00000012 has 0x12 on line 1 and 0x34 on line 2"},
+        {":0400100012121212A5\n", 1, "checksum 0xA5, expected 0xA4"},
+        {":00000001FF\r\n\r\n:0400100012121212A5\n", 0, "accepted"},
+        {":020000001234B8\n\n:0400100012121212A5\n", 3, "checksum 0xA5, expected 0xA4"},
+        {":04001000121G1212A4\n", 1, "'G' in column 13 is not a hexadecimal digit"},
+        {":0400100012121212A4 \n", 1, "' ' in column 20 is not a hexadecimal digit"},
+        {":0400100012121212\n", 1, "the record has 16 hex digits where its length byte 0x04 calls for 18"},
+        {":0400100012121212A4A4\n", 1,
+         "the record has 20 hex digits where its length byte 0x04 calls for 18"},
+        {":\n", 1, "the record has 0 hex digits where its length byte 0x00 calls for 10"},
+        {":00000006FA\n", 1, "unknown record type 0x06"},
+        {":03000004010203F3\n", 1, "a type 04 record has 2 data bytes, this one 3"},
+        {":0100000101FD\n", 1, "a type 01 record has 0 data bytes, this one 1"},
+        {":02000004FFFFFC\n:10FFF800000102030405060708090A0B0C0D0E0F81\n:00000001FF\n", 2,
+         "data at 0xFFFFFFF8 runs past 0xFFFFFFFF"},
+        {":0400000500000001F6\n:0400000500000002F5\n:00000001FF\n", 2,
+         "start address 0x00000002 differs from 0x00000001 on line 1"},
+        {":020000001234B8\nS1031000EC\n", 2, "not a record: it begins with 'S', not ':'"},
+        {":020000001234B8\n\x01\n", 2, "not a record: it begins with byte 0x01, not ':'"},
+        {":020000001234B8\n", 0, "no end-of-file record (type 01)"},
+        {":020000001234B8\n:" + std::string(5000, '0') + "\n", 2, "a line longer than 4096 characters"},
+        {"", 0, "not an ELF, Intel HEX or S-record image"},
+        {"\n:00000001FF\n", 0, "not an ELF, Intel HEX or S-record image"},
+        {"\177EL", 0, "not an ELF, Intel HEX or S-record image"},
+    });
+}
+
+TEST(SRecords, ReadsTheHeaderMixedDataRecordsTheCountAndTheStart)
+{
+    const firmware_image image =
+        image_of(read_text("S0070000626F6F7444\n"
+                           "S10B10000001020304050607C8\n"
+                           "S20C02100808090A0B0C0D0E0F7D\n"
+                           "S10b1008101112131415161740\n"
+                           "S30708000000C0C16F\r\n"
+                           "S5030004F8\n"
+                           "S70508000101F0\n"
+                           "S9031000EC\n"));
+    EXPECT_EQ(image.format, image_format::s_record);
+    EXPECT_EQ(image.header, (bytes{'b', 'o', 'o', 't'}));
+    bytes first = counting(0, 8);
+    const bytes more = counting(0x10, 8);
+    first.insert(first.end(), more.begin(), more.end());
+    EXPECT_EQ(
+        segments_of(image),
+        (std::vector<placed_bytes>{{0x1000, first}, {0x021008, counting(8, 8)}, {0x08000000, {0xC0, 0xC1}}}));
+    EXPECT_EQ(image.address_bytes, 4U);
+    EXPECT_EQ(image.start_address, 0x08000101U);
+}
+
+TEST(SRecords, TheAddressSizeIsTheDataRecordsOrElseTheEndRecords)
+{
+    const firmware_image short_addresses = image_of(read_text("S10B10000001020304050607C8\nS9031000EC\n"));
+    EXPECT_EQ(short_addresses.address_bytes, 2U);
+    EXPECT_EQ(short_addresses.start_address, 0x1000U);
+    const firmware_image no_data = image_of(read_text("S804021000E9\n"));
+    EXPECT_EQ(no_data.address_bytes, 3U);
+    EXPECT_TRUE(no_data.segments.empty());
+}
+
+TEST(SRecords, RefusalsNameTheLineAndTheReason)
+{
+    const std::string data = "S10B10000001020304050607C8\n";
+    expect_refusals({
+        {"S10B10000001020304050607C9\n", 1, "checksum 0xC9, expected 0xC8"},
+        {"S10C10000001020304050607C8\n", 1,
+         "the record has 24 hex digits where its length byte 0x0C calls for 26"},
+        {"S4030000FC\n", 1, "unknown record type: 'S' followed by '4'"},
+        {data + "Sx\n", 2, "unknown record type: 'S' followed by 'x'"},
+        {data + "S\n", 2, "unknown record type: 'S' followed by nothing"},
+        {"S100\n", 1,
+         "a count of 0x00 leaves no room for the 2-byte address and the checksum of an S1 record"},
+        {"S3030000FC\n", 1,
+         "a count of 0x03 leaves no room for the 4-byte address and the checksum of an S3 record"},
+        {data + "S5030002FA\nS9031000EC\n", 2, "record count 2, but the data records before it number 1"},
+        {data + "S604000002F9\nS9031000EC\n", 2, "record count 2, but the data records before it number 1"},
+        {"S0070000626F6F7444\nS0070000626F6F7444\n", 2, "a second S0 header record; the first is on line 1"},
+        {"S10CFFF8000102030405060708D8\n", 1, "data at 0xFFF8 runs past 0xFFFF"},
+        {data + "S106100404056676\nS9031000EC\n", 2,
+         "address 0x00001006 has 0x06 on line 1 and 0x66 on line 2"},
+        {data, 0, "no S7, S8 or S9 end record"},
+        {data + ":00000001FF\n", 2, "not a record: it begins with ':', not 'S'"},
+    });
+}
+
+// A program header as the fixture writes it.
+struct program_header {
+    std::uint32_t type = 1;
+    std::uint64_t offset = 0;
+    std::uint64_t virtual_address = 0;
+    std::uint64_t physical_address = 0;
+    std::uint64_t file_size = 0;
+    std::uint64_t memory_size = 0;
+};
+
+// A firmware's ELF, written byte by byte: the file header, the program
+// headers right after it, and at 0x200 the bytes of .text (16) and of
+// .data (8), which is loaded from flash after .text and runs in RAM.
+struct elf_fixture {
+    bool wide = false;
+    bool big_endian = false;
+    std::uint8_t elf_class = 0;  // 0: the one `wide` says
+    std::uint8_t encoding = 0;   // 0: the one `big_endian` says
+    std::uint64_t entry_size = 0;  // 0: a program header's
+    std::uint64_t entries = 4;
+    std::size_t length = 0x218;
+    std::vector<program_header> headers{
+        {1, 0x210, 0x20000000, 0x08000010, 8, 0x20},   // .data, with zeroed variables after it
+        {1, 0x200, 0x08000000, 0x08000000, 16, 16},    // .text
+        {1, 0x218, 0x20000020, 0x20000020, 0, 0x100},  // .bss
+        {4, 0x200, 0, 0, 16, 16},                      // a note
+    };
+
+    bytes written() const
+    {
+        bytes file(0x218);
+        const auto put = [&](std::size_t at, std::uint64_t value, std::size_t width) {
+            for (std::size_t i = 0; i < width; ++i) {
+                file[big_endian ? at + width - 1 - i : at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+            }
+        };
+        const std::size_t word = wide ? 8 : 4;
+        const std::size_t header_size = wide ? 64 : 52;
+        const std::size_t stride = wide ? 56 : 32;
+        put(0, 0x7F454C46, 4);
+        file[0] = 0x7F, file[1] = 'E', file[2] = 'L', file[3] = 'F';
+        file[4] = elf_class != 0 ? elf_class : wide ? 2 : 1;
+        file[5] = encoding != 0 ? encoding : big_endian ? 2 : 1;
+        file[6] = 1;
+        put(16, 2, 2);  // an executable
+        put(20, 1, 4);
+        put(24, 0x08000101, word);              // e_entry
+        put(24 + word, header_size, word);      // e_phoff
+        put(header_size - 12, header_size, 2);  // e_ehsize
+        put(header_size - 10, entry_size != 0 ? entry_size : stride, 2);
+        put(header_size - 8, entries, 2);
+        for (std::size_t at = 0; at < headers.size(); ++at) {
+            const program_header& h = headers[at];
+            put(header_size + at * stride, h.type, 4);
+            std::size_t field_at = header_size + at * stride + (wide ? 8 : 4);
+            for (const std::uint64_t value :
+                 {h.offset, h.virtual_address, h.physical_address, h.file_size, h.memory_size}) {
+                put(field_at, value, word);
+                field_at += word;
+            }
+        }
+        std::iota(file.begin() + 0x200, file.begin() + 0x210, std::uint8_t{0xA0});
+        std::iota(file.begin() + 0x210, file.begin() + 0x218, std::uint8_t{0xD0});
+        file.resize(length);
+        return file;
+    }
+};
+
+const std::vector<placed_bytes> firmware_segments{{0x08000000, counting(0xA0, 16)},
+                                                  {0x08000010, counting(0xD0, 8)}};
+
+TEST(Elf, ReadsTheLoadableSegmentsAtTheirPhysicalAddressesInEachClassAndByteOrder)
+{
+    for (const auto& [wide, big_endian] :
+         {std::pair{false, false}, {true, true}, {false, true}, {true, false}}) {
+        SCOPED_TRACE(std::to_string(wide ? 64 : 32) + (big_endian ? " bits, big endian" : " bits, little endian"));
+        const firmware_image image = image_of(read_image_bytes(elf_fixture{wide, big_endian}.written()));
+        EXPECT_EQ(image.format, image_format::elf);
+        EXPECT_EQ(segments_of(image), firmware_segments);
+        EXPECT_EQ(image.start_address, 0x08000101U);
+    }
+    elf_fixture above_4_gib{true, true};
+    above_4_gib.headers[1].physical_address = 0x100000000;
+    const firmware_image image = image_of(read_image_bytes(above_4_gib.written()));
+    ASSERT_EQ(image.segments.size(), 2U);
+    EXPECT_EQ(image.segments[1].address, 0x100000000U);
+}
+
+TEST(Elf, RefusalsSayWhatDoesNotAddUp)
+{
+    const std::vector<std::pair<std::string, std::function<void(elf_fixture&)>>> cases{
+        {"the ELF header is cut short: 40 bytes of 52", [](elf_fixture& elf) { elf.length = 40; }},
+        {"the ELF header is cut short: 60 bytes of 64", [](elf_fixture& elf) { elf.wide = true, elf.length = 60; }},
+        {"ELF class 3 is neither 32-bit (1) nor 64-bit (2)", [](elf_fixture& elf) { elf.elf_class = 3; }},
+        {"ELF data encoding 3 is neither little endian (1) nor big endian (2)",
+         [](elf_fixture& elf) { elf.encoding = 3; }},
+        {"e_phentsize 16 is smaller than a program header (32 bytes)", [](elf_fixture& elf) { elf.entry_size = 16; }},
+        {"the program header table (200 entries of 32 bytes at 0x34) runs past the file's end at 0x218",
+         [](elf_fixture& elf) { elf.entries = 200; }},
+        {"e_phnum 0xFFFF: the count lies in a section header, which is not read",
+         [](elf_fixture& elf) { elf.entries = 0xFFFF; }},
+        {"no program headers: an object file, not a linked program", [](elf_fixture& elf) { elf.entries = 0; }},
+        {"no loadable segment with bytes in the file",
+         [](elf_fixture& elf) { elf.headers[0].type = elf.headers[1].type = 6; }},
+        {"segment 0 (256 bytes at 0x210) runs past the file's end at 0x218",
+         [](elf_fixture& elf) { elf.headers[0].file_size = 0x100; }},
+        {"segment 0: p_filesz 0x8 exceeds p_memsz 0x4", [](elf_fixture& elf) { elf.headers[0].memory_size = 4; }},
+        {"segments 0 and 1 overlap at 0x08000008",
+         [](elf_fixture& elf) { elf.headers[0].physical_address = 0x08000008; }},
+        {"segments 0 and 1 share the file's bytes at 0x208", [](elf_fixture& elf) { elf.headers[0].offset = 0x208; }},
+        {"segment 1 at 0xFFFFFFF8 runs past the end of the address space",
+         [](elf_fixture& elf) { elf.headers[1].physical_address = 0xFFFFFFF8; }},
+    };
+    for (const auto& [reason, change] : cases) {
+        SCOPED_TRACE(reason);
+        elf_fixture elf;
+        change(elf);
+        EXPECT_EQ(refusal_of(read_image_bytes(elf.written())), std::make_pair(std::uint64_t{0}, reason));
+    }
+}
+
+std::string as_text(const bytes& content)
+{
+    return {content.begin(), content.end()};
+}
+
+// What read_image makes of `content` written to a pipe, then closed.
+read_result read_through_pipe(const std::string& content)
+{
+    std::array<int, 2> ends{};
+    if (!test_system::make_pipe(ends)) {
+        ADD_FAILURE() << "no pipe";
+        return image_refusal{};
+    }
+    EXPECT_EQ(test_system::write_to(ends[1], content.data(), content.size()),
+              static_cast<std::ptrdiff_t>(content.size()));
+    test_system::close_descriptor(ends[1]);
+    read_result read = read_image(ends[0]);
+    test_system::close_descriptor(ends[0]);
+    return read;
+}
+
+using ImageFile = FileFixture;
+
+TEST_F(ImageFile, AnElfOnAFileLeavesItsSegmentsThereFromWhereTheDescriptorStands)
+{
+    const input_file file{file_with("lead" + as_text(elf_fixture{}.written()))};
+    ASSERT_EQ(test_system::seek_to(file.descriptor(), 4), 4);
+    const firmware_image image = image_of(read_image(file.descriptor()));
+    ASSERT_EQ(image.segments.size(), 2U);
+    for (std::size_t at = 0; at < 2; ++at) {
+        EXPECT_EQ(image.segments[at].address, firmware_segments[at].first);
+        EXPECT_EQ(image.segments[at].size, firmware_segments[at].second.size());
+        EXPECT_TRUE(image.segments[at].bytes.empty());
+    }
+    EXPECT_EQ(image.segments[0].file_offset, 0x204U);
+    EXPECT_EQ(image.segments[1].file_offset, 0x214U);
+}
+
+TEST_F(ImageFile, AFileOfManyRecordsIsReadAcrossItsBuffersInAnyOrder)
+{
+    std::string backwards;
+    for (std::uint16_t record = 0; record < 1000; ++record) {
+        const auto address = static_cast<std::uint16_t>((999 - record) * 16);
+        backwards += hex_record(address, counting(static_cast<std::uint8_t>(address), 16));
+    }
+    const input_file file{file_with(backwards + ":00000001FF\n")};
+    const firmware_image image = image_of(read_image(file.descriptor()));
+    bytes expected(16000);
+    for (std::size_t at = 0; at < expected.size(); ++at) {
+        expected[at] = static_cast<std::uint8_t>(at);
+    }
+    EXPECT_EQ(segments_of(image), (std::vector<placed_bytes>{{0, expected}}));
+}
+
+TEST(ImagePipe, AnElfOnAStreamIsReadIntoMemoryAndRecordsAsOnAFile)
+{
+    EXPECT_EQ(segments_of(image_of(read_through_pipe(as_text(elf_fixture{true, true}.written())))),
+              firmware_segments);
+    EXPECT_EQ(segments_of(image_of(read_through_pipe("S10B10000001020304050607C8\nS9031000EC\n"))),
+              (std::vector<placed_bytes>{{0x1000, counting(0, 8)}}));
+    EXPECT_EQ(refusal_of(read_through_pipe(as_text(elf_fixture{}.written()).substr(0, 0x214))),
+              std::make_pair(std::uint64_t{0},
+                             std::string("segment 0 (8 bytes at 0x210) runs past the file's end at 0x214")));
+}
+
+}  // namespace
