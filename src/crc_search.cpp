@@ -2,6 +2,7 @@
 
 #include "crc_join.hpp"
 #include "crcwords_configuration.hpp"
+#include "crcwords_images.hpp"
 #include "crcwords_operands.hpp"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ private:
     std::vector<word_chain> candidate_chains() const
     {
         std::vector<word_chain> chains;
-        const bool binary = options_.mode == input_mode::binary_files;
+        const bool binary = options_.mode == input_mode::binary_files || options_.mode == input_mode::images;
         for (const crc_generator& generator : generators()) {
             for (const input_reversal reversal : every_reversal) {
                 if (options_.given.reversal && reversal != options_.unit.reversal) {
@@ -126,10 +127,25 @@ private:
             io_.error(name, std::strerror(opened.open_error()));
             return file_failed;
         }
-        const std::vector<file_run> runs =
-            options_.mode == input_mode::binary_files
-                ? crc_of_binary_file_for_each(chains, opened.descriptor(), options_.jobs)
-                : crc_of_data_file_for_each(chains, opened.descriptor(), options_.jobs);
+        std::vector<file_run> runs;
+        if (options_.by_address()) {
+            auto read = read_by_address(options_, name, opened.descriptor());
+            if (const auto* const refused = std::get_if<address_run>(&read)) {
+                io_.error(refused->where, refused->reason);
+                return file_failed;
+            }
+            // An image is read once; each configuration chains its range.
+            const addressed_operand& operand = std::get<addressed_operand>(read);
+            for (const word_chain& chain : chains) {
+                // cppcheck-suppress useStlAlgorithm ; a loop reads plainer than a transform
+                runs.push_back(
+                    crc_of_image_range(chain, operand.image, opened.descriptor(), operand.range, options_.fill, 0));
+            }
+        } else {
+            runs = options_.mode == input_mode::binary_files
+                       ? crc_of_binary_file_for_each(chains, opened.descriptor(), options_.jobs)
+                       : crc_of_data_file_for_each(chains, opened.descriptor(), options_.jobs);
+        }
         for (std::size_t at = 0; at < chains.size(); ++at) {
             const file_run& result = runs[at];
             if (result.error != file_error::none && result.error != file_error::partial_word) {
@@ -198,6 +214,9 @@ private:
         options& configuration = match.configuration;
         configuration.mode = options_.mode;
         configuration.unit = unit;
+        configuration.fill = options_.fill;
+        configuration.range = options_.range;
+        configuration.base = options_.base;
         if (!partial) {
             // The last bytes' rule does not count, and a data file has its own state.
             configuration.unit.tail = tail_rule::refused;

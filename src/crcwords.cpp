@@ -21,7 +21,9 @@ int print_matches(const options& chosen, const std::vector<search_match>& matche
     for (const search_match& match : matches) {
         io.out() << configuration_arguments(match.configuration, notation, false) << '\n';
         if (match.model != nullptr) {
-            io.out() << "--model=" << match.model->name << '\n';
+            options as_model = match.configuration;
+            as_model.model = match.model;
+            io.out() << configuration_arguments(as_model, notation, false) << '\n';
         }
     }
     if (matches.empty()) {

@@ -38,24 +38,37 @@ std::variant<firmware_image, image_refusal> raw_image(const options& chosen, int
 
 }  // namespace
 
-address_run crc_by_address(const options& chosen, const std::string& name, int descriptor)
+std::variant<addressed_operand, address_run> read_by_address(const options& chosen, const std::string& name,
+                                                             int descriptor)
 {
     auto read = chosen.mode == input_mode::images ? read_image(descriptor) : raw_image(chosen, descriptor);
     if (const auto* const refused = std::get_if<image_refusal>(&read)) {
-        return {.run = {}, .where = refused->line == 0 ? name : name + ':' + std::to_string(refused->line),
-                .reason = refused->reason};
+        return address_run{.run = {},
+                           .where = refused->line == 0 ? name : name + ':' + std::to_string(refused->line),
+                           .reason = refused->reason};
     }
-    const firmware_image& image = std::get<firmware_image>(read);
+    firmware_image& image = std::get<firmware_image>(read);
     const std::optional<address_range> range = chosen.range ? chosen.range : image_extent(image);
     if (!range) {
-        return {.run = {}, .where = name, .reason = "the image holds no bytes"};
+        return address_run{.run = {}, .where = name, .reason = "the image holds no bytes"};
     }
     if (!holds_any(image, *range)) {
-        return {.run = {}, .where = name, .reason = range_text(*range) + " holds no byte of the image"};
+        return address_run{.run = {}, .where = name, .reason = range_text(*range) + " holds no byte of the image"};
     }
+    return addressed_operand{std::move(image), *range};
+}
+
+address_run crc_by_address(const options& chosen, const std::string& name, int descriptor)
+{
+    auto read = read_by_address(chosen, name, descriptor);
+    if (const auto* const refused = std::get_if<address_run>(&read)) {
+        return *refused;
+    }
+    const addressed_operand& operand = std::get<addressed_operand>(read);
     const crc_unit& unit = chosen.unit;
     const word_chain chain{unit.generator, unit.big_endian, unit.reversal};
-    return {.run = crc_of_image_range(chain, image, descriptor, *range, chosen.fill, unit.init), .where = {},
+    return {.run = crc_of_image_range(chain, operand.image, descriptor, operand.range, chosen.fill, unit.init),
+            .where = {},
             .reason = {}};
 }
 

@@ -5,8 +5,10 @@
 
 #include "crcwords_options.hpp"
 #include "file_engine.hpp"
+#include "image_chain.hpp"
 
 #include <string>
+#include <variant>
 
 // The register after the words of an operand read by address, or, where
 // its content is refused, where (the name, and the line to blame) and why.
@@ -17,6 +19,17 @@ struct address_run {
 };
 
 address_run crc_by_address(const options& chosen, const std::string& name, int descriptor);
+
+// An operand read by address once, for chaining it in many configurations:
+// its image and the range the words cover.
+struct addressed_operand {
+    firmware_image image;
+    address_range range;
+};
+
+// The operand read, or its refusal as crc_by_address() gives it.
+std::variant<addressed_operand, address_run> read_by_address(const options& chosen, const std::string& name,
+                                                             int descriptor);
 
 // Warns where a binary file, whose reading began at `start`, begins as an
 // image does: raw bytes may begin so by chance, so the result still stands,

@@ -247,8 +247,7 @@ constexpr std::array<option_entry, option_count> entries{{
          given<&configuration_given::mode>(parsed);
          return std::nullopt;
      },
-     {[](const options& chosen) { return !chosen.each && !chosen.trace && !chosen.find; },
-      "-I cannot be used with -e, -t or --find"},
+     {[](const options& chosen) { return !chosen.each && !chosen.trace; }, "-I cannot be used with -e or -t"},
      "the operands are firmware images, ELF, Intel HEX or\nS-record, told by their content: their bytes by\n"
      "address, every address no record holds filled"},
     {fill_code, "fill", "BYTE", true, take_fill, {by_address, "--fill, --range and --base go with -I or -B"},

@@ -346,7 +346,9 @@ case_ "image: no image" 1 '' 'crcwords: eight.bin: not an ELF, Intel HEX or S-re
 case_ "image: a range of no byte of it" 1 '' 'crcwords: app.hex: the range x0-x10 holds no byte of the image\n' '' -I --range=x0+x10 app.hex
 case_ "image: a range of no whole words" 2 '' "crcwords: invalid range 'x08000000+x17': 23 bytes, not a whole number of 32-bit words; end it at x8000014 or x8000018\n$try" '' -I --range=x08000000+x17 app.hex
 case_ "image: an empty range" 2 '' "crcwords: invalid range 'x10-x10': it holds no address\n$try" '' -I --range=x10-x10 app.hex
-case_ "image with each" 2 '' "crcwords: -I cannot be used with -e, -t or --find\n$try" '' -I -e app.hex
+case_ "image with each" 2 '' "crcwords: -I cannot be used with -e or -t\n$try" '' -I -e app.hex
+case_ "find over an image" 0 '-w 32 --reverse-in=none -s xFFFFFFFF\n--model=WORD/MPEG-2\n' '' '' --find=xFD3280E7 --poly=x4C11DB7 -I app.hex
+case_ "find over an image's range" 0 '-w 32 --reverse-in=none -s xFFFFFFFF --fill=x0 --range=x8000000+x18\n--model=WORD/MPEG-2 --fill=x0 --range=x8000000+x18\n' '' '' --find=x13875131 --poly=x4C11DB7 --fill=0 --range=x08000000+x18 -I app.hex
 case_ "image and binary" 2 '' "crcwords: -I cannot be used with -f or -B\n$try" '' -I -B app.hex
 case_ "fill over words" 2 '' "crcwords: --fill, --range and --base go with -I or -B\n$try" '' --fill=0 x1
 case_ "base over an image" 2 '' "crcwords: --base goes with -B\n$try" '' -I --base=x1000 app.hex
