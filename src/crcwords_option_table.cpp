@@ -124,7 +124,8 @@ taken take_range(const std::string& value, parse_state& parsed)
     if (!start || !other) {
         return "invalid range '" + value + "': START-END or START+LENGTH";
     }
-    const std::uint64_t end = value[cut] == '+' ? std::uint64_t{*start} + *other : std::uint64_t{*other};
+    const bool by_length = value[cut] == '+';
+    const std::uint64_t end = std::uint64_t{*other} + (by_length ? *start : 0U);
     if (end <= *start) {
         return "invalid range '" + value + "': it holds no address";
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,9 +61,7 @@ TEST(ImageChain, EqualsTheRangeWrittenOutInFull)
         const unsigned segments = 1 + static_cast<unsigned>(random() % 4);
         for (unsigned segment = 0; segment != segments; ++segment) {
             std::vector<std::uint8_t> bytes(1 + random() % 40);
-            for (std::uint8_t& byte : bytes) {
-                byte = static_cast<std::uint8_t>(random());
-            }
+            std::generate(bytes.begin(), bytes.end(), [&random] { return static_cast<std::uint8_t>(random()); });
             image.segments.push_back(segment_of(address, bytes));
             address += bytes.size() + random() % 23;
         }
