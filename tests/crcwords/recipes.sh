@@ -17,6 +17,9 @@ PATH=$work/bin:$PATH
 export PATH
 cd "$work/run" || exit 1
 printf 12345678 > fw.bin
+# "12345678" at x08000000 and "ABCD" at x08000010, whose range a shift
+# register over the bytes written out in full gives as xFD3280E7.
+printf ':020000040800F2\n:0400100041424344E2\n:08000000313233343536373854\n:00000001FF\n' > fw.hex
 
 failed=0
 # The sessions: every fenced block of lines beginning with "$ " from the
