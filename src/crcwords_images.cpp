@@ -2,9 +2,14 @@
 
 #include "image_chain.hpp"
 #include "image_formats.hpp"
+#include "image_writers.hpp"
+#include "output_file.hpp"
 #include "platform.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -58,18 +63,139 @@ std::variant<addressed_operand, address_run> read_by_address(const options& chos
     return addressed_operand{std::move(image), *range};
 }
 
+file_run crc_of_operand(const options& chosen, const addressed_operand& operand, int descriptor)
+{
+    const crc_unit& unit = chosen.unit;
+    const word_chain chain{unit.generator, unit.big_endian, unit.reversal};
+    return crc_of_image_range(chain, operand.image, descriptor, operand.range, chosen.fill, unit.init);
+}
+
 address_run crc_by_address(const options& chosen, const std::string& name, int descriptor)
 {
     auto read = read_by_address(chosen, name, descriptor);
     if (const auto* const refused = std::get_if<address_run>(&read)) {
         return *refused;
     }
-    const addressed_operand& operand = std::get<addressed_operand>(read);
-    const crc_unit& unit = chosen.unit;
-    const word_chain chain{unit.generator, unit.big_endian, unit.reversal};
-    return {.run = crc_of_image_range(chain, operand.image, descriptor, operand.range, chosen.fill, unit.init),
-            .where = {},
-            .reason = {}};
+    return {.run = crc_of_operand(chosen, std::get<addressed_operand>(read), descriptor), .where = {}, .reason = {}};
+}
+
+namespace {
+
+enum class written_format : std::uint8_t { intel_hex, s_records, raw, elf_copy };
+
+// The format an --output name asks for: .hex, an S-record's names, .bin.
+std::optional<written_format> format_named(const std::string& name)
+{
+    constexpr std::array<std::pair<std::string_view, written_format>, 7> endings{{
+        {".hex", written_format::intel_hex},
+        {".srec", written_format::s_records},
+        {".s19", written_format::s_records},
+        {".s28", written_format::s_records},
+        {".s37", written_format::s_records},
+        {".mot", written_format::s_records},
+        {".bin", written_format::raw},
+    }};
+    for (const auto& [ending, format] : endings) {
+        if (name.size() > ending.size() && name.ends_with(ending)) {
+            return format;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string address_text(std::uint64_t address)
+{
+    std::ostringstream text;
+    print_number(static_cast<std::uint32_t>(address), 32, 'x', text);
+    return text.str();
+}
+
+// The format the stored image is written in: the input's, an ELF copied
+// where the word lands in its file bytes; the reason where none will do.
+std::variant<written_format, std::string> written_format_of(const options& chosen, const firmware_image& image,
+                                                            std::uint64_t address)
+{
+    if (chosen.mode == input_mode::binary_files) {
+        return written_format::raw;
+    }
+    switch (image.format) {
+    case image_format::intel_hex:
+        return written_format::intel_hex;
+    case image_format::s_record:
+        return written_format::s_records;
+    case image_format::elf:
+        break;
+    }
+    if (file_offset_of(image, address)) {
+        return written_format::elf_copy;
+    }
+    if (const auto named = format_named(chosen.output)) {
+        return *named;
+    }
+    return "--store: " + address_text(address) +
+           " lies in no loadable segment's file bytes, so the ELF file cannot hold it; an --output ending in "
+           ".hex, .srec or .bin writes the image in that format";
+}
+
+}  // namespace
+
+std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand, int descriptor,
+                                       std::uint32_t value)
+{
+    const address_range& range = operand.range;
+    const std::uint64_t address = chosen.store_at_end ? range.end : *chosen.store;
+    if (address % 4 != 0) {
+        return "--store: " + address_text(address) + " is not on a 32-bit word's boundary";
+    }
+    if (address < range.end && address + 4 > range.begin) {
+        return "--store: " + address_text(address) + " lies inside the range that the CRC covers";
+    }
+    const auto format = written_format_of(chosen, operand.image, address);
+    if (const auto* const refused = std::get_if<std::string>(&format)) {
+        return *refused;
+    }
+    std::array<std::uint8_t, 4> word{};
+    for (unsigned at = 0; at < 4; ++at) {
+        word.at(chosen.unit.big_endian ? 3 - at : at) = static_cast<std::uint8_t>(value >> (8 * at));
+    }
+    const file_bytes read = [descriptor](std::uint64_t offset, std::span<std::uint8_t> into) {
+        while (!into.empty()) {
+            const std::ptrdiff_t count = read_at(descriptor, reinterpret_cast<char*>(into.data()), into.size(), offset);
+            if (count <= 0) {
+                return false;
+            }
+            into = into.subspan(static_cast<std::size_t>(count));
+            offset += static_cast<std::uint64_t>(count);
+        }
+        return true;
+    };
+    output_file output{chosen.output};
+    const put_bytes put = [&output](std::span<const std::uint8_t> bytes) { return output.write(bytes); };
+    const firmware_image stored = with_word(operand.image, address, word);
+    bool written = output.error() == 0;
+    switch (std::get<written_format>(format)) {
+    case written_format::intel_hex:
+        written = written && write_intel_hex(stored, read, put);
+        break;
+    case written_format::s_records:
+        written = written && write_s_records(stored, read, put);
+        break;
+    case written_format::raw:
+        written = written && write_raw(stored, {std::min(range.begin, address), std::max(range.end, address + 4)},
+                                       chosen.fill, read, put);
+        break;
+    case written_format::elf_copy:
+        written = written && copy_with_word(shape_of(descriptor).size, *file_offset_of(operand.image, address), word,
+                                            read, put);
+        break;
+    }
+    if (written && output.commit()) {
+        return std::nullopt;
+    }
+    if (output.error() == 0) {
+        return "the image cannot be read again to write it into " + chosen.output + "; nothing was written";
+    }
+    return chosen.output + ": " + std::strerror(output.error()) + "; nothing was written";
 }
 
 void warn_if_image(const std::string& name, int descriptor, std::uint64_t start, reporter& io)

@@ -31,6 +31,15 @@ struct addressed_operand {
 std::variant<addressed_operand, address_run> read_by_address(const options& chosen, const std::string& name,
                                                              int descriptor);
 
+// The register after the words of an operand read by address.
+file_run crc_of_operand(const options& chosen, const addressed_operand& operand, int descriptor);
+
+// Writes the operand's image into --output with `value` (the printed
+// register, zero-extended to 32 bits) stored at --store as one word in the
+// unit's byte order, in the input's format; the reason, where it cannot.
+std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand, int descriptor,
+                                       std::uint32_t value);
+
 // Warns where a binary file, whose reading began at `start`, begins as an
 // image does: raw bytes may begin so by chance, so the result still stands,
 // but -I reads such a file by address.

@@ -155,6 +155,23 @@ taken take_base(const std::string& value, parse_state& parsed)
     return base ? taken{} : "invalid base address '" + value + "'";
 }
 
+taken take_store(const std::string& value, parse_state& parsed)
+{
+    if (value == "end") {
+        parsed.chosen.store_at_end = true;
+        return std::nullopt;
+    }
+    const auto address = value_of(value);
+    parsed.chosen.store = address;
+    return address ? taken{} : "invalid address to store at '" + value + "': an address or end";
+}
+
+bool storing(const options& chosen)
+{
+    return (chosen.store || chosen.store_at_end) && !chosen.output.empty() && !chosen.check && !chosen.find &&
+           (chosen.mode == input_mode::images || chosen.mode == input_mode::binary_files);
+}
+
 taken take_notation(const std::string& value, parse_state& parsed)
 {
     if (value.size() != 1 || std::strchr("xbdc", value[0]) == nullptr) {
@@ -266,6 +283,17 @@ constexpr std::array<option_entry, option_count> entries{{
      "with -B, each word's bytes least significant first,\nwhatever the model's order"},
     {pad_code, "pad", "BYTE", true, take_pad, {binary, "--big-endian, --little-endian and --pad go with -B"},
      "with -B, a last partial word filled up with BYTE"},
+    {store_code, "store", "ADDRESS", false, take_store,
+     {storing, "--store and --output go together, with -I or -B, without -c or --find"},
+     "with -I or -B and --output, write the printed CRC\nas a 32-bit word at ADDRESS (or end: the range's\n"
+     "end), in the image's byte order"},
+    {output_code, "output", "FILE", false,
+     [](const std::string& value, parse_state& parsed) -> taken {
+         parsed.chosen.output = value;
+         return value.empty() ? taken{"--output needs a file name"} : taken{};
+     },
+     {storing, "--store and --output go together, with -I or -B, without -c or --find"},
+     "with --store, the image written with the CRC in it,\nin the input's format, whole or not at all"},
     {'o', "notation", "x|b|d|c", false, take_notation, {},
      "notation of the printed numbers (default x);\nc: a C literal, 0x and W/4 upper-case digits"},
     {'n', "value-only", nullptr, false, set_flag<&options::value_only>,

@@ -34,6 +34,8 @@ inline constexpr int with_options_code = 268;
 inline constexpr int fill_code = 269;
 inline constexpr int range_code = 270;
 inline constexpr int base_code = 271;
+inline constexpr int store_code = 272;
+inline constexpr int output_code = 273;
 
 // The parse under way, which each option's entry takes its value into.
 // Where it stands: the options so far, the letters given, and how the
@@ -76,7 +78,7 @@ struct option_entry {
     std::string_view help;
 };
 
-inline constexpr std::size_t option_count = 29;
+inline constexpr std::size_t option_count = 31;
 
 // The table, kept beside the parse whose state its entries take.
 std::span<const option_entry, option_count> option_table();

@@ -90,6 +90,9 @@ void resolve(parse_state& parsed)
         }
     }
     const bool files = chosen.mode != input_mode::words;
+    if ((chosen.store || chosen.store_at_end) && chosen.operands.size() != 1) {
+        return parsed.fail("--store takes one image");
+    }
     if ((chosen.expected || chosen.find) && files && chosen.operands.size() > 1) {
         return parsed.fail(chosen.find ? "--find takes the words or one file" : "--expect takes the words or one file");
     }

@@ -49,6 +49,11 @@ struct options {
     std::uint8_t fill = 0xFF;
     std::optional<address_range> range;
     std::uint64_t base = 0;
+    // Where the printed register is written into a copy of the image, as one
+    // 32-bit word: at `store`, or at the range's end; and that copy's name.
+    std::optional<std::uint64_t> store;
+    bool store_at_end = false;
+    std::string output;
     std::string poly_text;
     std::string state_text;
     configuration_given given;
@@ -69,7 +74,11 @@ struct options {
     unsigned width() const { return unit.generator.width; }
     // Whether the operands are read by address: images, or binary files
     // placed at an address with a range to cover.
-    bool by_address() const { return mode == input_mode::images || (mode == input_mode::binary_files && range); }
+    bool by_address() const
+    {
+        return mode == input_mode::images ||
+               (mode == input_mode::binary_files && (range || store || store_at_end));
+    }
     // The state a chain of words or of a binary file starts from.
     std::uint32_t state() const { return unit.init; }
 };

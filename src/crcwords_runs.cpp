@@ -120,13 +120,17 @@ private:
         }
         const bool may_warn = options_.mode == input_mode::binary_files && !options_.range;
         const file_shape shape = may_warn ? shape_of(opened.descriptor()) : file_shape{};
-        const address_run by_address =
-            options_.by_address() ? crc_by_address(options_, name, opened.descriptor()) : address_run{};
-        if (!by_address.reason.empty()) {
-            io_.error(by_address.where, by_address.reason);
-            return false;
+        std::optional<addressed_operand> operand;
+        if (options_.by_address()) {
+            auto read = read_by_address(options_, name, opened.descriptor());
+            if (const auto* const refused = std::get_if<address_run>(&read)) {
+                io_.error(refused->where, refused->reason);
+                return false;
+            }
+            operand = std::move(std::get<addressed_operand>(read));
         }
-        const file_run result = options_.by_address() ? by_address.run : crc_of(opened.descriptor());
+        const file_run result =
+            operand ? crc_of_operand(options_, *operand, opened.descriptor()) : crc_of(opened.descriptor());
         // Looked at once the file is read, so that the look is no part of the reading.
         if (may_warn && shape.regular) {
             warn_if_image(name, opened.descriptor(), shape.start, io_);
@@ -136,6 +140,12 @@ private:
             return false;
         }
         const std::uint32_t printed = unit_.printed(result.crc);
+        if (options_.store || options_.store_at_end) {
+            if (const auto refused = store_value(options_, *operand, opened.descriptor(), printed)) {
+                io_.error(name, *refused);
+                return false;
+            }
+        }
         std::ostream& out = io_.out();
         if (!options_.value_only && needs_escape(name)) {
             out << '\\';

@@ -359,6 +359,36 @@ case_ "an image's options line" 0 '# crcwords -I --model=WORD/MPEG-2 --fill=x0 -
 printf 'xFD3280E7  bad.hex\n' > bad_image.crc
 case_ "a check list of a refused image" 1 'bad.hex: FAILED open or read\n' 'crcwords: bad.hex:2: checksum 0xE3, expected 0xE2\ncrcwords: WARNING: 1 listed file could not be read\n' '' -I -c bad_image.crc
 
+# The CRC written into the image, in the input's format, whole or not at
+# all: read back over the same range it gives the same CRC, and over the
+# whole image the unit's residue, 0 for this unit.
+# An ELF of one loadable segment, "12345678" and a reserved word of xFF at
+# the load address x08000000 (run address x20000000).
+printf '\177\105\114\106\001\001\001\000\000\000\000\000\000\000\000\000\002\000\050\000\001\000\000\000\000\000\000\010\064\000\000\000\000\000\000\000\000\000\000\000\064\000\040\000\001\000\050\000\000\000\000\000\001\000\000\000\124\000\000\000\000\000\000\040\000\000\000\010\014\000\000\000\034\000\000\000\005\000\000\000\004\000\000\000\061\062\063\064\065\066\067\070\377\377\377\377' > app.elf
+case_ "store at the range's end of a HEX file" 0 'xFD3280E7  app.hex\n' '' '' --model=WORD/MPEG-2 -I --store=end --output=stored.hex app.hex
+printf ':020000040800F2\n:08000000313233343536373854\n:0400100041424344E2\n:04001400E78032FD52\n:00000001FF\n' > expected.hex
+cmp -s stored.hex expected.hex || { echo "FAILED: the HEX file written"; cat stored.hex; failed=1; }
+case_ "a stored HEX file read back" 0 'xFD3280E7  stored.hex\n' '' '' --model=WORD/MPEG-2 -I --range=x08000000+x14 stored.hex
+case_ "a stored HEX file's residue" 0 'x0  stored.hex\n' '' '' --model=WORD/MPEG-2 -I stored.hex
+case_ "store into S-records" 0 'xFD3280E7  app.srec\n' '' '' --model=WORD/MPEG-2 -I --store=end --output=stored.srec app.srec
+case_ "stored S-records read back" 0 'x0  stored.srec\n' '' '' --model=WORD/MPEG-2 -I stored.srec
+case_ "store into a raw file" 0 'xFEFC54F9  eight.bin\n' '' '' --model=WORD/MPEG-2 -B --store=end --output=stored.bin eight.bin
+case_ "a stored raw file read back" 0 'x0  stored.bin\n' '' '' --model=WORD/MPEG-2 -B stored.bin
+case_ "store into an ELF's reserved word" 0 'xFEFC54F9  app.elf\n' '' '' --model=WORD/MPEG-2 -I --range=x08000000+8 --store=end --output=stored.elf app.elf
+case_ "a stored ELF read back" 0 'xFEFC54F9  stored.elf\n' '' '' --model=WORD/MPEG-2 -I --range=x08000000+8 stored.elf
+case_ "a stored ELF's residue" 0 'x0  stored.elf\n' '' '' --model=WORD/MPEG-2 -I stored.elf
+case_ "store outside an ELF's segments into HEX" 0 'xFEFC54F9  app.elf\n' '' '' --model=WORD/MPEG-2 -I --range=x08000000+8 --store=x08000010 --output=from_elf.hex app.elf
+case_ "store outside an ELF's segments" 1 '' "crcwords: app.elf: --store: x8000010 lies in no loadable segment's file bytes, so the ELF file cannot hold it; an --output ending in .hex, .srec or .bin writes the image in that format\n" '' -I --range=x08000000+8 --store=x08000010 --output=refused.elf app.elf
+case_ "store off a word's boundary" 1 '' "crcwords: app.hex: --store: x8000016 is not on a 32-bit word's boundary\n" '' -I --store=x08000016 --output=refused.hex app.hex
+case_ "store inside the range" 1 '' "crcwords: app.hex: --store: x8000004 lies inside the range that the CRC covers\n" '' -I --store=x08000004 --output=refused.hex app.hex
+case_ "store where nothing can be written" 1 '' "crcwords: app.hex: folder/none/x.hex: No such file or directory; nothing was written\n" '' -I --store=end --output=folder/none/x.hex app.hex
+[ ! -e refused.hex ] && [ ! -e refused.elf ] || { echo "FAILED: a refused store left a file"; failed=1; }
+cp app.hex in_place.hex
+case_ "store into the input itself" 0 'xFD3280E7  in_place.hex\n' '' '' --model=WORD/MPEG-2 -I --store=end --output=in_place.hex in_place.hex
+cmp -s in_place.hex expected.hex || { echo "FAILED: the HEX file written in place"; failed=1; }
+case_ "store without an output" 2 '' "crcwords: --store and --output go together, with -I or -B, without -c or --find\n$try" '' -I --store=end app.hex
+case_ "store over two images" 2 '' "crcwords: --store takes one image\n$try" '' -I --store=end --output=x.hex app.hex app.srec
+
 # Names with a line feed, a carriage return or a backslash are escaped, the
 # line begun with a backslash, so that a list reads them back and no name
 # forges a line of its own.
