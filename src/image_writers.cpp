@@ -233,12 +233,13 @@ bool write_raw(const firmware_image& image, const address_range& range, std::uin
 
 std::optional<std::uint64_t> file_offset_of(const firmware_image& image, std::uint64_t address)
 {
-    for (const image_segment& segment : image.segments) {
-        if (segment.bytes.empty() && address >= segment.address && address + 4 <= end_of(segment)) {
-            return segment.file_offset + (address - segment.address);
-        }
+    const auto holding = std::ranges::find_if(image.segments, [address](const image_segment& segment) {
+        return segment.bytes.empty() && address >= segment.address && address + 4 <= end_of(segment);
+    });
+    if (holding == image.segments.end()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return holding->file_offset + (address - holding->address);
 }
 
 bool copy_with_word(std::uint64_t file_size, std::uint64_t offset, const std::array<std::uint8_t, 4>& word,
