@@ -110,8 +110,9 @@ std::string address_text(std::uint64_t address)
     return text.str();
 }
 
-// The format the stored image is written in: the input's, an ELF copied
-// where the word lands in its file bytes; the reason where none will do.
+// The format the stored image is written in: the input's, or for an ELF
+// the format its --output name asks for, else a copy of the ELF where the
+// word lands in its file bytes; the reason where none will do.
 std::variant<written_format, std::string> written_format_of(const options& chosen, const firmware_image& image,
                                                             std::uint64_t address)
 {
@@ -126,11 +127,13 @@ std::variant<written_format, std::string> written_format_of(const options& chose
     case image_format::elf:
         break;
     }
-    if (file_offset_of(image, address)) {
-        return written_format::elf_copy;
-    }
+    // An output named as HEX, S-records or raw bytes is written so, as a
+    // build writes both the ELF file and a HEX file of it.
     if (const auto named = format_named(chosen.output)) {
         return *named;
+    }
+    if (file_offset_of(image, address)) {
+        return written_format::elf_copy;
     }
     return "--store: " + address_text(address) +
            " lies in no loadable segment's file bytes, so the ELF file cannot hold it; an --output ending in "

@@ -378,6 +378,8 @@ case_ "store into an ELF's reserved word" 0 'xFEFC54F9  app.elf\n' '' '' --model
 case_ "a stored ELF read back" 0 'xFEFC54F9  stored.elf\n' '' '' --model=WORD/MPEG-2 -I --range=x08000000+8 stored.elf
 case_ "a stored ELF's residue" 0 'x0  stored.elf\n' '' '' --model=WORD/MPEG-2 -I stored.elf
 case_ "store outside an ELF's segments into HEX" 0 'xFEFC54F9  app.elf\n' '' '' --model=WORD/MPEG-2 -I --range=x08000000+8 --store=x08000010 --output=from_elf.hex app.elf
+case_ "store into an ELF's slot, written as HEX" 0 'xFEFC54F9  app.elf\n' '' '' --model=WORD/MPEG-2 -I --range=x08000000+8 --store=end --output=slot.hex app.elf
+case_ "an ELF's slot written as HEX read back" 0 'x0  slot.hex\n' '' '' --model=WORD/MPEG-2 -I slot.hex
 case_ "store outside an ELF's segments" 1 '' "crcwords: app.elf: --store: x8000010 lies in no loadable segment's file bytes, so the ELF file cannot hold it; an --output ending in .hex, .srec or .bin writes the image in that format\n" '' -I --range=x08000000+8 --store=x08000010 --output=refused.elf app.elf
 case_ "store off a word's boundary" 1 '' "crcwords: app.hex: --store: x8000016 is not on a 32-bit word's boundary\n" '' -I --store=x08000016 --output=refused.hex app.hex
 case_ "store inside the range" 1 '' "crcwords: app.hex: --store: x8000004 lies inside the range that the CRC covers\n" '' -I --store=x08000004 --output=refused.hex app.hex
