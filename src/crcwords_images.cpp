@@ -53,6 +53,12 @@ std::variant<addressed_operand, address_run> read_by_address(const options& chos
                            .reason = refused->reason};
     }
     firmware_image& image = std::get<firmware_image>(read);
+    // A 64-bit ELF's segment may end at 2^64, past every address that a
+    // range can name.
+    if (std::ranges::any_of(image.segments,
+                            [](const image_segment& segment) { return segment.address + segment.size < segment.address; })) {
+        return address_run{.run = {}, .where = name, .reason = "a segment ends past the last 64-bit address"};
+    }
     const std::optional<address_range> range = chosen.range ? chosen.range : image_extent(image);
     if (!range) {
         return address_run{.run = {}, .where = name, .reason = "the image holds no bytes"};

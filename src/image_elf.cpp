@@ -110,7 +110,8 @@ std::variant<elf_header, image_refusal> header_of(std::uint64_t size, const read
         return refused("the ELF header is cut short: " + number(present.size()) + " bytes of " +
                        number(needed));
     };
-    if (present.size() < elf32_layout.header_size) {
+    // The class and the byte order come first: they tell the header's size.
+    if (present.size() < 6) {
         return cut_short(elf32_layout.header_size);
     }
     if (bytes[4] != 1 && bytes[4] != 2) {

@@ -10,9 +10,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -77,17 +79,12 @@ std::string hex_record(std::uint16_t address, const bytes& data)
     return line + "\n";
 }
 
-struct refusal_case {
-    std::string text;
-    std::uint64_t line;
-    std::string reason;
-};
-
-void expect_refusals(const std::vector<refusal_case>& cases)
+// Each text with the line and the reason of its refusal.
+void expect_refusals(const std::vector<std::tuple<std::string, std::uint64_t, std::string>>& cases)
 {
-    for (const refusal_case& refused : cases) {
-        SCOPED_TRACE(refused.text.substr(0, 80));
-        EXPECT_EQ(refusal_of(read_text(refused.text)), std::make_pair(refused.line, refused.reason));
+    for (const auto& [text, line, reason] : cases) {
+        SCOPED_TRACE(text.substr(0, 80));
+        EXPECT_EQ(refusal_of(read_text(text)), std::make_pair(line, reason));
     }
 }
 
@@ -110,24 +107,20 @@ TEST(IntelHex, ReadsDataByItsExtendedAddressesAndTheStart)
     EXPECT_EQ(image.start_address, 0x08000131U);
 }
 
-TEST(IntelHex, AStartSegmentRecordGivesCsAndIpAs32Bits)
-{
-    const firmware_image image = image_of(read_text(":0400000312345678E5\n:00000001FF\nnot read\n"));
-    EXPECT_TRUE(image.segments.empty());
-    EXPECT_EQ(image.start_address, 0x12345678U);
-}
-
+// And a start segment record gives CS:IP as 32 bits; what follows the end record is not read.
 TEST(IntelHex, RecordsInAnyOrderAreJoinedByAddressAndTheSameBytesTwiceAccepted)
 {
     const firmware_image image =
         image_of(read_text(":10002000202122232425262728292A2B2C2D2E2F58\n"
                            ":02010000EEFF10\n"
+                           ":0400000312345678E5\n"
                            ":10000000000102030405060708090A0B0C0D0E0F78\n"
                            ":1000080008090A0B0C0D0E0F1011121314151617F0\n"
                            ":10001000101112131415161718191A1B1C1D1E1F68\n"
-                           ":00000001FF\n"));
+                           ":00000001FF\n"
+                           "not read\n"));
     EXPECT_EQ(segments_of(image), (std::vector<placed_bytes>{{0, counting(0, 0x30)}, {0x100, {0xEE, 0xFF}}}));
-    EXPECT_FALSE(image.start_address);
+    EXPECT_EQ(image.start_address, 0x12345678U);
 }
 
 TEST(IntelHex, RefusalsNameTheLineAndTheReason)
@@ -138,6 +131,8 @@ TEST(IntelHex, RefusalsNameTheLineAndTheReason)
          "address 0x00000011 has 0x12 on line 1 and 0x34 on line 2"},
         {overlapping + ":0100120034B9\n:00000001FF\n", 2,
          "address 0x00000012 has 0x12 on line 1 and 0x34 on line 2"},
+        {":080000000001020304050607DC\n:080004000405060708090A0BB8\n:01000A00AA4B\n:00000001FF\n", 3,
+         "address 0x0000000A has 0x0A on line 2 and 0xAA on line 3"},
         {":0400100012121212A5\n", 1, "checksum 0xA5, expected 0xA4"},
         {":00000001FF\r\n\r\n:0400100012121212A5\n", 0, "accepted"},
         {":020000001234B8\n\n:0400100012121212A5\n", 3, "checksum 0xA5, expected 0xA4"},
@@ -177,12 +172,10 @@ TEST(SRecords, ReadsTheHeaderMixedDataRecordsTheCountAndTheStart)
                            "S9031000EC\n"));
     EXPECT_EQ(image.format, image_format::s_record);
     EXPECT_EQ(image.header, (bytes{'b', 'o', 'o', 't'}));
-    bytes first = counting(0, 8);
-    const bytes more = counting(0x10, 8);
-    first.insert(first.end(), more.begin(), more.end());
-    EXPECT_EQ(
-        segments_of(image),
-        (std::vector<placed_bytes>{{0x1000, first}, {0x021008, counting(8, 8)}, {0x08000000, {0xC0, 0xC1}}}));
+    const bytes joined{0, 1, 2, 3, 4, 5, 6, 7, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
+    EXPECT_EQ(segments_of(image),
+              (std::vector<placed_bytes>{
+                  {0x1000, joined}, {0x021008, counting(8, 8)}, {0x08000000, {0xC0, 0xC1}}}));
     EXPECT_EQ(image.address_bytes, 4U);
     EXPECT_EQ(image.start_address, 0x08000101U);
 }
@@ -238,8 +231,8 @@ struct program_header {
 struct elf_fixture {
     bool wide = false;
     bool big_endian = false;
-    std::uint8_t elf_class = 0;  // 0: the one `wide` says
-    std::uint8_t encoding = 0;   // 0: the one `big_endian` says
+    std::uint8_t elf_class = 0;    // 0: the one `wide` says
+    std::uint8_t encoding = 0;     // 0: the one `big_endian` says
     std::uint64_t entry_size = 0;  // 0: a program header's
     std::uint64_t entries = 4;
     std::size_t length = 0x218;
@@ -250,21 +243,20 @@ struct elf_fixture {
         {4, 0x200, 0, 0, 16, 16},                      // a note
     };
 
-    bytes written() const
+    std::string written() const
     {
-        bytes file(0x218);
+        std::string file(0x218, '\0');
         const auto put = [&](std::size_t at, std::uint64_t value, std::size_t width) {
             for (std::size_t i = 0; i < width; ++i) {
-                file[big_endian ? at + width - 1 - i : at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+                file[big_endian ? at + width - 1 - i : at + i] = static_cast<char>(value >> (8 * i));
             }
         };
         const std::size_t word = wide ? 8 : 4;
         const std::size_t header_size = wide ? 64 : 52;
         const std::size_t stride = wide ? 56 : 32;
-        put(0, 0x7F454C46, 4);
-        file[0] = 0x7F, file[1] = 'E', file[2] = 'L', file[3] = 'F';
-        file[4] = elf_class != 0 ? elf_class : wide ? 2 : 1;
-        file[5] = encoding != 0 ? encoding : big_endian ? 2 : 1;
+        std::copy_n("\177ELF", 4, file.begin());
+        file[4] = static_cast<char>(elf_class != 0 ? elf_class : wide ? 2 : 1);
+        file[5] = static_cast<char>(encoding != 0 ? encoding : big_endian ? 2 : 1);
         file[6] = 1;
         put(16, 2, 2);  // an executable
         put(20, 1, 4);
@@ -283,8 +275,8 @@ struct elf_fixture {
                 field_at += word;
             }
         }
-        std::iota(file.begin() + 0x200, file.begin() + 0x210, std::uint8_t{0xA0});
-        std::iota(file.begin() + 0x210, file.begin() + 0x218, std::uint8_t{0xD0});
+        std::iota(file.begin() + 0x200, file.begin() + 0x210, static_cast<char>(0xA0));
+        std::iota(file.begin() + 0x210, file.begin() + 0x218, static_cast<char>(0xD0));
         file.resize(length);
         return file;
     }
@@ -297,15 +289,16 @@ TEST(Elf, ReadsTheLoadableSegmentsAtTheirPhysicalAddressesInEachClassAndByteOrde
 {
     for (const auto& [wide, big_endian] :
          {std::pair{false, false}, {true, true}, {false, true}, {true, false}}) {
-        SCOPED_TRACE(std::to_string(wide ? 64 : 32) + (big_endian ? " bits, big endian" : " bits, little endian"));
-        const firmware_image image = image_of(read_image_bytes(elf_fixture{wide, big_endian}.written()));
+        SCOPED_TRACE(std::to_string(wide ? 64 : 32) +
+                     (big_endian ? " bits, big endian" : " bits, little endian"));
+        const firmware_image image = image_of(read_text(elf_fixture{wide, big_endian}.written()));
         EXPECT_EQ(image.format, image_format::elf);
         EXPECT_EQ(segments_of(image), firmware_segments);
         EXPECT_EQ(image.start_address, 0x08000101U);
     }
     elf_fixture above_4_gib{true, true};
     above_4_gib.headers[1].physical_address = 0x100000000;
-    const firmware_image image = image_of(read_image_bytes(above_4_gib.written()));
+    const firmware_image image = image_of(read_text(above_4_gib.written()));
     ASSERT_EQ(image.segments.size(), 2U);
     EXPECT_EQ(image.segments[1].address, 0x100000000U);
 }
@@ -313,25 +306,33 @@ TEST(Elf, ReadsTheLoadableSegmentsAtTheirPhysicalAddressesInEachClassAndByteOrde
 TEST(Elf, RefusalsSayWhatDoesNotAddUp)
 {
     const std::vector<std::pair<std::string, std::function<void(elf_fixture&)>>> cases{
-        {"the ELF header is cut short: 40 bytes of 52", [](elf_fixture& elf) { elf.length = 40; }},
-        {"the ELF header is cut short: 60 bytes of 64", [](elf_fixture& elf) { elf.wide = true, elf.length = 60; }},
+        {"the ELF header is cut short: 5 bytes of 52", [](elf_fixture& elf) { elf.length = 5; }},
+        {"the ELF header is cut short: 60 bytes of 64",
+         [](elf_fixture& elf) {
+             elf.wide = true;
+             elf.length = 60;
+         }},
         {"ELF class 3 is neither 32-bit (1) nor 64-bit (2)", [](elf_fixture& elf) { elf.elf_class = 3; }},
         {"ELF data encoding 3 is neither little endian (1) nor big endian (2)",
          [](elf_fixture& elf) { elf.encoding = 3; }},
-        {"e_phentsize 16 is smaller than a program header (32 bytes)", [](elf_fixture& elf) { elf.entry_size = 16; }},
+        {"e_phentsize 16 is smaller than a program header (32 bytes)",
+         [](elf_fixture& elf) { elf.entry_size = 16; }},
         {"the program header table (200 entries of 32 bytes at 0x34) runs past the file's end at 0x218",
          [](elf_fixture& elf) { elf.entries = 200; }},
         {"e_phnum 0xFFFF: the count lies in a section header, which is not read",
          [](elf_fixture& elf) { elf.entries = 0xFFFF; }},
-        {"no program headers: an object file, not a linked program", [](elf_fixture& elf) { elf.entries = 0; }},
+        {"no program headers: an object file, not a linked program",
+         [](elf_fixture& elf) { elf.entries = 0; }},
         {"no loadable segment with bytes in the file",
          [](elf_fixture& elf) { elf.headers[0].type = elf.headers[1].type = 6; }},
         {"segment 0 (256 bytes at 0x210) runs past the file's end at 0x218",
          [](elf_fixture& elf) { elf.headers[0].file_size = 0x100; }},
-        {"segment 0: p_filesz 0x8 exceeds p_memsz 0x4", [](elf_fixture& elf) { elf.headers[0].memory_size = 4; }},
+        {"segment 0: p_filesz 0x8 exceeds p_memsz 0x4",
+         [](elf_fixture& elf) { elf.headers[0].memory_size = 4; }},
         {"segments 0 and 1 overlap at 0x08000008",
          [](elf_fixture& elf) { elf.headers[0].physical_address = 0x08000008; }},
-        {"segments 0 and 1 share the file's bytes at 0x208", [](elf_fixture& elf) { elf.headers[0].offset = 0x208; }},
+        {"segments 0 and 1 share the file's bytes at 0x208",
+         [](elf_fixture& elf) { elf.headers[0].offset = 0x208; }},
         {"segment 1 at 0xFFFFFFF8 runs past the end of the address space",
          [](elf_fixture& elf) { elf.headers[1].physical_address = 0xFFFFFFF8; }},
     };
@@ -339,13 +340,8 @@ TEST(Elf, RefusalsSayWhatDoesNotAddUp)
         SCOPED_TRACE(reason);
         elf_fixture elf;
         change(elf);
-        EXPECT_EQ(refusal_of(read_image_bytes(elf.written())), std::make_pair(std::uint64_t{0}, reason));
+        EXPECT_EQ(refusal_of(read_text(elf.written())), std::make_pair(std::uint64_t{0}, reason));
     }
-}
-
-std::string as_text(const bytes& content)
-{
-    return {content.begin(), content.end()};
 }
 
 // What read_image makes of `content` written to a pipe, then closed.
@@ -353,8 +349,7 @@ read_result read_through_pipe(const std::string& content)
 {
     std::array<int, 2> ends{};
     if (!test_system::make_pipe(ends)) {
-        ADD_FAILURE() << "no pipe";
-        return image_refusal{};
+        return image_refusal{0, "no pipe"};
     }
     EXPECT_EQ(test_system::write_to(ends[1], content.data(), content.size()),
               static_cast<std::ptrdiff_t>(content.size()));
@@ -368,17 +363,16 @@ using ImageFile = FileFixture;
 
 TEST_F(ImageFile, AnElfOnAFileLeavesItsSegmentsThereFromWhereTheDescriptorStands)
 {
-    const input_file file{file_with("lead" + as_text(elf_fixture{}.written()))};
+    const input_file file{file_with("lead" + elf_fixture{}.written())};
     ASSERT_EQ(test_system::seek_to(file.descriptor(), 4), 4);
     const firmware_image image = image_of(read_image(file.descriptor()));
-    ASSERT_EQ(image.segments.size(), 2U);
-    for (std::size_t at = 0; at < 2; ++at) {
-        EXPECT_EQ(image.segments[at].address, firmware_segments[at].first);
-        EXPECT_EQ(image.segments[at].size, firmware_segments[at].second.size());
-        EXPECT_TRUE(image.segments[at].bytes.empty());
-    }
-    EXPECT_EQ(image.segments[0].file_offset, 0x204U);
-    EXPECT_EQ(image.segments[1].file_offset, 0x214U);
+    std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, bool>> in_place;
+    std::transform(
+        image.segments.begin(), image.segments.end(), std::back_inserter(in_place),
+        [](const image_segment& segment) {
+            return std::tuple{segment.address, segment.size, segment.file_offset, segment.bytes.empty()};
+        });
+    EXPECT_EQ(in_place, (decltype(in_place){{0x08000000, 16, 0x204, true}, {0x08000010, 8, 0x214, true}}));
 }
 
 TEST_F(ImageFile, AFileOfManyRecordsIsReadAcrossItsBuffersInAnyOrder)
@@ -390,20 +384,15 @@ TEST_F(ImageFile, AFileOfManyRecordsIsReadAcrossItsBuffersInAnyOrder)
     }
     const input_file file{file_with(backwards + ":00000001FF\n")};
     const firmware_image image = image_of(read_image(file.descriptor()));
-    bytes expected(16000);
-    for (std::size_t at = 0; at < expected.size(); ++at) {
-        expected[at] = static_cast<std::uint8_t>(at);
-    }
-    EXPECT_EQ(segments_of(image), (std::vector<placed_bytes>{{0, expected}}));
+    EXPECT_EQ(segments_of(image), (std::vector<placed_bytes>{{0, counting(0, 16000)}}));
 }
 
 TEST(ImagePipe, AnElfOnAStreamIsReadIntoMemoryAndRecordsAsOnAFile)
 {
-    EXPECT_EQ(segments_of(image_of(read_through_pipe(as_text(elf_fixture{true, true}.written())))),
-              firmware_segments);
+    EXPECT_EQ(segments_of(image_of(read_through_pipe(elf_fixture{true, true}.written()))), firmware_segments);
     EXPECT_EQ(segments_of(image_of(read_through_pipe("S10B10000001020304050607C8\nS9031000EC\n"))),
               (std::vector<placed_bytes>{{0x1000, counting(0, 8)}}));
-    EXPECT_EQ(refusal_of(read_through_pipe(as_text(elf_fixture{}.written()).substr(0, 0x214))),
+    EXPECT_EQ(refusal_of(read_through_pipe(elf_fixture{}.written().substr(0, 0x214))),
               std::make_pair(std::uint64_t{0},
                              std::string("segment 0 (8 bytes at 0x210) runs past the file's end at 0x214")));
 }
