@@ -385,6 +385,9 @@ case_ "store off a word's boundary" 1 '' "crcwords: app.hex: --store: x8000016 i
 case_ "store inside the range" 1 '' "crcwords: app.hex: --store: x8000004 lies inside the range that the CRC covers\n" '' -I --store=x08000004 --output=refused.hex app.hex
 case_ "store where nothing can be written" 1 '' "crcwords: app.hex: folder/none/x.hex: No such file or directory; nothing was written\n" '' -I --store=end --output=folder/none/x.hex app.hex
 [ ! -e refused.hex ] && [ ! -e refused.elf ] || { echo "FAILED: a refused store left a file"; failed=1; }
+printf 'old\n' > kept.hex
+case_ "a store that fails leaves the output as it was" 1 '' "crcwords: app.hex: --store: x8000004 lies inside the range that the CRC covers\n" '' -I --store=x08000004 --output=kept.hex app.hex
+[ "$(cat kept.hex)" = old ] || { echo "FAILED: a failed store changed its output"; failed=1; }
 # Windows does not rename a file over one that is open, as the input is.
 if [ -z "${CRCCALC_WINDOWS:-}" ]; then
     cp app.hex in_place.hex
