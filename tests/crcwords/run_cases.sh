@@ -344,7 +344,9 @@ case_ "binary file at a base address" 0 'xC6033A59  eight.bin\n' '' '' --model=W
 case_ "image: a record's checksum" 1 '' 'crcwords: bad.hex:2: checksum 0xE3, expected 0xE2\n' '' -I bad.hex
 case_ "image: no image" 1 '' 'crcwords: eight.bin: not an ELF, Intel HEX or S-record image\n' '' -I eight.bin
 case_ "image: a range of no byte of it" 1 '' 'crcwords: app.hex: the range x0-x10 holds no byte of the image\n' '' -I --range=x0+x10 app.hex
-case_ "image: a range of no whole words" 2 '' "crcwords: invalid range 'x08000000+x17': 23 bytes, not a whole number of 32-bit words; end it at x8000014 or x8000018\n$try" '' -I --range=x08000000+x17 app.hex
+case_ "image: a range of no whole words" 2 '' "crcwords: invalid range 'x08000000+x17': 23 bytes, not a whole number of 32-bit words; make its length x14 or x18\n$try" '' -I --range=x08000000+x17 app.hex
+case_ "image: an end of no whole words" 2 '' "crcwords: invalid range 'x08000000-x08000017': 23 bytes, not a whole number of 32-bit words; end it at x8000014 or x8000018\n$try" '' -I --range=x08000000-x08000017 app.hex
+case_ "image: an end past the last address" 2 '' "crcwords: invalid range 'xFFFFFFFE-xFFFFFFFF': 1 byte, not a whole number of 32-bit words; give it as START+LENGTH, a whole number of words\n$try" '' -I --range=xFFFFFFFE-xFFFFFFFF app.hex
 case_ "image: an empty range" 2 '' "crcwords: invalid range 'x10-x10': it holds no address\n$try" '' -I --range=x10-x10 app.hex
 case_ "image with each" 2 '' "crcwords: -I cannot be used with -e or -t\n$try" '' -I -e app.hex
 case_ "find over an image" 0 '-w 32 --reverse-in=none -s xFFFFFFFF\n--model=WORD/MPEG-2\n' '' '' --find=xFD3280E7 --poly=x4C11DB7 -I app.hex
