@@ -393,9 +393,9 @@ std::span<const option_entry, option_count> option_table()
 
 const option_entry* entry_of(int letter)
 {
-    const auto entries = option_table();
-    const auto found = std::ranges::find_if(entries, [letter](const option_entry& entry) { return entry.letter == letter; });
-    return found == entries.end() ? nullptr : &*found;
+    const auto* const found =
+        std::ranges::find_if(entries, [letter](const option_entry& entry) { return entry.letter == letter; });
+    return found == entries.end() ? nullptr : found;
 }
 
 const char* short_option_letters()
