@@ -52,7 +52,7 @@ std::variant<addressed_operand, address_run> read_by_address(const options& chos
                            .where = refused->line == 0 ? name : name + ':' + std::to_string(refused->line),
                            .reason = refused->reason};
     }
-    firmware_image& image = std::get<firmware_image>(read);
+    auto& image = std::get<firmware_image>(read);
     // A 64-bit ELF's segment may end at 2^64, past every address that a
     // range can name.
     if (std::ranges::any_of(image.segments,

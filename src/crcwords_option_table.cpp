@@ -98,7 +98,7 @@ taken take_xor_out(const std::string& value, parse_state& parsed)
 {
     std::optional<std::uint32_t> xor_out;
     given<&configuration_given::xor_out>(parsed);
-    const taken refused = number_into(xor_out, value, "invalid --xor-out value");
+    taken refused = number_into(xor_out, value, "invalid --xor-out value");
     parsed.chosen.unit.xor_out = xor_out.value_or(0);
     return refused;
 }

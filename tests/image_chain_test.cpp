@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,9 +53,9 @@ image_segment segment_of(std::uint64_t address, std::vector<std::uint8_t> bytes)
 TEST(ImageChain, EqualsTheRangeWrittenOutInFull)
 {
     std::mt19937 random{20261224};
-    const char* const reversals[] = {"word", "none", "byte", "half"};
-    const input_reversal modes[] = {input_reversal::word, input_reversal::none, input_reversal::byte,
-                                    input_reversal::half};
+    constexpr std::array<const char*, 4> reversals{"word", "none", "byte", "half"};
+    constexpr std::array<input_reversal, 4> modes{input_reversal::word, input_reversal::none, input_reversal::byte,
+                                                  input_reversal::half};
     for (int round = 0; round != 200; ++round) {
         firmware_image image;
         std::uint64_t address = 0x08000000U + random() % 7;
@@ -67,15 +68,15 @@ TEST(ImageChain, EqualsTheRangeWrittenOutInFull)
         }
         const std::uint64_t begin = image.segments.front().address - 8 + random() % 16;
         const address_range range{begin, begin + 4 * (random() % 40)};
-        const unsigned mode = static_cast<unsigned>(random() % 4);
+        const auto mode = static_cast<unsigned>(random() % 4);
         const bool big_endian = random() % 2 == 0;
         const std::uint8_t fill = random() % 2 == 0 ? 0xFF : 0x00;
-        const word_chain chain{builtin_generator(32), big_endian, modes[mode]};
+        const word_chain chain{builtin_generator(32), big_endian, modes.at(mode)};
         SCOPED_TRACE("round " + std::to_string(round));
         const file_run run = crc_of_image_range(chain, image, -1, range, fill, 0xFFFFFFFF);
         EXPECT_EQ(run.error, file_error::none);
         EXPECT_EQ(run.words, range.size() / 4);
-        EXPECT_EQ(run.crc, unit_register(32, 0x04C11DB7, 0xFFFFFFFF, reversals[mode],
+        EXPECT_EQ(run.crc, unit_register(32, 0x04C11DB7, 0xFFFFFFFF, reversals.at(mode),
                                          flat_words(image, range, fill, big_endian)));
     }
 }
