@@ -235,16 +235,14 @@ std::uint32_t in_the_reflected_domain(unsigned width, std::uint32_t register_sta
     return reversed(reflected, width);
 }
 
-// A build configured with CRCCALC_PORTABLE_KERNEL runs the portable kernel
-// alone, for measuring it in whole programs.
-bool has_avx2()
+// The AVX2 kernel on the chain of one of the calculator's generators.
+std::uint32_t avx2_chain(unsigned width, std::uint32_t register_state, const char* bytes, std::size_t words)
 {
-#ifdef CRCCALC_PORTABLE_KERNEL
-    return false;
-#else
-    static const bool supported = __builtin_cpu_supports("avx2") != 0;
-    return supported;
-#endif
+    return with_model(width, [&]<class Model>(Model) {
+        return in_the_reflected_domain(Model::width, register_state, [&](std::uint32_t reflected) {
+            return avx2_kernel<Model>(reflected, bytes, words);
+        });
+    });
 }
 
 // Any other generator goes a word at a time through tables of byte steps,
@@ -290,17 +288,30 @@ std::uint32_t crc_of_words_portable(unsigned width, std::uint32_t register_state
     });
 }
 
+// A build configured with CRCCALC_PORTABLE_KERNEL runs the portable kernel
+// alone, for measuring it in whole programs.
+bool avx2_kernel_built()
+{
+#ifdef CRCCALC_PORTABLE_KERNEL
+    return false;
+#else
+    return true;
+#endif
+}
+
+lanes_kernel active_lanes_kernel()
+{
+    static const lanes_kernel active =
+        avx2_kernel_built() && __builtin_cpu_supports("avx2") != 0 ? lanes_kernel::avx2 : lanes_kernel::portable;
+    return active;
+}
+
 bool crc_of_words_avx2(unsigned width, std::uint32_t& register_state, const char* bytes, std::size_t words)
 {
-    // cppcheck-suppress knownConditionTrueFalse ; always so in a build of the portable kernel alone
-    if (!has_avx2()) {
+    if (active_lanes_kernel() != lanes_kernel::avx2) {
         return false;
     }
-    register_state = with_model(width, [&]<class Model>(Model) {
-        return in_the_reflected_domain(Model::width, register_state, [&](std::uint32_t reflected) {
-            return avx2_kernel<Model>(reflected, bytes, words);
-        });
-    });
+    register_state = avx2_chain(width, register_state, bytes, words);
     return true;
 }
 
@@ -310,8 +321,11 @@ std::uint32_t crc_of_words(const crc_generator& generator, std::uint32_t registe
     if (!is_builtin(generator)) {
         return table_chain(generator, register_state, bytes, words);
     }
-    if (crc_of_words_avx2(generator.width, register_state, bytes, words)) {
-        return register_state;
+    switch (active_lanes_kernel()) {
+    case lanes_kernel::avx2:
+        return avx2_chain(generator.width, register_state, bytes, words);
+    case lanes_kernel::portable:
+        break;
     }
     return crc_of_words_portable(generator.width, register_state, bytes, words);
 }

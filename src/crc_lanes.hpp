@@ -24,6 +24,14 @@ inline std::uint32_t word_at(const char* bytes)
 std::uint32_t crc_of_words(const crc_generator& generator, std::uint32_t register_state, const char* bytes,
                            std::size_t words);
 
+// The kernel that crc_of_words runs the calculator's generators on: the
+// AVX2 one where the build has it and the processor runs it, else the
+// portable one. A build configured with CRCCALC_PORTABLE_KERNEL has the
+// portable one alone.
+enum class lanes_kernel : std::uint8_t { portable, avx2 };
+lanes_kernel active_lanes_kernel();
+bool avx2_kernel_built();
+
 // The kernels themselves, for the tests: the portable one, and the AVX2 one
 // where the processor has it (false otherwise, the result untouched).
 std::uint32_t crc_of_words_portable(unsigned width, std::uint32_t register_state, const char* bytes,

@@ -286,8 +286,9 @@ void for_each_index_in_parallel(std::size_t count, unsigned workers, std::size_t
 // bytes it put in the block; 0 at the end), computes each block's piece with
 // `work` on `workers` threads in all, this one among them, and hands the
 // pieces to `join` in stream order. Blocks and threads are taken as the
-// stream comes, at most two blocks per thread. What any stage throws ends
-// the others and is thrown again here.
+// stream comes, at most two blocks per thread; memory refused for a block
+// beyond the first only means fewer blocks in flight. What any stage
+// throws ends the others and is thrown again here.
 void for_each_block_in_parallel(unsigned workers, std::size_t block_bytes,
                                 const std::function<std::size_t(std::span<char> block)>& fill,
                                 const std::function<chain_piece(std::span<char> block)>& work,

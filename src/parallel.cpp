@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -103,22 +102,42 @@ namespace {
 // Blocks are numbered in stream order; block n lives in slot n mod the
 // capacity, which is filled again only once its last block has been joined.
 // A slot's memory is taken when the slot is first used, so that a short
-// stream costs one block whatever the number of workers. A failure on any
-// thread closes the ring and is thrown again to the reading thread.
+// stream costs one block whatever the number of workers; memory refused for
+// a further slot leaves the ring with the slots it has, as a refused thread
+// leaves the work to fewer threads. A failure on any thread closes the ring
+// and is thrown again to the reading thread.
 class block_ring {
 public:
-    block_ring(std::size_t capacity, std::size_t block_bytes) : slots_(capacity), block_bytes_(block_bytes) {}
+    block_ring(std::size_t capacity, std::size_t block_bytes)
+        : slots_(capacity), capacity_(capacity), block_bytes_(block_bytes)
+    {
+    }
 
     // For the reading thread: whether every slot holds a block not yet joined.
-    bool full() const { return next_to_fill_ - next_to_join_ == slots_.size(); }
+    bool full() const { return next_to_fill_ - next_to_join_ == capacity_; }
     bool all_joined() const { return next_to_join_ == next_to_fill_; }
 
-    // The slot of the next block, for the reading thread to fill.
+    // The slot of the next block, for the reading thread to fill; empty
+    // where the memory of a further slot was refused: the ring is then cut
+    // to the slots it has, and the next block waits for room in them.
+    // Without the memory of one block the stream cannot be read, and the
+    // refusal is thrown.
     std::span<char> next_block()
     {
         std::vector<char>& bytes = slot_of(next_to_fill_).bytes;
         if (bytes.empty()) {
-            bytes.resize(block_bytes_);
+            try {
+                bytes.resize(block_bytes_);
+            } catch (const std::bad_alloc&) {
+                if (next_to_fill_ == 0) {
+                    throw;
+                }
+                // Slots are first used in order, so the blocks in flight are
+                // those below this one, and they stay in their slots.
+                const std::scoped_lock lock{mutex_};
+                capacity_ = next_to_fill_;
+                return {};
+            }
         }
         return bytes;
     }
@@ -129,7 +148,7 @@ public:
         const std::scoped_lock lock{mutex_};
         throw_failure();
         slot_of(next_to_fill_).length = length;
-        waiting_.push_back(next_to_fill_++);
+        ++next_to_fill_;
         work_ready_.notify_one();
     }
 
@@ -137,7 +156,7 @@ public:
     bool needs_worker()
     {
         const std::scoped_lock lock{mutex_};
-        return waiting_.size() > idle_;
+        return next_to_fill_ - next_to_take_ > idle_;
     }
 
     // The next block to work on, waiting for one; none once the ring is closed.
@@ -145,7 +164,7 @@ public:
     {
         std::unique_lock lock{mutex_};
         ++idle_;
-        work_ready_.wait(lock, [this] { return !waiting_.empty() || closed_; });
+        work_ready_.wait(lock, [this] { return next_to_take_ != next_to_fill_ || closed_; });
         --idle_;
         return next_waiting();
     }
@@ -219,17 +238,15 @@ private:
         bool done = false;
     };
 
-    slot& slot_of(std::size_t number) { return slots_[number % slots_.size()]; }
-    const slot& slot_of(std::size_t number) const { return slots_[number % slots_.size()]; }
+    slot& slot_of(std::size_t number) { return slots_[number % capacity_]; }
+    const slot& slot_of(std::size_t number) const { return slots_[number % capacity_]; }
 
     std::optional<std::size_t> next_waiting()
     {
-        if (waiting_.empty()) {
+        if (next_to_take_ == next_to_fill_) {
             return std::nullopt;
         }
-        const std::size_t number = waiting_.front();
-        waiting_.pop_front();
-        return number;
+        return next_to_take_++;
     }
 
     std::optional<chain_piece> collected()
@@ -253,15 +270,19 @@ private:
     void close_locked()
     {
         closed_ = true;
-        waiting_.clear();
+        next_to_take_ = next_to_fill_;
         work_ready_.notify_all();
     }
 
     std::vector<slot> slots_;
+    std::size_t capacity_;  // the slots in use, changed by the reading thread under the lock
     std::size_t block_bytes_;
-    std::size_t next_to_fill_ = 0;  // the reading thread's alone
-    std::size_t next_to_join_ = 0;
-    std::deque<std::size_t> waiting_;
+    // Blocks are taken in the order they are handed out, so those that wait
+    // are the numbers from next_to_take_ to next_to_fill_: a queue that
+    // needs no memory, which may be short by the time it would grow.
+    std::size_t next_to_fill_ = 0;  // changed by the reading thread alone, under the lock
+    std::size_t next_to_join_ = 0;  // the reading thread's alone
+    std::size_t next_to_take_ = 0;
     std::size_t idle_ = 0;
     bool closed_ = false;
     std::exception_ptr failure_;
@@ -325,7 +346,11 @@ void for_each_block_in_parallel(unsigned workers, std::size_t block_bytes,
             make_room();
             continue;
         }
-        const std::size_t length = fill(ring.next_block());
+        const std::span<char> block = ring.next_block();
+        if (block.empty()) {
+            continue;
+        }
+        const std::size_t length = fill(block);
         if (length == 0) {
             break;
         }

@@ -36,3 +36,10 @@ input_file::~input_file()
         close_descriptor(descriptor_);
     }
 }
+
+positioned_reads::~positioned_reads()
+{
+    if (owned_) {
+        close_descriptor(descriptor_);
+    }
+}

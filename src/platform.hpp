@@ -27,9 +27,30 @@ void prepare_standard_streams(output_line_ends line_ends);
 std::ptrdiff_t read_retrying(int descriptor, char* data, std::size_t size);
 
 // Reads at most `size` bytes at `offset` of a regular file, leaving its
-// position alone, so that threads can share the descriptor; retries a read
-// interrupted by a signal. Returns the count, 0 at the end, or -1 with errno.
+// position alone; retries a read interrupted by a signal. Returns the count,
+// 0 at the end, or -1 with errno. Threads that read one file at once share
+// the descriptor of a positioned_reads.
 std::ptrdiff_t read_at(int descriptor, char* data, std::size_t size, std::uint64_t offset);
+
+// The descriptor that the threads of one reading of the regular file on
+// `descriptor` make their positioned reads on: the descriptor itself on
+// POSIX systems; on Windows, where a positioned read moves the position
+// until it puts it back, so that reads at once would put back each other's,
+// one of its own to the same file, whose position no other reader sees (or
+// the descriptor itself, where the system gives none).
+class positioned_reads {
+public:
+    explicit positioned_reads(int descriptor);
+    positioned_reads(const positioned_reads&) = delete;
+    positioned_reads& operator=(const positioned_reads&) = delete;
+    ~positioned_reads();
+
+    int descriptor() const { return descriptor_; }
+
+private:
+    int descriptor_;
+    bool owned_ = false;
+};
 
 // Reads until `into` is full or the stream has ended, setting `ended` at its
 // end or at a failed read, whose errno goes to `read_error`; the count.

@@ -10,7 +10,24 @@
 #include <cerrno>
 #include <thread>
 
-void prepare_standard_streams(output_line_ends /*line_ends*/) {}
+// A standard descriptor that is closed would be the next file opened, and
+// reading standard input or writing standard output would then read or write
+// that file. /dev/null opened the wrong way round occupies it instead: a read
+// of it fails with EBADF, as a read of a closed descriptor does, and so does
+// a write.
+void prepare_standard_streams(output_line_ends /*line_ends*/)
+{
+    for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(standard, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        const int occupying = ::open("/dev/null", standard == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (occupying >= 0 && occupying != standard) {
+            static_cast<void>(::dup2(occupying, standard));
+            static_cast<void>(::close(occupying));
+        }
+    }
+}
 
 std::ptrdiff_t read_retrying(int descriptor, char* data, std::size_t size)
 {
@@ -36,6 +53,9 @@ std::ptrdiff_t read_at(int descriptor, char* data, std::size_t size, std::uint64
         }
     }
 }
+
+// pread leaves the position alone, so that threads can share the descriptor.
+positioned_reads::positioned_reads(int descriptor) : descriptor_(descriptor) {}
 
 int open_for_reading(const char* name)
 {

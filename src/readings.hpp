@@ -76,14 +76,15 @@ inline std::uint64_t range_length(std::uint64_t bytes, unsigned workers, std::ui
 
 // A regular file from where its descriptor stands, cut into the ranges that
 // the format covers; each range's piece starts from state 0 but the first,
-// which may begin the chain.
+// which may begin the chain. The threads read through a positioned_reads.
 template <class Format>
 reading read_in_ranges(const word_chain& chain, int descriptor, const file_shape& shape, unsigned workers,
                        std::uint64_t range_bytes, typename Format::register_type register_state)
 {
     using Model = typename Format::model;
     reading outcome;
-    const auto covered = Format::covered(descriptor, shape, outcome.read_error);
+    const positioned_reads reads{descriptor};
+    const auto covered = Format::covered(reads.descriptor(), shape, outcome.read_error);
     if (!covered) {
         return outcome;
     }
@@ -97,7 +98,7 @@ reading read_in_ranges(const word_chain& chain, int descriptor, const file_shape
             const std::uint64_t begin = covered->begin + index * length;
             const byte_range range{begin, std::min(covered->end, begin + length), covered->limit, true};
             piece_sink<Model> sink{chain};
-            ranges[index] = Format::read(descriptor, range, index == 0, sink, buffer);
+            ranges[index] = Format::read(reads.descriptor(), range, index == 0, sink, buffer);
         });
     piece_joiner<Model> joiner{chain.generator, register_state};
     for (const reading& range : ranges) {
@@ -114,7 +115,7 @@ reading read_in_ranges(const word_chain& chain, int descriptor, const file_shape
     const auto leftover =
         static_cast<std::size_t>(std::min<std::uint64_t>(shape.size - covered->limit, tail.size()));
     if (leftover != 0) {
-        const std::ptrdiff_t got = read_at(descriptor, tail.data(), leftover, covered->limit);
+        const std::ptrdiff_t got = read_at(reads.descriptor(), tail.data(), leftover, covered->limit);
         if (got != static_cast<std::ptrdiff_t>(leftover)) {
             outcome.read_error = got < 0 ? errno : changed_while_read;
         }

@@ -101,4 +101,11 @@ TEST(CrcLanes, CheckValues)
     }
 }
 
+// The dispatcher takes the vector kernel wherever the processor runs it.
+TEST(CrcLanes, TheVectorKernelRunsWhereTheProcessorHasIt)
+{
+    const bool vector = avx2_kernel_built() && __builtin_cpu_supports("avx2") != 0;
+    EXPECT_EQ(active_lanes_kernel(), vector ? lanes_kernel::avx2 : lanes_kernel::portable);
+}
+
 }  // namespace

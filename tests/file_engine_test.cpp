@@ -453,8 +453,16 @@ TEST_F(FileEngine, ConfiguredChainsInRangesAndStreamsEqualTheUnit)
     }
 }
 
+// Whether nothing is left to read on the descriptor.
+bool at_end(int descriptor)
+{
+    char byte = 0;
+    return read_retrying(descriptor, &byte, 1) == 0;
+}
+
 // A descriptor that has been read from already, as a shared standard input
-// may have been, is read on from where it stands.
+// may have been, is read on from where it stands, and is left at the file's
+// end, as a reading in order leaves it.
 TEST_F(FileEngine, RangesBeginWhereTheDescriptorStands)
 {
     const std::string name = file_with("x1 " + bytes_of({0x12345678, 0x9ABCDEF0}, 0));
@@ -463,12 +471,76 @@ TEST_F(FileEngine, RangesBeginWhereTheDescriptorStands)
     EXPECT_EQ(outcome_of(crc_of_binary_file(word_chain{builtin_generator(32)}, file.descriptor(), 0x5A,
                                             in_ranges(2, 4))),
               (outcome{chained<crc32_model>(0x5A, {0x12345678, 0x9ABCDEF0}), file_error::none, 0}));
+    EXPECT_TRUE(at_end(file.descriptor()));
     const std::string text = file_with("garbage xFFFF0000 x12345678 x9ABCDEF0");
     const input_file data{text};
     ASSERT_EQ(test_system::seek_to(data.descriptor(), 8), 8);
     EXPECT_EQ(
         outcome_of(crc_of_data_file(word_chain{builtin_generator(16)}, data.descriptor(), in_ranges(2, 3))),
         (outcome{0xBB63, file_error::none, 0}));
+    EXPECT_TRUE(at_end(data.descriptor()));
+}
+
+// A positioned read leaves the descriptor where it stood, for whoever reads
+// it in order next, and a failed one tells the system's reason.
+TEST_F(FileEngine, ReadAtLeavesThePositionAlone)
+{
+    const input_file file{file_with("0123456789")};
+    ASSERT_EQ(test_system::seek_to(file.descriptor(), 3), 3);
+    std::array<char, 4> bytes{};
+    ASSERT_EQ(read_at(file.descriptor(), bytes.data(), 4, 6), 4);
+    EXPECT_EQ(std::string(bytes.data(), 4), "6789");
+    ASSERT_EQ(read_retrying(file.descriptor(), bytes.data(), 2), 2);
+    EXPECT_EQ(std::string(bytes.data(), 2), "34");
+    EXPECT_EQ(read_at(file.descriptor(), bytes.data(), 4, 10), 0);
+
+    const int closed = test_system::duplicate(file.descriptor());
+    test_system::close_descriptor(closed);
+    errno = 0;
+    EXPECT_EQ(read_at(closed, bytes.data(), 4, 0), -1);
+    EXPECT_EQ(errno, EBADF);
+}
+
+// A standard input closed when the program starts is taken up, so that no
+// file opened later becomes standard input, and reading it fails.
+TEST_F(FileEngine, AClosedStandardInputIsTakenUpAtTheStart)
+{
+    const std::string name = file_with("x1 x2");
+    const int saved = test_system::duplicate(0);
+    test_system::close_descriptor(0);
+    prepare_standard_streams(output_line_ends::lf);
+    const input_file file{name};
+    std::array<char, 4> bytes{};
+    errno = 0;
+    const std::ptrdiff_t count = read_retrying(0, bytes.data(), bytes.size());
+    const int reason = errno;
+    test_system::duplicate_onto(saved, 0);
+    test_system::close_descriptor(saved);
+    EXPECT_NE(file.descriptor(), 0);
+    EXPECT_EQ(count, -1);
+    EXPECT_EQ(reason, EBADF);
+}
+
+// A device is no file on Windows, where a reserved name opens one in every
+// folder; on POSIX systems a device is read as it reads.
+TEST_F(FileEngine, ADeviceIsAFileOnlyOnPosixSystems)
+{
+#ifdef _WIN32
+    for (const char* name : {"nul", "aux"}) {
+        SCOPED_TRACE(name);
+        const input_file device{name};
+        EXPECT_FALSE(device.is_open());
+        EXPECT_EQ(device.open_error(), ENODEV);
+    }
+    // Where a reserved name with an extension names the device too, it is
+    // refused as well; where it does not, there is no such file.
+    EXPECT_FALSE(input_file{"aux.bin"}.is_open());
+#else
+    const input_file device{"/dev/null"};
+    ASSERT_TRUE(device.is_open());
+    EXPECT_EQ(outcome_of(crc_of_binary_file(word_chain{builtin_generator(32)}, device.descriptor(), 0x5A)),
+              (outcome{0x5A, file_error::none, 0}));
+#endif
 }
 
 // A token longer than a worker's range buffer crosses several ranges, each

@@ -1,7 +1,7 @@
 #pragma once
 
 // The few system calls the unit tests make themselves, on POSIX systems and
-// on Windows: pipes, writes, closes, seeks and the process number.
+// on Windows: pipes, writes, closes, duplicates, seeks and the process number.
 
 #include <array>
 #include <cstddef>
@@ -30,6 +30,14 @@ inline void close_descriptor(int descriptor)
 {
     _close(descriptor);
 }
+inline int duplicate(int descriptor)
+{
+    return _dup(descriptor);
+}
+inline int duplicate_onto(int descriptor, int onto)
+{
+    return _dup2(descriptor, onto);
+}
 inline std::int64_t seek_to(int descriptor, std::int64_t offset)
 {
     return _lseeki64(descriptor, offset, SEEK_SET);
@@ -50,6 +58,14 @@ inline std::ptrdiff_t write_to(int descriptor, const char* data, std::size_t siz
 inline void close_descriptor(int descriptor)
 {
     close(descriptor);
+}
+inline int duplicate(int descriptor)
+{
+    return dup(descriptor);
+}
+inline int duplicate_onto(int descriptor, int onto)
+{
+    return dup2(descriptor, onto);
 }
 inline std::int64_t seek_to(int descriptor, std::int64_t offset)
 {

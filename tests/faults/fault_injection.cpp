@@ -7,13 +7,18 @@
 //   CRCCALC_FAULT_THREADS=K       pthread_create fails (EAGAIN) once K threads were made
 //   CRCCALC_FAULT_PREAD_END=N     pread finds the file's end at offset N, as if cut there
 //   CRCCALC_FAULT_PREAD_EIO=N     a pread that covers offset N fails with EIO
+//   CRCCALC_FAULT_PREAD_EINTR=N   the first pread that covers offset N is
+//                                 interrupted by a signal (EINTR)
 //   CRCCALC_FAULT_PREAD_APPEND=T  the first pread appends T to its file
 //   CRCCALC_FAULT_READ_PIECES=A,B reads of standard input bring at most A,
 //                                 then B bytes, and so on in turn
+//   CRCCALC_FAULT_FROZEN_TIMES=1  fstat tells the same times of every file,
+//                                 as a coarse clock may, whatever is written
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +66,8 @@ ssize_t faulty_pread(const char* name, int descriptor, void* data, std::size_t s
     static const auto real = next_definition<pread_function>(name);
     static const long long end = setting("CRCCALC_FAULT_PREAD_END");
     static const long long failing = setting("CRCCALC_FAULT_PREAD_EIO");
+    static const long long interrupted = setting("CRCCALC_FAULT_PREAD_EINTR");
+    static std::atomic<bool> interrupting{interrupted >= 0};
     static const char* const appended = std::getenv("CRCCALC_FAULT_PREAD_APPEND");
     static std::atomic<bool> appending{appended != nullptr};
     if (appending.exchange(false)) {
@@ -72,8 +79,15 @@ ssize_t faulty_pread(const char* name, int descriptor, void* data, std::size_t s
             close(file);
         }
     }
-    if (failing >= 0 && offset <= failing && failing < offset + static_cast<off_t>(size)) {
+    const auto covers = [offset, size](long long at) {
+        return at >= 0 && offset <= at && at < offset + static_cast<off_t>(size);
+    };
+    if (covers(failing)) {
         errno = EIO;
+        return -1;
+    }
+    if (covers(interrupted) && interrupting.exchange(false)) {
+        errno = EINTR;
         return -1;
     }
     if (end >= 0) {
@@ -116,6 +130,19 @@ ssize_t pread(int descriptor, void* data, std::size_t size, off_t offset)
 ssize_t pread64(int descriptor, void* data, std::size_t size, off_t offset)
 {
     return faulty_pread("pread64", descriptor, data, size, offset);
+}
+
+int fstat(int descriptor, struct stat* status)
+{
+    using function = int (*)(int, struct stat*);
+    static const auto real = next_definition<function>("fstat");
+    static const bool frozen = setting("CRCCALC_FAULT_FROZEN_TIMES") > 0;
+    const int result = real(descriptor, status);
+    if (result == 0 && frozen) {
+        status->st_mtim = {1000000000, 0};
+        status->st_ctim = {1000000000, 0};
+    }
+    return result;
 }
 
 ssize_t read(int descriptor, void* data, std::size_t size)

@@ -42,6 +42,9 @@ while [ "$limit" -le 160000 ]; do
     result "$big_txt" big.txt
     run "cat big.bin | '$crcwords' -s xFFFFFFFF -B -"
     result "$big_pipe" -
+    # Blocks of a stream beyond what memory holds only mean fewer in flight.
+    run "cat big.bin | '$crcwords' -j 128 -s xFFFFFFFF -B -"
+    grep -qxF "$big_pipe" out || fail "a pipe with -j 128: $(cat out err | head -c 300)"
     run "printf 'x0 1 2 3' | '$crcwords' -j 4096 -f"
     result 'x3F27ACD3  -' -
     run "'$crccalc' < answers.txt"

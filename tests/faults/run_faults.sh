@@ -71,6 +71,10 @@ check "binary file cut at a range's border" 1 '' "$(changed big.bin)" "$f CRCCAL
 cp big.bin grown.bin && cp big.txt grown.txt
 check "binary file grown" 1 '' "$(changed grown.bin)" "$f CRCCALC_FAULT_PREAD_APPEND=abcd '$c' -B grown.bin"
 check "data file grown" 1 '' "$(changed grown.txt)" "$f CRCCALC_FAULT_PREAD_APPEND=' x1' '$c' -f grown.txt"
+# Times that stand still, as those of a coarse clock, do not hide a file that grew.
+cp big.txt frozen.txt
+check "data file grown, its times still" 1 '' "$(changed frozen.txt)" \
+    "$f CRCCALC_FAULT_FROZEN_TIMES=1 CRCCALC_FAULT_PREAD_APPEND=' x1' '$c' -f frozen.txt"
 dialogue() { printf '%s\n1\nbig.txt\n2\n' "$1" > answers.txt; echo "$f CRCCALC_FAULT_PREAD_END=5000001 '$crccalc' < answers.txt | grep -a -o -e 'CRC:.*' -e 'ERROR.*' -e 'Soubor.*'"; }
 check "the dialogue's CRC-32 file cut short" 0 'Soubor nenalezen big.txt !!!\n' '' "$(dialogue 3)"
 check "the dialogue's CRC-16 file cut short" 0 'ERROR 1: File doesnt exist !!!\n' '' "$(dialogue 2)"
@@ -82,6 +86,8 @@ check "a read error in the last bytes" 1 '' 'crcwords: tailed.bin: Input/output 
     "$f CRCCALC_FAULT_PREAD_EIO=12582913 '$c' -j 4 --pad=xFF -B tailed.bin"
 check "a file cut in its last bytes" 1 '' "$(changed tailed.bin)" \
     "$f CRCCALC_FAULT_PREAD_END=12582913 '$c' -j 4 --pad=xFF -B tailed.bin"
+check "a read interrupted by a signal" 0 "$big_bin\n" '' \
+    "$f CRCCALC_FAULT_PREAD_EINTR=7000000 '$c' -s xFFFFFFFF -B big.bin"
 check "binary read error in a range" 1 '' 'crcwords: big.bin: Input/output error\n' "$f CRCCALC_FAULT_PREAD_EIO=7000000 '$c' -B big.bin"
 check "data read error in a range" 1 '' 'crcwords: big.txt: Input/output error\n' "$f CRCCALC_FAULT_PREAD_EIO=7000000 '$c' -f big.txt"
 
@@ -104,8 +110,13 @@ check "a helper without its buffer" 0 "$big_bin\n" '' \
 check "a data helper without its buffer" 0 "$big_txt\n" '' \
     "$f CRCCALC_FAULT_MALLOC_FROM=131072 CRCCALC_FAULT_MALLOC_SKIP=3 '$c' -f big.txt"
 check "no stream block" 1 '' "$(nomem -)" \
-    "cat big.bin | $f CRCCALC_FAULT_MALLOC_FROM=65536 CRCCALC_FAULT_MALLOC_SKIP=3 '$c' -j 4 -B -"
+    "cat big.bin | $f CRCCALC_FAULT_MALLOC_FROM=65536 '$c' -j 4 -B -"
 check "no data stream block" 1 '' "$(nomem -)" \
+    "cat big.txt | $f CRCCALC_FAULT_MALLOC_FROM=65536 '$c' -j 4 -f -"
+# A further block that cannot be had only means fewer blocks in flight.
+check "a further stream block refused" 0 "${big_bin%  *}  -\n" '' \
+    "cat big.bin | $f CRCCALC_FAULT_MALLOC_FROM=65536 CRCCALC_FAULT_MALLOC_SKIP=3 '$c' -s xFFFFFFFF -j 4 -B -"
+check "a further data stream block refused" 0 "${big_txt%  *}  -\n" '' \
     "cat big.txt | $f CRCCALC_FAULT_MALLOC_FROM=65536 CRCCALC_FAULT_MALLOC_SKIP=3 '$c' -j 4 -f -"
 check "the dialogue without memory" 0 'Soubor nenalezen big.txt !!!\nCRC:x2846BE9E\n' '' \
     "printf '3\n1\nbig.txt\n1\n3\n1\nsmall.txt\n2\n' | $f CRCCALC_FAULT_MALLOC_FROM=131072 '$crccalc' | grep -a -o -e 'CRC:.*' -e 'Soubor.*'"
