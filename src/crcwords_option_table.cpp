@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sstream>
 
 namespace {
 
@@ -131,27 +130,7 @@ taken take_range(const std::string& value, parse_state& parsed)
     }
     const address_range range{*start, end};
     if (range.size() % 4 != 0) {
-        // The nearest whole words, as the range was written: ends or lengths.
-        const std::uint64_t shorter = range.size() - range.size() % 4;
-        std::ostringstream message;
-        message << "invalid range '" << value << "': " << range.size() << (range.size() == 1 ? " byte" : " bytes")
-                << ", not a whole number of 32-bit words; ";
-        std::ostringstream choices;
-        bool first = true;
-        for (const std::uint64_t length : {shorter, shorter + 4}) {
-            const std::uint64_t shown = by_length ? length : *start + length;
-            if (length != 0 && shown <= 0xFFFFFFFFU) {
-                choices << (first ? "" : " or ");
-                print_number(static_cast<std::uint32_t>(shown), 32, 'x', choices);
-                first = false;
-            }
-        }
-        if (first) {
-            message << "give it as START+LENGTH, a whole number of words";
-        } else {
-            message << (by_length ? "make its length " : "end it at ") << choices.str();
-        }
-        return message.str();
+        return range_of_no_whole_words(value, range, by_length);
     }
     parsed.chosen.range = range;
     given<&configuration_given::range>(parsed);

@@ -101,6 +101,11 @@ void print_models(std::ostream& out);
 // word, which `as_word` then says.
 std::string refused_option(std::string_view argument, bool first_letter, int option_code, bool& as_word);
 
+// Why --range=`value`, which covers `range`, is refused: not a whole number
+// of words; the nearest that are, as it was written (`by_length`: with a
+// length, else with an end).
+std::string range_of_no_whole_words(std::string_view value, const address_range& range, bool by_length);
+
 // A decimal number from `first` to `last`, as -w and -j take it.
 std::optional<unsigned> small_number(const std::string& text, unsigned first, unsigned last);
 
