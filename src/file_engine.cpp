@@ -202,13 +202,13 @@ std::vector<file_run> crc_of_binary_file_for_each(std::span<const word_chain> ch
     return guarded_for_each(chains.size(), [&] {
         chains_of_one_reading reading{chains, std::vector<file_run>(chains.size()),
                                       workers != 0 ? workers : available_cores()};
-        std::vector<char> buffer(chains_of_one_reading::block_bytes);
+        page_buffer buffer(chains_of_one_reading::block_bytes);
         std::size_t carried = 0;
         int read_error = 0;
         bool ended = false;
         while (!ended) {
             const std::size_t filled =
-                carried + read_fully(descriptor, std::span{buffer}.subspan(carried), read_error, ended);
+                carried + read_fully(descriptor, buffer.span().subspan(carried), read_error, ended);
             if (read_error != 0) {
                 return reading.finish({.error = file_error::cannot_open, .system_error = read_error});
             }
@@ -272,6 +272,6 @@ std::vector<file_run> crc_of_data_file_for_each(std::span<const word_chain> chai
 int for_each_token(int descriptor, literal_reading literals,
                    const std::function<bool(const number_reader& token, std::string_view text)>& on_token)
 {
-    std::vector<char> buffer(stream_buffer_bytes + 1);
-    return read_tokens<true>(descriptor, byte_range{}, false, on_token, buffer, literals).read_error;
+    page_buffer buffer(stream_buffer_bytes + 1);
+    return read_tokens<true>(descriptor, byte_range{}, false, on_token, buffer.span(), literals).read_error;
 }

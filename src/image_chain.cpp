@@ -102,7 +102,7 @@ private:
     const word_chain& chain_;
     word_feeder feeder_;
     std::uint32_t register_state_;
-    std::vector<char> buffer_;
+    page_buffer buffer_;
     std::size_t filled_ = 0;
     std::uint64_t words_ = 0;
 };

@@ -76,21 +76,21 @@ void for_each_index_in_parallel(std::size_t count, unsigned workers, std::size_t
         }
     };
     // This thread's buffer comes first: without it nothing can be read.
-    std::vector<char> own_buffer(buffer_bytes);
+    page_buffer own_buffer(buffer_bytes);
     const std::size_t threads = std::min<std::size_t>(std::max(workers, 1U), count);
     {
         std::vector<std::jthread> helpers;
         start_threads(helpers, threads - std::min<std::size_t>(threads, 1), [&] {
-            std::vector<char> buffer;
+            page_buffer buffer;
             try {
                 buffer.resize(buffer_bytes);
             } catch (const std::bad_alloc&) {
                 // A helper without a buffer leaves the work to the others.
                 return;
             }
-            run(buffer);
+            run(buffer.span());
         });
-        run(own_buffer);
+        run(own_buffer.span());
     }
     failure.throw_if_any();
 }
@@ -124,7 +124,7 @@ public:
     // refusal is thrown.
     std::span<char> next_block()
     {
-        std::vector<char>& bytes = slot_of(next_to_fill_).bytes;
+        page_buffer& bytes = slot_of(next_to_fill_).bytes;
         if (bytes.empty()) {
             try {
                 bytes.resize(block_bytes_);
@@ -232,7 +232,7 @@ public:
 
 private:
     struct slot {
-        std::vector<char> bytes;
+        page_buffer bytes;
         std::size_t length = 0;
         chain_piece piece;
         bool done = false;

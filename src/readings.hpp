@@ -52,8 +52,8 @@ reading read_in_order(int descriptor, const file_shape& shape, Sink& sink)
         length = static_cast<std::size_t>(
             std::clamp<std::uint64_t>(shape.size - shape.start, stream_buffer_bytes, length));
     }
-    std::vector<char> buffer(length + Format::buffer_padding);
-    return Format::read(descriptor, byte_range{}, true, sink, buffer);
+    page_buffer buffer(length + Format::buffer_padding);
+    return Format::read(descriptor, byte_range{}, true, sink, buffer.span());
 }
 
 // Below a megabyte a range costs more to start than it saves; a few ranges

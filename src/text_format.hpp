@@ -331,7 +331,7 @@ struct text_format {
     // token begins the chain, to the end; none in a file of white space only.
     static std::optional<byte_range> covered(int descriptor, const file_shape& shape, int& read_error)
     {
-        std::vector<char> probe(stream_buffer_bytes);
+        page_buffer probe(stream_buffer_bytes);
         for (std::uint64_t offset = shape.start;;) {
             const std::ptrdiff_t count = read_at(descriptor, probe.data(), probe.size(), offset);
             if (count <= 0) {

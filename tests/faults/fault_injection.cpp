@@ -96,19 +96,48 @@ ssize_t faulty_pread(const char* name, int descriptor, void* data, std::size_t s
     return real(descriptor, data, size, offset);
 }
 
+// Whether an allocation of `size` bytes fails, as the settings say; every
+// way of allocating counts against the same settings.
+bool allocation_refused(std::size_t size)
+{
+    static const long long smallest = setting("CRCCALC_FAULT_MALLOC_FROM");
+    static counted_fault fault{smallest < 0 ? -1 : std::max(0LL, setting("CRCCALC_FAULT_MALLOC_SKIP"))};
+    return smallest >= 0 && size >= static_cast<std::size_t>(smallest) && fault.strikes();
+}
+
 }  // namespace
 
 extern "C" {
 
 void* malloc(std::size_t size)
 {
-    static const long long smallest = setting("CRCCALC_FAULT_MALLOC_FROM");
-    static counted_fault fault{smallest < 0 ? -1 : std::max(0LL, setting("CRCCALC_FAULT_MALLOC_SKIP"))};
-    if (smallest >= 0 && size >= static_cast<std::size_t>(smallest) && fault.strikes()) {
+    if (allocation_refused(size)) {
         errno = ENOMEM;
         return nullptr;
     }
     return __libc_malloc(size);
+}
+
+// The buffers that reads land in are aligned to a page, and come from here.
+void* aligned_alloc(std::size_t alignment, std::size_t size)
+{
+    using function = void* (*)(std::size_t, std::size_t);
+    static const auto real = next_definition<function>("aligned_alloc");
+    if (allocation_refused(size)) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return real(alignment, size);
+}
+
+int posix_memalign(void** memory, std::size_t alignment, std::size_t size)
+{
+    using function = int (*)(void**, std::size_t, std::size_t);
+    static const auto real = next_definition<function>("posix_memalign");
+    if (allocation_refused(size)) {
+        return ENOMEM;
+    }
+    return real(memory, alignment, size);
 }
 
 int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*body)(void*), void* argument)
