@@ -47,7 +47,7 @@ public:
     token_fault fault() const;
     // The notation's name, "binary", "hexadecimal" or "decimal".
     std::string_view notation_name() const;
-    literal_reading reading() const { return reading_; }
+    literal_reading literals() const { return reading_; }
 
 private:
     template <class AtEnd>

@@ -65,7 +65,7 @@ private:
     bool finish_token()
     {
         const bool go_on = on_token_(token_, std::string_view{text_});
-        token_ = number_reader{token_.reading()};
+        token_ = number_reader{token_.literals()};
         text_.clear();
         in_token_ = false;
         return go_on;
