@@ -19,18 +19,24 @@ std::string shown(char c)
     return byte >= 0x20 && byte < 0x7F ? std::string{'\'', c, '\''} : "byte " + image_parts::hex(byte, 2);
 }
 
+// Each character's value as a hexadecimal digit, 16 for any other: a table,
+// so that a record's digits are checked and read without a branch each.
+constexpr std::array<std::uint8_t, 256> digit_values = [] {
+    std::array<std::uint8_t, 256> values{};
+    values.fill(16);
+    for (unsigned digit = 0; digit < 10; ++digit) {
+        values.at('0' + digit) = static_cast<std::uint8_t>(digit);
+    }
+    for (unsigned digit = 0; digit < 6; ++digit) {
+        values.at('A' + digit) = static_cast<std::uint8_t>(10 + digit);
+        values.at('a' + digit) = static_cast<std::uint8_t>(10 + digit);
+    }
+    return values;
+}();
+
 std::uint8_t digit_value(char c)
 {
-    if (c >= '0' && c <= '9') {
-        return static_cast<std::uint8_t>(c - '0');
-    }
-    if (c >= 'A' && c <= 'F') {
-        return static_cast<std::uint8_t>(c - 'A' + 10);
-    }
-    if (c >= 'a' && c <= 'f') {
-        return static_cast<std::uint8_t>(c - 'a' + 10);
-    }
-    return 16;
+    return digit_values[static_cast<unsigned char>(c)];
 }
 
 // A record's bytes, its length byte first and its checksum last.
@@ -45,7 +51,11 @@ struct record_bytes {
 reason decode_record(std::string_view digits, std::size_t first_column, std::size_t beyond_length,
                      record_bytes& record)
 {
-    for (std::size_t at = 0; at < digits.size(); ++at) {
+    unsigned not_digits = 0;
+    for (const char c : digits) {
+        not_digits |= digit_value(c);
+    }
+    for (std::size_t at = 0; (not_digits & 16U) != 0 && at < digits.size(); ++at) {
         if (digit_value(digits[at]) > 15) {
             return shown(digits[at]) + " in column " + std::to_string(first_column + at) +
                    " is not a hexadecimal digit";
