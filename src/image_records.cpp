@@ -51,10 +51,8 @@ struct record_bytes {
 reason decode_record(std::string_view digits, std::size_t first_column, std::size_t beyond_length,
                      record_bytes& record)
 {
-    unsigned not_digits = 0;
-    for (const char c : digits) {
-        not_digits |= digit_value(c);
-    }
+    const unsigned not_digits = std::accumulate(digits.begin(), digits.end(), 0U,
+                                                [](unsigned seen, char c) { return seen | digit_value(c); });
     for (std::size_t at = 0; (not_digits & 16U) != 0 && at < digits.size(); ++at) {
         if (digit_value(digits[at]) > 15) {
             return shown(digits[at]) + " in column " + std::to_string(first_column + at) +
