@@ -56,7 +56,7 @@ public:
     const char* data() const { return data_.get(); }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    char& operator[](std::size_t at) { return data_[at]; }
+    char& operator[](std::size_t at) { return span()[at]; }
     std::span<char> span() { return {data_.get(), size_}; }
     char* begin() { return data_.get(); }
     char* end() { return data_.get() + size_; }
@@ -65,7 +65,7 @@ private:
     struct release {
         void operator()(char* bytes) const { ::operator delete(bytes, std::align_val_t{alignment}); }
     };
-    std::unique_ptr<char[], release> data_;
+    std::unique_ptr<char, release> data_;
     std::size_t size_ = 0;
 };
 
