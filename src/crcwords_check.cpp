@@ -4,6 +4,8 @@
 #include "crcwords_images.hpp"
 #include "crcwords_operands.hpp"
 #include "crcwords_runs.hpp"
+#include "line_reader.hpp"
+#include "platform.hpp"
 
 #include <array>
 #include <cerrno>
@@ -14,71 +16,20 @@
 
 namespace {
 
-// The lines of a descriptor, read through a small buffer, each of at most
-// `longest_line` characters: of a longer one only too_long() is kept, so
-// that it is taken for a malformed line.
-class line_reader {
-public:
-    explicit line_reader(int descriptor) : descriptor_(descriptor) {}
+// A list's line is at most this long; a longer one is malformed.
+constexpr std::size_t longest_line = 8192;
 
-    // The next line without its line end; false at the end of the input
-    // or at a failed read, whose errno read_error() then gives.
-    bool next(std::string& line)
+// A line as the reader gave it.
+struct read_line {
+    line_reader::status status = line_reader::status::end;
+    std::string text;
+
+    static read_line from(line_reader& lines)
     {
-        constexpr std::size_t longest_line = 8192;
-        line.clear();
-        too_long_ = false;
-        bool any = false;
-        for (;;) {
-            if (at_ == filled_ && !refill()) {
-                return any;
-            }
-            const char c = buffer_[at_++];
-            any = true;
-            if (c == '\n') {
-                return true;
-            }
-            if (too_long_) {
-                continue;
-            }
-            if (line.size() < longest_line) {
-                line.push_back(c);
-            } else {
-                too_long_ = true;
-                line.clear();
-            }
-        }
+        read_line got;
+        got.status = lines.next(got.text);
+        return got;
     }
-
-    // Whether the line that next() gave was longer than a line may be.
-    bool too_long() const { return too_long_; }
-
-    int read_error() const { return read_error_; }
-
-private:
-    bool refill()
-    {
-        if (ended_) {
-            return false;
-        }
-        const std::ptrdiff_t count = read_retrying(descriptor_, buffer_.data(), buffer_.size());
-        if (count <= 0) {
-            read_error_ = count < 0 ? errno : 0;
-            ended_ = true;
-            return false;
-        }
-        at_ = 0;
-        filled_ = static_cast<std::size_t>(count);
-        return true;
-    }
-
-    int descriptor_;
-    std::array<char, 4096> buffer_{};
-    std::size_t at_ = 0;
-    std::size_t filled_ = 0;
-    bool ended_ = false;
-    bool too_long_ = false;
-    int read_error_ = 0;
 };
 
 // What a check of lists found.
@@ -126,33 +77,32 @@ public:
     list_checker(const options& chosen, reporter& io, check_tally& tally) : options_(chosen), io_(io), tally_(tally) {}
 
     // Checks the lines that `lines` has left of a list, the first of them
-    // already read if `first` holds it; false when the list cannot be read.
-    bool check_lines(const std::string& list, line_reader& lines, std::optional<std::string> first,
-                     std::size_t number)
+    // already read if `first` holds it (with its status); false when the
+    // list cannot be read.
+    bool check_lines(const std::string& list, line_reader& lines, std::optional<read_line> first, std::size_t number)
     {
-        std::string line;
         const unsigned malformed_before = tally_.malformed;
         std::size_t checked = 0;
-        while (first || lines.next(line)) {
-            if (first) {
-                line = std::move(*first);
-                first.reset();
-            }
+        read_line next = first ? std::move(*first) : read_line::from(lines);
+        for (; next.status == line_reader::status::line || next.status == line_reader::status::too_long;
+             next = read_line::from(lines)) {
             ++number;
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
+            const bool too_long = next.status == line_reader::status::too_long;
+            std::string_view line = next.text;
+            if (line.ends_with('\r')) {
+                line.remove_suffix(1);
             }
             // A blank line is no line to check, as sha256sum takes it.
-            if (line.empty() && !lines.too_long()) {
+            if (line.empty() && !too_long) {
                 continue;
             }
-            check_line(list, number, lines.too_long() ? std::string_view{} : std::string_view{line});
+            check_line(list, number, too_long ? std::string_view{} : line);
             ++checked;
             if (lost_) {
                 return true;
             }
         }
-        if (lines.read_error() != 0) {
+        if (next.status == line_reader::status::failed) {
             io_.error(list, std::strerror(lines.read_error()));
             return false;
         }
@@ -266,29 +216,27 @@ bool check_list(const options& command_line, const std::string& list, check_tall
         io.error(list, std::strerror(opened.open_error()));
         return false;
     }
-    line_reader lines{opened.descriptor()};
-    std::string first;
-    std::optional<std::string> unchecked_first;
+    const int descriptor = opened.descriptor();
+    line_reader lines{[descriptor](char* data, std::size_t size) { return read_retrying(descriptor, data, size); },
+                      longest_line};
+    std::optional<read_line> first = read_line::from(lines);
     std::optional<options> listed;
-    if (lines.next(first)) {
-        std::string_view line = first;
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
+    std::string_view line = first->text;
+    if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+    }
+    if (first->status == line_reader::status::line && is_configuration_line(line)) {
+        listed = list_options(command_line, list, line, io);
+        if (!listed) {
+            ++tally.refused_lists;
+            return true;
         }
-        if (is_configuration_line(line)) {
-            listed = list_options(command_line, list, line, io);
-            if (!listed) {
-                ++tally.refused_lists;
-                return true;
-            }
-        } else {
-            unchecked_first = first;
-        }
+        first.reset();
     }
     const options& chosen = listed ? *listed : command_line;
     const std::size_t lines_before = listed ? 1 : 0;
     list_checker checker{chosen, io, tally};
-    const bool readable = checker.check_lines(list, lines, unchecked_first, lines_before);
+    const bool readable = checker.check_lines(list, lines, std::move(first), lines_before);
     lost = checker.lost();
     return readable;
 }

@@ -1,5 +1,6 @@
 #include "image_formats.hpp"
 
+#include "line_reader.hpp"
 #include "platform.hpp"
 
 #include <algorithm>
@@ -20,63 +21,6 @@ namespace {
 // A record's line is at most 521 characters; longer lines are refused
 // before they can take memory.
 constexpr std::size_t longest_line = 4096;
-
-// The lines of a source of bytes, without their LF; the source reads as
-// read(2) does.
-class line_reader {
-public:
-    using source = std::function<std::ptrdiff_t(char* data, std::size_t size)>;
-    enum class status : std::uint8_t { line, end, too_long, failed };
-
-    explicit line_reader(source read) : read_(std::move(read)) {}
-
-    status next(std::string& line)
-    {
-        line.clear();
-        for (;;) {
-            if (at_ == filled_ && !refill()) {
-                return read_error_ != 0 ? status::failed : line.empty() ? status::end : status::line;
-            }
-            const char* begin = buffer_.data() + at_;
-            const char* end = buffer_.data() + filled_;
-            const char* line_end = std::find(begin, end, '\n');
-            const auto count = static_cast<std::size_t>(line_end - begin);
-            if (line.size() + count > longest_line) {
-                return status::too_long;
-            }
-            line.append(begin, count);
-            at_ += count;
-            if (line_end != end) {
-                ++at_;
-                return status::line;
-            }
-        }
-    }
-
-    int read_error() const { return read_error_; }
-
-private:
-    // Once ended, no further read is made: a terminal would wait for more.
-    bool refill()
-    {
-        const std::ptrdiff_t count = ended_ ? 0 : read_(buffer_.data(), buffer_.size());
-        if (count <= 0) {
-            read_error_ = count < 0 ? errno : read_error_;
-            ended_ = true;
-            return false;
-        }
-        at_ = 0;
-        filled_ = static_cast<std::size_t>(count);
-        return true;
-    }
-
-    source read_;
-    std::array<char, 4096> buffer_{};
-    std::size_t at_ = 0;
-    std::size_t filled_ = 0;
-    bool ended_ = false;
-    int read_error_ = 0;
-};
 
 // Reads the records of one format up to its end record; blank lines are
 // skipped, as text tools leave one at the end, and nothing after the end
@@ -130,7 +74,7 @@ image_kind kind_of(std::string_view first)
 
 std::variant<firmware_image, image_refusal> read_text(image_kind kind, line_reader::source source)
 {
-    line_reader lines{std::move(source)};
+    line_reader lines{std::move(source), longest_line};
     if (kind == image_kind::intel_hex) {
         return read_records(lines, *image_parts::hex_record_reader());
     }
