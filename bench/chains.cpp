@@ -1,5 +1,5 @@
 #include "crc.hpp"
-#include "crc_lanes.hpp"
+#include "crc_kernels.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-// One worker's inner loop: the lanes kernel, as the engine chooses it and
-// its portable build alone, against the step chained in a plain loop, for
-// every width, over the same words in memory, alternating, medians of the
-// rounds.
+// One worker's inner loop: each bulk kernel that runs here, for every
+// width, over the same words in memory, against the step chained in a plain
+// loop; a generator other than the calculator's and a layout other than the
+// default on the fastest kernel. Alternating rounds, medians.
 
 namespace {
 
@@ -28,18 +28,19 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+constexpr std::array<bulk_kernel, 4> every_kernel{bulk_kernel::portable_lanes, bulk_kernel::avx2_lanes,
+                                                  bulk_kernel::fold_128, bulk_kernel::fold_256};
+
 struct timings {
-    std::vector<double> plain, chosen, portable, other;
+    std::vector<double> plain;
+    std::array<std::vector<double>, every_kernel.size()> kernels;
+    std::vector<double> other_generator, other_layout;
     unsigned differences = 0;
 };
 
-// A generator of the width other than the calculator's, which goes through
-// the table of byte steps.
 constexpr crc_generator other_generator(unsigned width)
 {
-    return width == 8    ? crc_generator{8, 0x07}
-           : width == 16 ? crc_generator{16, 0x8005}
-                         : crc_generator{32, 0x1EDC6F41};
+    return width == 8 ? crc_generator{8, 0x07} : width == 16 ? crc_generator{16, 0x8005} : crc_generator{32, 0x1EDC6F41};
 }
 
 template <class Model>
@@ -47,21 +48,27 @@ void one_round(const std::vector<std::uint32_t>& words, timings& times)
 {
     const auto* const bytes = reinterpret_cast<const char*>(words.data());
     typename Model::register_type plain = 0;
-    std::uint32_t chosen = 0;
-    std::uint32_t portable = 0;
     times.plain.push_back(seconds_of([&] {
         for (const std::uint32_t word : words) {
             // cppcheck-suppress useStlAlgorithm ; the plain loop is what is measured
             plain = crc_step<Model>(plain, word);
         }
     }));
-    times.chosen.push_back(
-        seconds_of([&] { chosen = crc_of_words(generator_of<Model>, 0, bytes, words.size()); }));
-    times.portable.push_back(
-        seconds_of([&] { portable = crc_of_words_portable(Model::width, 0, bytes, words.size()); }));
-    times.other.push_back(seconds_of(
-        [&] { static_cast<void>(crc_of_words(other_generator(Model::width), 0, bytes, words.size())); }));
-    times.differences += (plain == chosen ? 0U : 1U) + (plain == portable ? 0U : 1U);
+    for (std::size_t at = 0; at < every_kernel.size(); ++at) {
+        if (!runs_here(every_kernel[at])) {
+            continue;
+        }
+        std::uint32_t crc = 0;
+        times.kernels[at].push_back(seconds_of(
+            [&] { crc = crc_of_words_on(every_kernel[at], prepared_of<Model>, 0, bytes, words.size()); }));
+        times.differences += crc == plain ? 0U : 1U;
+    }
+    const prepared_generator other{other_generator(Model::width)};
+    times.other_generator.push_back(
+        seconds_of([&] { static_cast<void>(crc_of_words(other, 0, bytes, words.size())); }));
+    times.other_layout.push_back(seconds_of([&] {
+        static_cast<void>(crc_of_words(prepared_of<Model>, 0, bytes, words.size(), {true, input_reversal::none}));
+    }));
 }
 
 }  // namespace
@@ -80,18 +87,27 @@ int main()
         one_round<crc16_model>(words, crc16);
         one_round<crc8_model>(words, crc8);
     }
-    const double megabytes = static_cast<double>(word_count) * 4 / 1e6;
+    const double gigabytes = static_cast<double>(word_count) * 4 / 1e9;
     const unsigned differences = crc8.differences + crc16.differences + crc32.differences;
-    std::printf("%zu words (%.0f MB) in memory, %d rounds, medians%s\n", word_count, megabytes, rounds,
+    std::printf("%zu words (%.0f MB) in memory, %d rounds, medians in GB/s; the dispatcher takes %s%s\n",
+                word_count, gigabytes * 1000, rounds, std::string(name_of(active_bulk_kernel())).c_str(),
                 differences == 0 ? "" : " -- RESULTS DIFFER");
+    std::printf("        plain loop");
+    for (const bulk_kernel kernel : every_kernel) {
+        std::printf("  %14s", std::string(name_of(kernel)).c_str());
+    }
+    std::printf("  other generator  big-endian none\n");
     for (const auto& [name, times] : {std::pair{"CRC-32", &crc32}, {"CRC-16", &crc16}, {"CRC-8 ", &crc8}}) {
-        const double plain = median(times->plain);
-        std::printf(
-            "%s  plain loop %7.1f MB/s   lanes %8.1f MB/s %6.2f x   portable lanes %8.1f MB/s %6.2f x"
-            "   other generator %7.1f MB/s %5.2f x\n",
-            name, megabytes / plain, megabytes / median(times->chosen), plain / median(times->chosen),
-            megabytes / median(times->portable), plain / median(times->portable),
-            megabytes / median(times->other), plain / median(times->other));
+        std::printf("%s  %10.2f", name, gigabytes / median(times->plain));
+        for (const auto& kernel_times : times->kernels) {
+            if (kernel_times.empty()) {
+                std::printf("  %14s", "-");
+            } else {
+                std::printf("  %14.2f", gigabytes / median(kernel_times));
+            }
+        }
+        std::printf("  %15.2f  %15.2f\n", gigabytes / median(times->other_generator),
+                    gigabytes / median(times->other_layout));
     }
     return differences == 0 ? 0 : 1;
 }

@@ -1,27 +1,38 @@
 #include "crc.hpp"
-#include "crc_lanes.hpp"
+#include "crc_kernels.hpp"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
-// Any bytes as a run of words: the first byte picks the width and the next
-// four the state; the lanes kernels, portable and AVX2, give the chain of
+// Any bytes as a run of words: the first byte picks the width, whether the
+// generator is the calculator's or the next four bytes' and the layout; the
+// next four the state. Every bulk kernel that runs here gives the chain of
 // steps over the rest, whatever its length and alignment.
 
 namespace {
 
+constexpr std::array<bulk_kernel, 4> every_kernel{bulk_kernel::portable_lanes, bulk_kernel::avx2_lanes,
+                                                  bulk_kernel::fold_128, bulk_kernel::fold_256};
+
 template <class Model>
-void check(std::uint32_t state, const char* bytes, std::size_t words)
+void check(const crc_generator& generator, std::uint32_t state, word_layout layout, const char* bytes,
+           std::size_t words)
 {
-    auto expected = static_cast<typename Model::register_type>(state);
+    auto expected = static_cast<typename Model::register_type>(state & generator.mask());
     for (std::size_t at = 0; at < words; ++at) {
-        expected = crc_step<Model>(expected, word_at(bytes + 4 * at));
+        std::uint32_t written = word_at(bytes + 4 * at);
+        if (layout.big_endian) {
+            written = crc_detail::byte_swapped(written);
+        }
+        expected = generator_step<Model>(generator, expected, chain_word(layout.reversal, written));
     }
-    const auto cut = static_cast<typename Model::register_type>(state);
-    std::uint32_t avx2 = cut;
-    if (crc_of_words_portable(Model::width, cut, bytes, words) != expected ||
-        (crc_of_words_avx2(Model::width, avx2, bytes, words) && avx2 != expected)) {
-        std::abort();
+    const prepared_generator prepared{generator};
+    for (const bulk_kernel kernel : every_kernel) {
+        if (runs_here(kernel) &&
+            crc_of_words_on(kernel, prepared, state & generator.mask(), bytes, words, layout) != expected) {
+            std::abort();
+        }
     }
 }
 
@@ -29,23 +40,22 @@ void check(std::uint32_t state, const char* bytes, std::size_t words)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 5) {
+    if (size < 9) {
         return 0;
     }
+    const unsigned choice = data[0];
     std::uint32_t state = 0;
+    std::uint32_t poly = 0;
     std::memcpy(&state, data + 1, sizeof state);
-    const char* const bytes = reinterpret_cast<const char*>(data + 5);
-    const std::size_t words = (size - 5) / 4;
-    switch (data[0] % 3) {
-    case 0:
-        check<crc8_model>(state, bytes, words);
-        break;
-    case 1:
-        check<crc16_model>(state, bytes, words);
-        break;
-    default:
-        check<crc32_model>(state, bytes, words);
-        break;
+    std::memcpy(&poly, data + 5, sizeof poly);
+    const char* const bytes = reinterpret_cast<const char*>(data + 9);
+    const std::size_t words = (size - 9) / 4;
+    const word_layout layout{(choice & 4U) != 0, static_cast<input_reversal>((choice >> 3U) & 3U)};
+    const unsigned width = choice % 3 == 0 ? 8 : choice % 3 == 1 ? 16 : 32;
+    crc_generator generator = builtin_generator(width);
+    if ((choice & 32U) != 0) {
+        generator.poly = (poly & generator.mask()) | 1U;
     }
+    with_model(width, [&]<class Model>(Model) { check<Model>(generator, state, layout, bytes, words); });
     return 0;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "crc_join.hpp"
-#include "crc_lanes.hpp"
+#include "crc_kernels.hpp"
 #include "crc_model.hpp"
+#include "word_bits.hpp"
 
 #include <array>
 #include <bit>
@@ -49,16 +50,6 @@ typename Model::register_type generator_step(const crc_generator& generator,
                                              typename Model::register_type register_state,
                                              std::uint32_t input_word, std::ostream* trace = nullptr);
 
-// How the 32 bits of a word written to a hardware unit enter its shift
-// register, which takes them top first: `word` reversed as a whole (bit 0
-// first, as every chain here takes them), `none` (bit 31 first), `byte` (the
-// bits of each byte reversed in place) or `half` (those of each 16-bit half).
-enum class input_reversal : std::uint8_t { word, none, byte, half };
-
-// Each mode is a permutation of the word's bits; the word that the chain,
-// bit 0 first, takes for the same bits in the same order is another one.
-constexpr std::uint32_t chain_word(input_reversal reversal, std::uint32_t written_word);
-
 // The register after `count` bits of `bits`, its top one first, entered the
 // register one by one: a byte-wide model's last bytes.
 constexpr std::uint32_t shift_in_bits(const crc_generator& generator, std::uint32_t register_state,
@@ -79,20 +70,6 @@ constexpr std::uint32_t shift_in_bits(const crc_generator& generator, std::uint3
 // one bit per pass.
 
 namespace crc_detail {
-
-constexpr std::uint32_t reverse_bits(std::uint32_t value)
-{
-    value = ((value >> 1U) & 0x55555555U) | ((value & 0x55555555U) << 1U);
-    value = ((value >> 2U) & 0x33333333U) | ((value & 0x33333333U) << 2U);
-    value = ((value >> 4U) & 0x0F0F0F0FU) | ((value & 0x0F0F0F0FU) << 4U);
-    value = ((value >> 8U) & 0x00FF00FFU) | ((value & 0x00FF00FFU) << 8U);
-    return (value >> 16U) | (value << 16U);
-}
-
-constexpr std::uint32_t byte_swapped(std::uint32_t value)
-{
-    return (value >> 24U) | ((value >> 8U) & 0xFF00U) | ((value << 8U) & 0xFF0000U) | (value << 24U);
-}
 
 // The largest k that the generator's zero terms below its top one allow,
 // rounded down to a power of two so that the passes tile the 32-bit word.
@@ -255,7 +232,7 @@ typename Model::register_type crc_words(typename Model::register_type register_s
     if constexpr (std::endian::native == std::endian::little) {
         // The words in memory are their own little-endian bytes.
         return static_cast<typename Model::register_type>(crc_of_words(
-            generator_of<Model>, register_state, reinterpret_cast<const char*>(words.data()), words.size()));
+            prepared_of<Model>, register_state, reinterpret_cast<const char*>(words.data()), words.size()));
     } else {
         for (const std::uint32_t input_word : words) {
             register_state = crc_step<Model>(register_state, input_word);
@@ -296,21 +273,6 @@ typename Model::register_type generator_step(const crc_generator& generator,
     return builtin ? crc_step<Model>(register_state, input_word)
                    : crc_detail::step_with<any>(register_state, input_word, input_order::from_bit_0,
                                                 crc_detail::no_trace{}, generator.polynomial());
-}
-
-constexpr std::uint32_t chain_word(input_reversal reversal, std::uint32_t written_word)
-{
-    switch (reversal) {
-    case input_reversal::word:
-        break;
-    case input_reversal::none:
-        return crc_detail::reverse_bits(written_word);
-    case input_reversal::byte:
-        return crc_detail::byte_swapped(written_word);
-    case input_reversal::half:
-        return std::rotl(written_word, 16);
-    }
-    return written_word;
 }
 
 constexpr std::uint32_t shift_in_bits(const crc_generator& generator, std::uint32_t register_state,

@@ -4,7 +4,7 @@
 // words of a reading go, a cursor over a range of bytes, and the threads.
 
 #include "crc.hpp"
-#include "crc_lanes.hpp"
+#include "crc_kernels.hpp"
 #include "file_engine.hpp"
 #include "platform.hpp"
 
@@ -160,67 +160,16 @@ typename Model::register_type state_of_token(std::uint32_t value)
     return static_cast<typename Model::register_type>(value >> (32U - Model::width));
 }
 
-// Turns the `count` words at `bytes`, read in the byte order `BigEndian`
-// says, into words stored least significant byte first whose bits are those
-// the chain takes, in place. One loop for each byte order and reversal, so
-// that none decides per word.
-template <bool BigEndian, input_reversal Reversal>
-void feed_words(char* bytes, std::size_t count)
-{
-    // Whole words in and out, so that the compilers vectorize the loop.
-    constexpr bool swapped = BigEndian != (std::endian::native == std::endian::big);
-    for (std::size_t at = 0; at < count; ++at) {
-        char* const stored = bytes + 4 * at;
-        std::uint32_t word = 0;
-        std::memcpy(&word, stored, sizeof word);
-        if constexpr (swapped) {
-            word = crc_detail::byte_swapped(word);
-        }
-        word = chain_word(Reversal, word);
-        if constexpr (std::endian::native == std::endian::big) {
-            word = crc_detail::byte_swapped(word);
-        }
-        std::memcpy(stored, &word, sizeof word);
-    }
-}
-
-using word_feeder = void (*)(char* bytes, std::size_t count);
-
-template <bool BigEndian>
-word_feeder feeder_in_order(input_reversal reversal)
-{
-    switch (reversal) {
-    case input_reversal::word:
-        break;
-    case input_reversal::none:
-        return feed_words<BigEndian, input_reversal::none>;
-    case input_reversal::byte:
-        return feed_words<BigEndian, input_reversal::byte>;
-    case input_reversal::half:
-        return feed_words<BigEndian, input_reversal::half>;
-    }
-    return feed_words<BigEndian, input_reversal::word>;
-}
-
-// The loop that turns a binary file's words into the chain's; none where
-// the chain takes them as they are stored.
-inline word_feeder feeder_of(const word_chain& chain)
-{
-    if (!chain.big_endian && chain.reversal == input_reversal::word) {
-        return nullptr;
-    }
-    return chain.big_endian ? feeder_in_order<true>(chain.reversal) : feeder_in_order<false>(chain.reversal);
-}
-
 // Where the words of a reading go: a chain from a register state, which a
 // data file's state token sets. A piece takes the words in blocks, for
-// crc_of_words, each as the chain's reversal of its bits turns it; a step
-// takes them one by one, as they are stored.
+// crc_of_words: a binary file's as they are stored, the kernel feeding them
+// as the chain says, a data file's as the chain takes them; a step takes
+// them one by one, as they are stored.
 template <class Model>
 class piece_sink {
 public:
     explicit piece_sink(const word_chain& chain, typename Model::register_type register_state = 0)
-        : chain_(chain), feeder_(feeder_of(chain)), crc_(register_state)
+        : chain_(chain), crc_(register_state)
     {
     }
 
@@ -239,15 +188,12 @@ public:
         return true;
     }
 
-    // `count` words of four bytes each at `bytes`, in the chain's byte
-    // order; they are turned into the chain's words where they are.
-    bool words_at(char* bytes, std::size_t count)
+    // `count` words of four bytes each at `bytes`, in the chain's byte order.
+    bool words_at(const char* bytes, std::size_t count)
     {
-        if (feeder_ != nullptr) {
-            feeder_(bytes, count);
-        }
         flush();
-        crc_ = static_cast<typename Model::register_type>(crc_of_words(chain_.generator, crc_, bytes, count));
+        crc_ = static_cast<typename Model::register_type>(
+            crc_of_words(chain_.prepared, crc_, bytes, count, chain_.layout()));
         words_ += count;
         return true;
     }
@@ -264,13 +210,12 @@ private:
     void flush()
     {
         crc_ = static_cast<typename Model::register_type>(
-            crc_of_words(chain_.generator, crc_, block_.data(), filled_));
+            crc_of_words(chain_.prepared, crc_, block_.data(), filled_));
         words_ += filled_;
         filled_ = 0;
     }
 
     const word_chain& chain_;
-    word_feeder feeder_;
     std::array<char, 4 * words_per_block> block_{};
     std::size_t filled_ = 0;
     typename Model::register_type crc_;

@@ -129,8 +129,8 @@ file_run step_through_binary_file(const word_chain& chain, int descriptor, std::
 namespace {
 
 // The chains of many configurations, taken a block of stored words at a
-// time: each block is copied, turned into each chain's words and chained,
-// the chains side by side on `workers` threads.
+// time: each chain takes the block as it is, fed its own way by the
+// kernel, the chains side by side on `workers` threads.
 class chains_of_one_reading {
 public:
     chains_of_one_reading(std::span<const word_chain> chains, std::vector<file_run> starts, unsigned workers)
@@ -145,16 +145,11 @@ public:
         if (count == 0) {
             return;
         }
-        for_each_index_in_parallel(chains_.size(), workers_, 4 * count,
-                                   [&](std::size_t at, std::span<char> scratch) {
-                                       std::copy_n(bytes, 4 * count, scratch.data());
-                                       if (const word_feeder feeder = feeder_of(chains_[at])) {
-                                           feeder(scratch.data(), count);
-                                       }
-                                       runs_[at].crc = crc_of_words(chains_[at].generator, runs_[at].crc,
-                                                                    scratch.data(), count);
-                                       runs_[at].words += count;
-                                   });
+        for_each_index_in_parallel(chains_.size(), workers_, 0, [&](std::size_t at, std::span<char> /*buffer*/) {
+            const word_chain& chain = chains_[at];
+            runs_[at].crc = crc_of_words(chain.prepared, runs_[at].crc, bytes, count, chain.layout());
+            runs_[at].words += count;
+        });
     }
 
     // Every run ends as `last` says, its register and words kept.

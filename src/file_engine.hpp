@@ -39,11 +39,15 @@ struct file_run {
 };
 
 // What a run chains: the generator, the byte order of a binary file's
-// words, and how the bits of each word enter the register.
+// words, and how the bits of each word enter the register; and the
+// generator's constants for the bulk kernels, computed once with the chain.
 struct word_chain {
     crc_generator generator;
     bool big_endian = false;
     input_reversal reversal = input_reversal::word;
+    prepared_generator prepared{generator};
+
+    constexpr word_layout layout() const { return {big_endian, reversal}; }
 };
 
 // The word of a binary file whose four bytes begin at `bytes`, in the

@@ -15,7 +15,7 @@ namespace {
 class image_words {
 public:
     image_words(const word_chain& chain, std::uint32_t register_state)
-        : chain_(chain), feeder_(feeder_of(chain)), register_state_(register_state), buffer_(buffer_bytes)
+        : chain_(chain), register_state_(register_state), buffer_(buffer_bytes)
     {
     }
 
@@ -89,10 +89,7 @@ private:
     {
         const std::size_t whole = filled_ / 4;
         if (whole != 0) {
-            if (feeder_ != nullptr) {
-                feeder_(buffer_.data(), whole);
-            }
-            register_state_ = crc_of_words(chain_.generator, register_state_, buffer_.data(), whole);
+            register_state_ = crc_of_words(chain_.prepared, register_state_, buffer_.data(), whole, chain_.layout());
             words_ += whole;
         }
         std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(4 * whole), filled_ % 4, buffer_.begin());
@@ -100,7 +97,6 @@ private:
     }
 
     const word_chain& chain_;
-    word_feeder feeder_;
     std::uint32_t register_state_;
     page_buffer buffer_;
     std::size_t filled_ = 0;

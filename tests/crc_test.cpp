@@ -1,5 +1,5 @@
 #include "crc.hpp"
-#include "crc_lanes.hpp"
+#include "crc_kernels.hpp"
 #include "dialogue.hpp"
 #include "reference_crc.hpp"
 
@@ -247,9 +247,9 @@ std::uint32_t with_width(unsigned width, Function function)
 
 }  // namespace
 
-// Each reversal mode, width and generator, word by word, on the step and on
-// the chains (the lanes for the calculator's generators, the byte table for
-// others), against the unit's shift register fed bit by bit.
+// Each reversal mode, byte order, width and generator, word by word, on the
+// step and on the chain's bulk kernel, against the unit's shift register fed
+// bit by bit.
 TEST(UnitConfiguration, EveryReversalAndGeneratorEqualsTheShiftRegister)
 {
     std::mt19937 random{2026};
@@ -274,12 +274,19 @@ TEST(UnitConfiguration, EveryReversalAndGeneratorEqualsTheShiftRegister)
             });
             EXPECT_EQ(stepped, expected);
 
-            std::vector<std::uint32_t> fed(words.size());
-            std::transform(words.begin(), words.end(), fed.begin(),
-                           [&](std::uint32_t word) { return chain_word(mode.reversal, word); });
-            const std::vector<std::uint8_t> bytes = bytes_of(fed);
-            EXPECT_EQ(crc_of_words(generator, state, reinterpret_cast<const char*>(bytes.data()), fed.size()),
-                      expected);
+            // The kernel feeds the stored words itself, little- or big-endian.
+            for (const bool big_endian : {false, true}) {
+                std::vector<std::uint32_t> stored(words);
+                if (big_endian) {
+                    std::transform(words.begin(), words.end(), stored.begin(), crc_detail::byte_swapped);
+                }
+                const std::vector<std::uint8_t> bytes = bytes_of(stored);
+                EXPECT_EQ(crc_of_words(prepared_generator{generator}, state,
+                                       reinterpret_cast<const char*>(bytes.data()), words.size(),
+                                       {big_endian, mode.reversal}),
+                          expected)
+                    << (big_endian ? "big-endian" : "little-endian");
+            }
         }
     }
 }
