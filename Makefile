@@ -10,7 +10,7 @@ CMAKE_ARGS ?=
 PREFIX ?= /usr/local
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = number_notation data_file dialogue crcwords file_engine lanes image_formats
+FUZZ_TARGETS = number_notation data_file dialogue crcwords file_engine kernels image_formats
 WINDOWS_BUILD_DIR ?= build-windows
 
 .PHONY: all configure build run test install package fuzz windows-configure windows windows-test windows-package clean

@@ -38,7 +38,7 @@ typename Model::register_type crc_step_traced(typename Model::register_type regi
                                               input_order order = input_order::from_bit_0);
 
 // The chain of steps over `words` from `register_state`, each from bit 0: the
-// same result as one step after the other, computed by the lanes kernel.
+// same result as one step after the other, computed by the bulk kernels.
 template <class Model>
 typename Model::register_type crc_words(typename Model::register_type register_state,
                                         std::span<const std::uint32_t> words);

@@ -3,6 +3,7 @@
 #include "crc_fold.hpp"
 #include "crc_lanes.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <utility>
@@ -55,12 +56,9 @@ bulk_kernel chosen_kernel()
             return *kernel;
         }
     }
-    for (auto each = kernel_names.rbegin(); each != kernel_names.rend(); ++each) {
-        if (runs_here(each->first)) {
-            return each->first;
-        }
-    }
-    return bulk_kernel::portable_lanes;
+    const auto fastest = std::find_if(kernel_names.rbegin(), kernel_names.rend(),
+                                      [](const auto& each) { return runs_here(each.first); });
+    return fastest != kernel_names.rend() ? fastest->first : bulk_kernel::portable_lanes;
 }
 
 // The low `width` bits of `value` in reverse order.

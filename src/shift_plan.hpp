@@ -1,7 +1,7 @@
 #pragma once
 
 // Sums of shifts of one value, computed with fewer shifts: the carry-less
-// products by constants of the lanes kernel.
+// products by constants of the shift lanes.
 
 #include <array>
 #include <bit>

@@ -22,17 +22,16 @@ std::vector<bulk_kernel> kernels_that_run_here()
     return kernels;
 }
 
-std::vector<word_layout> every_layout()
-{
-    std::vector<word_layout> layouts;
-    for (const bool big_endian : {false, true}) {
-        for (const input_reversal reversal :
-             {input_reversal::word, input_reversal::none, input_reversal::byte, input_reversal::half}) {
-            layouts.push_back({big_endian, reversal});
-        }
-    }
-    return layouts;
-}
+constexpr std::array<word_layout, 8> every_layout{{
+    {false, input_reversal::word},
+    {false, input_reversal::none},
+    {false, input_reversal::byte},
+    {false, input_reversal::half},
+    {true, input_reversal::word},
+    {true, input_reversal::none},
+    {true, input_reversal::byte},
+    {true, input_reversal::half},
+}};
 
 // The calculator's generators, and of each width others: random ones with
 // their lowest term set, the fewest terms (x^W + 1) and the most.
@@ -98,7 +97,7 @@ TEST(CrcKernels, EveryKernelEqualsTheStepsForEveryLengthLayoutAndAlignment)
     const std::vector<bulk_kernel> kernels = kernels_that_run_here();
     for (const crc_generator& generator : generators_to_try(random)) {
         const prepared_generator prepared{generator};
-        for (const word_layout layout : every_layout()) {
+        for (const word_layout layout : every_layout) {
             for (const std::size_t offset : {0U, 1U, 3U, 17U}) {
                 const char* const words_at = bytes.data() + offset;
                 stepped_chain reference{generator, static_cast<std::uint32_t>(random()) & generator.mask(), layout};
