@@ -25,7 +25,8 @@ void check(const crc_generator& generator, std::uint32_t state, word_layout layo
         if (layout.big_endian) {
             written = crc_detail::byte_swapped(written);
         }
-        expected = generator_step<Model>(generator, expected, chain_word(layout.reversal, written));
+        expected = static_cast<typename Model::register_type>(
+            generator_step(generator, expected, chain_word(layout.reversal, written)));
     }
     const prepared_generator prepared{generator};
     for (const bulk_kernel kernel : every_kernel) {

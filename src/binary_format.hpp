@@ -86,7 +86,7 @@ struct binary_format {
             return read_error_ == 0 ? length : 0;
         }
 
-        register_type start_state() const { return register_state_; }
+        register_type start_state(unsigned /*width*/) const { return register_state_; }
 
         reading finish() const
         {

@@ -43,12 +43,10 @@ template <class Model>
 typename Model::register_type crc_words(typename Model::register_type register_state,
                                         std::span<const std::uint32_t> words);
 
-// A step of a generator chosen at run time, of the model's width; with
+// A step of a generator chosen at run time, of any width from 1 to 32; with
 // `trace`, the trace lines of its division, as above.
-template <class Model>
-typename Model::register_type generator_step(const crc_generator& generator,
-                                             typename Model::register_type register_state,
-                                             std::uint32_t input_word, std::ostream* trace = nullptr);
+std::uint32_t generator_step(const crc_generator& generator, std::uint32_t register_state, std::uint32_t input_word,
+                             std::ostream* trace = nullptr);
 
 // The register after `count` bits of `bits`, its top one first, entered the
 // register one by one: a byte-wide model's last bytes.
@@ -178,9 +176,8 @@ private:
 // from build to build.
 template <class Model, class Trace>
 [[gnu::always_inline]] inline typename Model::register_type divide(std::uint32_t dividend, const Trace& trace,
-                                                                   std::uint64_t generator)
+                                                                   std::uint64_t generator, unsigned width)
 {
-    constexpr unsigned width = Model::width;
     constexpr int bits = [] {
         if constexpr (Trace::watches_passes || !Model::fixed_generator) {
             return 1;
@@ -188,7 +185,7 @@ template <class Model, class Trace>
             return static_cast<int>(quotient_bits_at_once<Model>());
         }
     }();
-    constexpr std::uint64_t remainder_mask = (std::uint64_t{1} << width) - 1;
+    const std::uint64_t remainder_mask = (std::uint64_t{1} << width) - 1;
 
     std::uint64_t value = std::uint64_t{dividend} << width;
     // A pass finds the quotient bits of dividend bits `low` to `low + bits - 1`;
@@ -213,14 +210,14 @@ template <class Model, class Trace>
 template <class Model, class Trace>
 [[gnu::always_inline]] inline typename Model::register_type
 step_with(typename Model::register_type register_state, std::uint32_t input_word, input_order order,
-          const Trace& trace, std::uint64_t generator)
+          const Trace& trace, std::uint64_t generator, unsigned width)
 {
-    constexpr unsigned unused_bits = 32U - Model::width;
+    const unsigned unused_bits = 32U - width;
     const std::uint32_t dividend =
         order == input_order::from_bit_0
             ? reverse_bits(input_word) ^ (std::uint32_t{register_state} << unused_bits)
             : input_word ^ (reverse_bits(register_state) >> unused_bits);
-    return divide<Model>(dividend, trace, generator);
+    return divide<Model>(dividend, trace, generator, width);
 }
 
 }  // namespace crc_detail
@@ -246,7 +243,7 @@ typename Model::register_type crc_step(typename Model::register_type register_st
                                        input_order order)
 {
     return crc_detail::step_with<Model>(register_state, input_word, order, crc_detail::no_trace{},
-                                        Model::generator);
+                                        Model::generator, Model::width);
 }
 
 template <class Model>
@@ -255,24 +252,27 @@ typename Model::register_type crc_step_traced(typename Model::register_type regi
                                               input_order order)
 {
     return crc_detail::step_with<Model>(register_state, input_word, order, crc_detail::trace_lines{trace},
-                                        Model::generator);
+                                        Model::generator, Model::width);
 }
 
-template <class Model>
-typename Model::register_type generator_step(const crc_generator& generator,
-                                             typename Model::register_type register_state,
-                                             std::uint32_t input_word, std::ostream* trace)
+inline std::uint32_t generator_step(const crc_generator& generator, std::uint32_t register_state,
+                                    std::uint32_t input_word, std::ostream* trace)
 {
-    using any = any_generator_model<typename Model::register_type>;
-    const bool builtin = generator == generator_of<Model>;
-    if (trace != nullptr) {
-        return builtin ? crc_step_traced<Model>(register_state, input_word, *trace)
-                       : crc_detail::step_with<any>(register_state, input_word, input_order::from_bit_0,
-                                                    crc_detail::trace_lines{*trace}, generator.polynomial());
+    if (is_builtin(generator)) {
+        return with_model(generator.width, [&]<class Model>(Model) -> std::uint32_t {
+            const auto state = static_cast<typename Model::register_type>(register_state);
+            return trace != nullptr ? crc_step_traced<Model>(state, input_word, *trace)
+                                    : crc_step<Model>(state, input_word);
+        });
     }
-    return builtin ? crc_step<Model>(register_state, input_word)
-                   : crc_detail::step_with<any>(register_state, input_word, input_order::from_bit_0,
-                                                crc_detail::no_trace{}, generator.polynomial());
+    const std::uint64_t polynomial = generator.polynomial();
+    if (trace != nullptr) {
+        return crc_detail::step_with<any_generator_model>(register_state, input_word, input_order::from_bit_0,
+                                                          crc_detail::trace_lines{*trace}, polynomial,
+                                                          generator.width);
+    }
+    return crc_detail::step_with<any_generator_model>(register_state, input_word, input_order::from_bit_0,
+                                                      crc_detail::no_trace{}, polynomial, generator.width);
 }
 
 constexpr std::uint32_t shift_in_bits(const crc_generator& generator, std::uint32_t register_state,

@@ -74,7 +74,7 @@ using powers_of_x = std::array<std::uint32_t, powers_needed>;
 constexpr powers_of_x powers_of(const crc_generator& generator)
 {
     powers_of_x powers{};
-    powers[0] = 2;  // x
+    powers[0] = times_x(generator, 1);  // x, which width 1 reduces
     for (std::size_t k = 1; k != powers_needed; ++k) {
         powers.at(k) = multiply(generator, powers.at(k - 1), powers.at(k - 1));
     }

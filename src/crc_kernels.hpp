@@ -57,7 +57,7 @@ constexpr crc_generator scaled_to_32(const crc_generator& generator)
 constexpr std::uint32_t x_to_the(const crc_generator& generator, std::uint64_t exponent)
 {
     std::uint32_t power = 1;
-    std::uint32_t square = 2;
+    std::uint32_t square = times_x(generator, 1);
     for (; exponent != 0; exponent >>= 1U) {
         if ((exponent & 1U) != 0) {
             power = multiply(generator, power, square);

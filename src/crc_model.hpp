@@ -16,12 +16,10 @@ struct crc_model {
     static constexpr bool fixed_generator = true;
 };
 
-// A model whose generator is known at run time only: a step of it finds one
-// quotient bit per pass.
-template <typename Register>
+// A model whose generator, of any width from 1 to 32, is known at run time
+// only: a step of it finds one quotient bit per pass.
 struct any_generator_model {
-    using register_type = Register;
-    static constexpr unsigned width = std::numeric_limits<Register>::digits;
+    using register_type = std::uint32_t;
     static constexpr bool fixed_generator = false;
 };
 

@@ -7,12 +7,12 @@
 namespace {
 
 constexpr std::string_view usage_head =
-    "Usage: crcwords [-w 8|16|32] [-s STATE] [-o x|b|d|c] [-e] [-t] [WORD]...\n"
-    "  or:  crcwords [-w 8|16|32] [-o x|b|d|c] [-e] [-t] [-n] [-j N] -f DATA_FILE...\n"
-    "  or:  crcwords [-w 8|16|32] [-s STATE] [-o x|b|d|c] [-e] [-t] [-n] [-j N] -B BINARY_FILE...\n"
-    "  or:  crcwords [-w 8|16|32] [-s STATE] [-o x|b|d|c] [-n] [--range=RANGE] [--fill=BYTE] -I IMAGE...\n"
-    "  or:  crcwords [-w 8|16|32] [-s STATE] [-f] [-j N] [--quiet|--status] -c [LIST]...\n"
-    "  or:  crcwords [-w 8|16|32] [-s STATE] --find=VALUE [WORD... | -f FILE | -B FILE | -I IMAGE]\n"
+    "Usage: crcwords [-w W] [-s STATE] [-o x|b|d|c] [-e] [-t] [WORD]...\n"
+    "  or:  crcwords [-w W] [-o x|b|d|c] [-e] [-t] [-n] [-j N] -f DATA_FILE...\n"
+    "  or:  crcwords [-w W] [-s STATE] [-o x|b|d|c] [-e] [-t] [-n] [-j N] -B BINARY_FILE...\n"
+    "  or:  crcwords [-w W] [-s STATE] [-o x|b|d|c] [-n] [--range=RANGE] [--fill=BYTE] -I IMAGE...\n"
+    "  or:  crcwords [-w W] [-s STATE] [-f] [-j N] [--quiet|--status] -c [LIST]...\n"
+    "  or:  crcwords [-w W] [-s STATE] --find=VALUE [WORD... | -f FILE | -B FILE | -I IMAGE]\n"
     "Compute CRC-8, CRC-16 or CRC-32 over 32-bit words, each word's result\n"
     "starting the next word, as a word-fed hardware CRC unit does; --poly,\n"
     "--model, --reverse-in, --reverse-out, --xor-out, --big-endian,\n"

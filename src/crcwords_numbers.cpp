@@ -39,8 +39,8 @@ void print_number(std::uint32_t value, unsigned width, char notation, std::ostre
     }
     constexpr std::string_view digits = "0123456789ABCDEF";
     out << "0x";
-    for (unsigned shift = width; shift != 0; shift -= 4) {
-        out << digits[(value >> (shift - 4)) & 0xFU];
+    for (unsigned digit = (width + 3) / 4; digit != 0; --digit) {
+        out << digits[(value >> (4 * (digit - 1))) & 0xFU];
     }
 }
 

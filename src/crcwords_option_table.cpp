@@ -31,9 +31,9 @@ void given(parse_state& parsed)
 
 taken take_width(const std::string& value, parse_state& parsed)
 {
-    const auto width = small_number(value, 8, 32);
-    if (!width || (*width != 8 && *width != 16 && *width != 32)) {
-        return "invalid width '" + value + "': 8, 16 or 32";
+    const auto width = small_number(value, 1, 32);
+    if (!width) {
+        return "invalid width '" + value + "': 1 to 32";
     }
     parsed.chosen.unit.generator.width = *width;
     given<&configuration_given::width>(parsed);
@@ -199,10 +199,11 @@ bool searching_alone(const options& chosen)
 }
 
 constexpr std::array<option_entry, option_count> entries{{
-    {'w', "width", "8|16|32", true, take_width,
+    {'w', "width", "W", true, take_width,
      {[](const options& chosen) { return chosen.model == nullptr; },
       "--model sets the width and the generator: it cannot be used with -w or --poly"},
-     "the CRC: CRC-8 0x11D, CRC-16 0x11021,\nCRC-32 0x104C11DB7 (default 32)"},
+     "the CRC's width, 1 to 32 (default 32): 8, 16\nand 32 have generators, CRC-8 0x11D, CRC-16\n"
+     "0x11021, CRC-32 0x104C11DB7; any other needs\n--poly"},
     {poly_code, "poly", "POLY", true, take_poly,
      {[](const options& chosen) { return chosen.model == nullptr; },
       "--model sets the width and the generator: it cannot be used with -w or --poly"},
@@ -285,7 +286,7 @@ constexpr std::array<option_entry, option_count> entries{{
      {storing, "--store and --output go together, with -I or -B, without -c or --find"},
      "with --store, the image written with the CRC in it,\nin the input's format, whole or not at all"},
     {'o', "notation", "x|b|d|c", false, take_notation, {},
-     "notation of the printed numbers (default x);\nc: a C literal, 0x and W/4 upper-case digits"},
+     "notation of the printed numbers (default x);\nc: a C literal, 0x and W/4 upper-case digits,\nrounded up"},
     {'n', "value-only", nullptr, false, set_flag<&options::value_only>,
      {[](const options& chosen) { return !chosen.find; },
       "--find cannot be used with --model or -n: it prints the configurations that fit"},

@@ -39,6 +39,9 @@ std::optional<std::string> resolve_unit(parse_state& parsed)
     options& chosen = parsed.chosen;
     crc_unit& unit = chosen.unit;
     const unsigned width = unit.generator.width;
+    if (chosen.model == nullptr && !parsed.poly && width != 8 && width != 16 && width != 32) {
+        return "-w " + std::to_string(width) + " needs a generator: give --poly or --model";
+    }
     unit.generator = chosen.model != nullptr ? crc_generator{chosen.model->width, chosen.model->poly}
                      : parsed.poly          ? crc_generator{width, *parsed.poly}
                                             : builtin_generator(width);

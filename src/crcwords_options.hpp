@@ -147,7 +147,7 @@ std::optional<std::uint32_t> value_of(std::string_view text);
 
 // Writes `value`, a register of `width` bits or a word of 32, in the
 // notation `notation`: the calculator's x, b or d, or c, a C literal of
-// exactly width / 4 upper-case hexadecimal digits.
+// exactly width / 4 upper-case hexadecimal digits, rounded up.
 void print_number(std::uint32_t value, unsigned width, char notation, std::ostream& out);
 
 // What the command line asks for: a run with its options, an answer, or

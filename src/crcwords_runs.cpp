@@ -12,12 +12,9 @@
 
 namespace {
 
-// The word and file loops for one width.
-template <class Model>
+// The word and file loops, for every width.
 class runner {
 public:
-    using register_type = typename Model::register_type;
-
     runner(const options& chosen, reporter& io) : options_(chosen), unit_(chosen.unit), io_(io) {}
 
     int words()
@@ -27,14 +24,13 @@ public:
             if (writes_per_word()) {
                 return step(register_state, input_word);
             }
-            register_state = generator_step<Model>(unit_.generator, static_cast<register_type>(register_state),
-                                                   chain_word(unit_.reversal, input_word));
+            register_state = generator_step(unit_.generator, register_state, chain_word(unit_.reversal, input_word));
             return true;
         });
         if (status != success) {
             return status;
         }
-        print_number(unit_.printed(register_state), Model::width, options_.notation, io_.out());
+        print_number(unit_.printed(register_state), width(), options_.notation, io_.out());
         io_.out() << '\n';
         return expected(unit_.printed(register_state)) ? success : file_failed;
     }
@@ -77,6 +73,8 @@ private:
     // one by one, in order.
     bool writes_per_word() const { return options_.trace || options_.each; }
 
+    unsigned width() const { return unit_.generator.width; }
+
     word_chain chain() const { return {unit_.generator, unit_.big_endian, unit_.reversal}; }
 
     // The step of every word, as the unit takes its bits, with what --trace
@@ -84,13 +82,12 @@ private:
     bool step(std::uint32_t& register_state, std::uint32_t input_word)
     {
         std::ostream& out = io_.out();
-        register_state =
-            generator_step<Model>(unit_.generator, static_cast<register_type>(register_state),
-                                  chain_word(unit_.reversal, input_word), options_.trace ? &out : nullptr);
+        register_state = generator_step(unit_.generator, register_state, chain_word(unit_.reversal, input_word),
+                                        options_.trace ? &out : nullptr);
         if (options_.each) {
             print_number(input_word, 32, options_.notation, out);
             out << ' ';
-            print_number(unit_.printed(register_state), Model::width, options_.notation, out);
+            print_number(unit_.printed(register_state), width(), options_.notation, out);
             out << '\n';
         }
         return out.good();
@@ -104,9 +101,9 @@ private:
         }
         std::ostringstream message;
         message << "the result ";
-        print_number(result, Model::width, options_.notation, message);
+        print_number(result, width(), options_.notation, message);
         message << " is not the expected ";
-        print_number(*options_.expected, Model::width, options_.notation, message);
+        print_number(*options_.expected, width(), options_.notation, message);
         io_.error("--expect", message.str());
         return false;
     }
@@ -150,7 +147,7 @@ private:
         if (!options_.value_only && needs_escape(name)) {
             out << '\\';
         }
-        print_number(printed, Model::width, options_.notation, out);
+        print_number(printed, width(), options_.notation, out);
         if (!options_.value_only) {
             out << "  " << escaped(name);
         }
@@ -187,16 +184,15 @@ private:
 
 int run_words(const options& chosen, reporter& io)
 {
-    return with_model(chosen.width(), [&]<class Model>(Model) { return runner<Model>{chosen, io}.words(); });
+    return runner{chosen, io}.words();
 }
 
 int run_files(const options& chosen, reporter& io)
 {
-    return with_model(chosen.width(), [&]<class Model>(Model) { return runner<Model>{chosen, io}.files(); });
+    return runner{chosen, io}.files();
 }
 
 file_run unit_crc_of_file(const options& chosen, reporter& io, int descriptor)
 {
-    return with_model(chosen.width(),
-                      [&]<class Model>(Model) { return runner<Model>{chosen, io}.crc_of(descriptor); });
+    return runner{chosen, io}.crc_of(descriptor);
 }

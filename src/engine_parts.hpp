@@ -154,10 +154,9 @@ private:
 };
 
 // The register state that a data file's first token gives: its top W bits.
-template <class Model>
-typename Model::register_type state_of_token(std::uint32_t value)
+constexpr std::uint32_t state_of_token(unsigned width, std::uint32_t value)
 {
-    return static_cast<typename Model::register_type>(value >> (32U - Model::width));
+    return value >> (32U - width);
 }
 
 // Where the words of a reading go: a chain from a register state, which a
@@ -173,7 +172,10 @@ public:
     {
     }
 
-    void state_token(std::uint32_t value) { crc_ = state_of_token<Model>(value); }
+    void state_token(std::uint32_t value)
+    {
+        crc_ = static_cast<typename Model::register_type>(state_of_token(chain_.generator.width, value));
+    }
 
     bool word(std::uint32_t input_word)
     {
@@ -230,7 +232,7 @@ public:
     {
     }
 
-    void state_token(std::uint32_t value) { register_state_ = state_of_token<Model>(value); }
+    void state_token(std::uint32_t value) { register_state_ = state_of_token(chain_.generator.width, value); }
 
     bool word(std::uint32_t input_word)
     {

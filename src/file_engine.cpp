@@ -235,9 +235,7 @@ std::vector<file_run> crc_of_data_file_for_each(std::span<const word_chain> chai
             if (!reading) {
                 std::vector<file_run> starts(chains.size());
                 for (std::size_t at = 0; at < chains.size(); ++at) {
-                    starts[at].crc = with_model(chains[at].generator.width, [&]<class Model>(Model) -> std::uint32_t {
-                        return state_of_token<Model>(token.value());
-                    });
+                    starts[at].crc = state_of_token(chains[at].generator.width, token.value());
                 }
                 reading.emplace(chains, std::move(starts), threads);
                 return true;

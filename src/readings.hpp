@@ -140,13 +140,13 @@ reading read_as_stream(const word_chain& chain, int descriptor, unsigned workers
     // The cutter knows the state the pieces join to once it filled a block.
     const auto join = [&](const chain_piece& piece) {
         if (!joiner) {
-            joiner.emplace(chain.generator, cutter.start_state());
+            joiner.emplace(chain.generator, cutter.start_state(chain.generator.width));
         }
         joiner->join(piece);
     };
     const auto work = [&chain](std::span<char> block) { return Format::block_piece(chain, block); };
     for_each_block_in_parallel(workers, length + Format::block_spare, fill, work, join);
     reading outcome = cutter.finish();
-    outcome.chain = joiner ? joiner->chain() : chain_piece{cutter.start_state(), 0};
+    outcome.chain = joiner ? joiner->chain() : chain_piece{cutter.start_state(chain.generator.width), 0};
     return outcome;
 }

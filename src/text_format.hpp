@@ -206,9 +206,9 @@ public:
     }
 
     // The state the blocks' pieces are joined from, once a block was filled.
-    typename Model::register_type start_state() const
+    typename Model::register_type start_state(unsigned width) const
     {
-        return state_of_token<Model>(state_token_.value_or(0));
+        return static_cast<typename Model::register_type>(state_of_token(width, state_token_.value_or(0)));
     }
 
     // What the reading found, but for the chain.

@@ -33,19 +33,19 @@ constexpr std::array<word_layout, 8> every_layout{{
     {true, input_reversal::half},
 }};
 
-// The calculator's generators, and of each width others: random ones with
+// The calculator's generators, and of many widths others: random ones with
 // their lowest term set, the fewest terms (x^W + 1) and the most.
 std::vector<crc_generator> generators_to_try(std::mt19937& random)
 {
     std::vector<crc_generator> generators;
-    for (const unsigned width : {8U, 16U, 32U}) {
-        const crc_generator builtin = builtin_generator(width);
-        generators.push_back(builtin);
-        generators.push_back({width, 1});
-        generators.push_back({width, builtin.mask()});
-        for (int other = 0; other < 2; ++other) {
-            generators.push_back({width, (static_cast<std::uint32_t>(random()) & builtin.mask()) | 1U});
+    for (const unsigned width : {1U, 5U, 8U, 12U, 16U, 31U, 32U}) {
+        const auto mask = static_cast<std::uint32_t>((std::uint64_t{1} << width) - 1);
+        if (width % 8 == 0) {
+            generators.push_back(builtin_generator(width));
         }
+        generators.push_back({width, 1});
+        generators.push_back({width, mask});
+        generators.push_back({width, (static_cast<std::uint32_t>(random()) & mask) | 1U});
     }
     return generators;
 }
@@ -69,9 +69,7 @@ public:
             written = crc_detail::byte_swapped(written);
         }
         const std::uint32_t fed = chain_word(layout_.reversal, written);
-        state_ = with_model(generator_.width, [&]<class Model>(Model) -> std::uint32_t {
-            return generator_step<Model>(generator_, static_cast<typename Model::register_type>(state_), fed);
-        });
+        state_ = generator_step(generator_, state_, fed);
     }
 
 private:

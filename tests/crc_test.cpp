@@ -225,12 +225,14 @@ constexpr std::array<reversal_case, 4> reversal_cases{{{input_reversal::word, "w
                                                        {input_reversal::byte, "byte"},
                                                        {input_reversal::half, "half"}}};
 
-// The calculator's generators and others of every width, the lowest term set.
+// The calculator's generators and others of many widths, the lowest term set.
 std::vector<crc_generator> generators_to_try(std::mt19937& random)
 {
     std::vector<crc_generator> generators;
-    for (const unsigned width : {8U, 16U, 32U}) {
-        generators.push_back(builtin_generator(width));
+    for (const unsigned width : {1U, 3U, 7U, 8U, 12U, 16U, 24U, 31U, 32U}) {
+        if (width % 8 == 0) {
+            generators.push_back(builtin_generator(width));
+        }
         for (int other = 0; other < 3; ++other) {
             const auto mask = static_cast<std::uint32_t>((std::uint64_t{1} << width) - 1);
             generators.push_back({width, (static_cast<std::uint32_t>(random()) & mask) | 1U});
@@ -264,14 +266,10 @@ TEST(UnitConfiguration, EveryReversalAndGeneratorEqualsTheShiftRegister)
             const std::uint32_t expected =
                 unit_register(generator.width, generator.poly, state, mode.name, words);
 
-            const std::uint32_t stepped = with_width(generator.width, [&]<class Model>(Model) {
-                auto register_state = static_cast<typename Model::register_type>(state);
-                for (const std::uint32_t word : words) {
-                    register_state =
-                        generator_step<Model>(generator, register_state, chain_word(mode.reversal, word));
-                }
-                return std::uint32_t{register_state};
-            });
+            std::uint32_t stepped = state;
+            for (const std::uint32_t word : words) {
+                stepped = generator_step(generator, stepped, chain_word(mode.reversal, word));
+            }
             EXPECT_EQ(stepped, expected);
 
             // The kernel feeds the stored words itself, little- or big-endian.
@@ -299,12 +297,12 @@ TEST(UnitConfiguration, AnyGeneratorTracesItsDivision)
     crc_step_traced<crc8_model>(0, 1, builtin);
     const crc_generator other{8, 0x1D};
     // Not the calculator's generator as a type, but the same polynomial.
-    crc_detail::step_with<any_generator_model<std::uint8_t>>(
-        0, 1, input_order::from_bit_0, crc_detail::trace_lines{same_at_run_time}, other.polynomial());
+    crc_detail::step_with<any_generator_model>(0, 1, input_order::from_bit_0,
+                                               crc_detail::trace_lines{same_at_run_time}, other.polynomial(), 8);
     EXPECT_EQ(same_at_run_time.str(), builtin.str());
     std::ostringstream seven;
     const std::uint32_t expected = unit_register(8, 0x07, 0, "word", {1});
-    EXPECT_EQ(generator_step<crc8_model>({8, 0x07}, 0, 1, &seven), expected);
+    EXPECT_EQ(generator_step({8, 0x07}, 0, 1, &seven), expected);
     std::ostringstream last_line;
     last_line << "i=-1 input=0 CRC=" << std::hex << expected << '\n';
     EXPECT_TRUE(seven.str().ends_with(last_line.str())) << seven.str();

@@ -435,8 +435,8 @@ TEST_F(FileEngine, ConfiguredChainsInRangesAndStreamsEqualTheUnit)
     }
     bytes += "\x01\x02";
     const std::string name = file_with(bytes);
-    for (const crc_generator& generator : {crc_generator{32, 0x1EDC6F41}, builtin_generator(16)}) {
-        SCOPED_TRACE(testing::Message() << "poly " << std::hex << generator.poly);
+    for (const crc_generator& generator : {crc_generator{32, 0x1EDC6F41}, builtin_generator(16), crc_generator{12, 0x80F}}) {
+        SCOPED_TRACE(testing::Message() << "width " << generator.width << " poly " << std::hex << generator.poly);
         const word_chain chain{generator, true, input_reversal::half};
         const outcome expected{unit_register(generator.width, generator.poly, 0x5A, "half", words),
                                file_error::partial_word, 2, "\x01\x02"};
@@ -449,6 +449,37 @@ TEST_F(FileEngine, ConfiguredChainsInRangesAndStreamsEqualTheUnit)
                                [&](int descriptor) {
                                    return crc_of_binary_file(chain, descriptor, 0x5A, as_stream(3, 4096));
                                }),
+                  expected);
+    }
+}
+
+// A data file of a width the calculator has not: the state token gives the
+// register its top W bits, in every reading.
+TEST_F(FileEngine, AnyWidthsDataFileTakesTheTopBitsOfItsStateToken)
+{
+    std::mt19937 random{12};
+    std::vector<std::uint32_t> words(30000);
+    std::generate(words.begin(), words.end(), [&random] { return static_cast<std::uint32_t>(random()); });
+    constexpr std::uint32_t state_token = 0xABCDE123;
+    std::ostringstream content;
+    content << std::hex << 'x' << state_token;
+    for (const std::uint32_t word : words) {
+        content << " x" << word;
+    }
+    const std::string name = file_with(content.str());
+    for (const crc_generator& generator : {crc_generator{12, 0x80F}, crc_generator{5, 0x15}, crc_generator{31, 0x1}}) {
+        SCOPED_TRACE(testing::Message() << "width " << generator.width);
+        const word_chain chain{generator};
+        const outcome expected{
+            unit_register(generator.width, generator.poly, state_token >> (32 - generator.width), "word", words),
+            file_error::none};
+        for (const reading_plan& plan :
+             {reading_plan{.strategy = reading_strategy::in_order}, in_ranges(3, 4096), reading_plan{}}) {
+            const input_file file{name};
+            EXPECT_EQ(outcome_of(crc_of_data_file(chain, file.descriptor(), plan)), expected);
+        }
+        EXPECT_EQ(through_pipe(content.str(),
+                               [&](int descriptor) { return crc_of_data_file(chain, descriptor, as_stream(3, 4096)); }),
                   expected);
     }
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The completion offers the widths after -w or --width=, the notations after
-# -o, the options after a dash, and file names in the file modes: whole names
+# The completion offers nothing after -w or --width=, which take any width,
+# the notations after -o, the options after a dash, and file names in the file modes: whole names
 # with blanks, and folders as file names (bash then adds their slash). Each
 # reply is compared item by item, so that a name split at a blank shows.
 # Usage: completion.sh COMPLETION_FILE CRCWORDS
@@ -32,9 +32,8 @@ expect() {
 cd "$(mktemp -d)" || exit 1
 touch image.bin "my fw.bin" fw_1.bin
 mkdir sub
-expect "8|16|32" crcwords -w ""
-expect "8|16|32" crcwords --width = ""
-expect "16" crcwords --width = 1
+expect "" crcwords -w ""
+expect "" crcwords --width = 1
 expect "x|b|d|c" crcwords --notation ""
 expect "--width|--with-options" crcwords --wi
 expect "--value-only" crcwords --va

@@ -161,7 +161,10 @@ case_ "refused on standard input, with each" 2 'x1 xA6E63D1D\n' 'crcwords: zz: n
 case_ "standard input a folder" 1 '' "crcwords: -: $folder_input_reason\n" folder
 
 # Usage errors.
-case_ "bad width" 2 '' "crcwords: invalid width '12': 8, 16 or 32\n$try" '' -w 12 x1
+case_ "bad width" 2 '' "crcwords: invalid width '33': 1 to 32\n$try" '' -w 33 x1
+case_ "no width 0" 2 '' "crcwords: invalid width '0': 1 to 32\n$try" '' -w 0 x1
+case_ "a width without a generator" 2 '' "crcwords: -w 12 needs a generator: give --poly or --model\n$try" '' -w 12 x1
+case_ "a generator too wide for its width" 2 '' "crcwords: invalid generator 'x8': --poly takes the 3 bits below the top term, bit 0 set\n$try" '' -w 3 --poly=x8 x1
 case_ "state too wide" 2 '' "crcwords: invalid state 'x1FFFF': does not fit 16 bits\n$try" '' -w 16 -s x1FFFF 1
 case_ "state refused" 2 '' "crcwords: invalid state 'FF': not a decimal number\n$try" '' -s FF 1
 case_ "state with data files" 2 '' "crcwords: -s cannot be used with -f: a data file's first token is its state\n$try" '' -s 1 -f crc16_example.txt
@@ -419,7 +422,7 @@ fi
 # Help, version, a lost output.
 case_ "version" 0 "crcwords $version\n" '' '' --version
 "$crcwords" --help > help.out 2>&1
-if [ $? -ne 0 ] || [ "$(head -n 1 help.out)" != "Usage: crcwords [-w 8|16|32] [-s STATE] [-o x|b|d|c] [-e] [-t] [WORD]..." ]; then
+if [ $? -ne 0 ] || [ "$(head -n 1 help.out)" != "Usage: crcwords [-w W] [-s STATE] [-o x|b|d|c] [-e] [-t] [WORD]..." ]; then
     echo "FAILED: --help"; failed=1
 fi
 "$crcwords" -s 1 x1 > /dev/full 2> actual.err

@@ -1,0 +1,3 @@
+#!/bin/sh
+# Placeholder.
+exit 0
