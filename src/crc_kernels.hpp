@@ -21,6 +21,8 @@
 struct word_layout {
     bool big_endian = false;
     input_reversal reversal = input_reversal::word;
+
+    constexpr bool operator==(const word_layout&) const = default;
 };
 
 // The layout as a shuffle of each word's bytes and a reversal of each

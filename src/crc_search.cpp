@@ -4,22 +4,42 @@
 #include "crcwords_configuration.hpp"
 #include "crcwords_images.hpp"
 #include "crcwords_operands.hpp"
+#include "gf2_polynomial.hpp"
+#include "platform.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cstring>
+#include <thread>
 
 namespace {
 
-// A chain of all the words from state 0, or from a data file's own state,
-// with the bytes after the file's last whole word.
+// One sample's chain of all its words from state 0, or from a data file's
+// own state, with the bytes after its last whole word.
 struct chained {
-    word_chain chain;
     std::uint32_t crc = 0;
     std::uint64_t words = 0;
     std::array<std::uint8_t, 3> tail{};
     unsigned tail_bytes = 0;
 };
+
+// A sample: the words, or one file, with the value it should give and its
+// chain for each candidate chain, in their order. A binary file's bytes are
+// kept, up to a bound, to solve for a generator from.
+struct sample {
+    std::uint32_t value = 0;
+    std::vector<chained> chains;
+    std::string name;
+    std::string bytes;
+    bool bytes_kept = true;
+};
+
+// Solving takes time that grows with the square of the samples' length.
+constexpr std::size_t longest_solved_sample = std::size_t{64} << 10U;
+// A common divisor of the samples' polynomials up to this many terms above
+// the width is cut into the generators it may hold.
+constexpr unsigned largest_cofactor = 8;
 
 constexpr std::array<input_reversal, 4> every_reversal{input_reversal::word, input_reversal::none,
                                                        input_reversal::byte, input_reversal::half};
@@ -28,14 +48,29 @@ class configuration_search {
 public:
     configuration_search(const options& chosen, reporter& io) : options_(chosen), io_(io) {}
 
-    int chain_operands() { return options_.mode == input_mode::words ? chain_words() : chain_file(); }
+    int chain_operands()
+    {
+        chains_ = candidate_chains(generators());
+        if (options_.mode == input_mode::words) {
+            return chain_words();
+        }
+        const std::vector<std::string> standard_input_only{"-"};
+        const std::vector<std::string>& names = options_.operands.empty() ? standard_input_only : options_.operands;
+        for (std::size_t at = 0; at < names.size(); ++at) {
+            if (const int status = chain_file(names[at], options_.find.values[at]); status != success) {
+                return status;
+            }
+        }
+        solve_for_generators();
+        return success;
+    }
 
     std::vector<search_match> matches() const
     {
         std::vector<search_match> found;
-        for (const chained& each : chains_) {
-            for (const std::optional<std::uint32_t> state : states(each.chain.generator)) {
-                try_outputs(each, state, found);
+        for (std::size_t at = 0; at < chains_.size(); ++at) {
+            for (const std::optional<std::uint32_t> state : states(chains_[at].generator)) {
+                try_outputs(at, state, found);
             }
         }
         return found;
@@ -50,38 +85,49 @@ private:
             return {options_.unit.generator};
         }
         std::vector<crc_generator> found;
-        for (const unsigned width : {8U, 16U, 32U}) {
-            if (options_.given.width && width != options_.width()) {
-                continue;
+        const auto add = [&found](const crc_generator& generator) {
+            if (std::ranges::find(found, generator) == found.end()) {
+                found.push_back(generator);
             }
-            found.push_back(builtin_generator(width));
-            for (const catalogue_model& model : crc_catalogue()) {
-                const crc_generator generator{model.width, model.poly};
-                if (model.width == width && std::ranges::find(found, generator) == found.end()) {
-                    found.push_back(generator);
-                }
+        };
+        for (const unsigned width : {8U, 16U, 32U}) {
+            if (!options_.given.width || width == options_.width()) {
+                add(builtin_generator(width));
+            }
+        }
+        for (const catalogue_model& model : crc_catalogue()) {
+            if (!options_.given.width || model.width == options_.width()) {
+                add({model.width, model.poly});
             }
         }
         return found;
     }
 
-    // Each generator, each reversal and each byte order that the options
-    // leave open.
-    std::vector<word_chain> candidate_chains() const
+    // Each reversal and byte order that the options leave open.
+    std::vector<word_layout> open_layouts() const
+    {
+        std::vector<word_layout> layouts;
+        const bool binary = options_.mode == input_mode::binary_files || options_.mode == input_mode::images;
+        for (const input_reversal reversal : every_reversal) {
+            if (options_.given.reversal && reversal != options_.unit.reversal) {
+                continue;
+            }
+            for (const bool big_endian : {false, true}) {
+                const bool order_open = binary && !options_.given.byte_order;
+                if (order_open || big_endian == (binary && options_.unit.big_endian)) {
+                    layouts.push_back({big_endian, reversal});
+                }
+            }
+        }
+        return layouts;
+    }
+
+    std::vector<word_chain> candidate_chains(const std::vector<crc_generator>& generators) const
     {
         std::vector<word_chain> chains;
-        const bool binary = options_.mode == input_mode::binary_files || options_.mode == input_mode::images;
-        for (const crc_generator& generator : generators()) {
-            for (const input_reversal reversal : every_reversal) {
-                if (options_.given.reversal && reversal != options_.unit.reversal) {
-                    continue;
-                }
-                for (const bool big_endian : {false, true}) {
-                    const bool order_open = binary && !options_.given.byte_order;
-                    if (order_open || big_endian == (binary && options_.unit.big_endian)) {
-                        chains.push_back({generator, big_endian, reversal});
-                    }
-                }
+        for (const crc_generator& generator : generators) {
+            for (const word_layout layout : open_layouts()) {
+                chains.push_back({generator, layout.big_endian, layout.reversal});
             }
         }
         return chains;
@@ -102,78 +148,255 @@ private:
 
     int chain_words()
     {
-        for (const word_chain& chain : candidate_chains()) {
-            // cppcheck-suppress useStlAlgorithm ; a loop reads plainer than a transform
-            chains_.push_back({.chain = chain});
-        }
-        return for_each_word(options_, io_, [this](std::uint32_t input_word) {
-            for (chained& each : chains_) {
-                each.crc = shift_in_bits(each.chain.generator, each.crc,
-                                         crc_detail::reverse_bits(chain_word(each.chain.reversal, input_word)), 32);
+        sample words;
+        words.value = options_.find.values.front();
+        words.chains.resize(chains_.size());
+        const int status = for_each_word(options_, io_, [&](std::uint32_t input_word) {
+            for (std::size_t at = 0; at < chains_.size(); ++at) {
+                chained& each = words.chains[at];
+                each.crc = shift_in_bits(chains_[at].generator, each.crc,
+                                         crc_detail::reverse_bits(chain_word(chains_[at].reversal, input_word)), 32);
                 ++each.words;
             }
             return true;
         });
+        samples_.push_back(std::move(words));
+        return status;
     }
 
     // Every configuration's chain from one reading of the file, so that a
     // pipe, a FIFO or standard input is read once like any file.
-    int chain_file()
+    int chain_file(const std::string& name, std::uint32_t value)
     {
-        const std::string name = options_.operands.empty() ? "-" : options_.operands.front();
-        const std::vector<word_chain> chains = candidate_chains();
         const input_file opened = open_operand(name);
         if (!opened.is_open()) {
             io_.error(name, std::strerror(opened.open_error()));
             return file_failed;
         }
+        sample read;
+        read.value = value;
+        read.name = name;
         std::vector<file_run> runs;
         if (options_.by_address()) {
-            auto read = read_by_address(options_, name, opened.descriptor());
-            if (const auto* const refused = std::get_if<address_run>(&read)) {
+            auto image = read_by_address(options_, name, opened.descriptor());
+            if (const auto* const refused = std::get_if<address_run>(&image)) {
                 io_.error(refused->where, refused->reason);
                 return file_failed;
             }
             // An image is read once; each configuration chains its range.
-            const addressed_operand& operand = std::get<addressed_operand>(read);
-            for (const word_chain& chain : chains) {
+            const addressed_operand& operand = std::get<addressed_operand>(image);
+            for (const word_chain& chain : chains_) {
                 // cppcheck-suppress useStlAlgorithm ; a loop reads plainer than a transform
                 runs.push_back(
                     crc_of_image_range(chain, operand.image, opened.descriptor(), operand.range, options_.fill, 0));
             }
+            read.bytes_kept = false;
+        } else if (options_.mode == input_mode::binary_files) {
+            const auto keep = [&read](std::span<const char> bytes) {
+                read.bytes_kept = read.bytes_kept && read.bytes.size() + bytes.size() <= longest_solved_sample;
+                if (read.bytes_kept) {
+                    read.bytes.append(bytes.data(), bytes.size());
+                } else {
+                    std::string{}.swap(read.bytes);
+                }
+            };
+            runs = crc_of_binary_file_for_each(chains_, opened.descriptor(), options_.jobs, keep);
         } else {
-            runs = options_.mode == input_mode::binary_files
-                       ? crc_of_binary_file_for_each(chains, opened.descriptor(), options_.jobs)
-                       : crc_of_data_file_for_each(chains, opened.descriptor(), options_.jobs);
+            runs = crc_of_data_file_for_each(chains_, opened.descriptor(), options_.jobs);
+            read.bytes_kept = false;
         }
-        for (std::size_t at = 0; at < chains.size(); ++at) {
-            const file_run& result = runs[at];
+        for (const file_run& result : runs) {
             if (result.error != file_error::none && result.error != file_error::partial_word) {
                 report_failure(io_, name, result);
                 return file_failed;
             }
-            chains_.push_back({chains[at], result.crc, result.words, result.tail, result.leftover_bytes});
+            read.chains.push_back({result.crc, result.words, result.tail, result.leftover_bytes});
         }
+        samples_.push_back(std::move(read));
         return success;
+    }
+
+    // A binary sample's message as a chain of `layout` takes its bits, the
+    // first the highest term: its whole words, then its last bytes as the
+    // unit takes them; and the number of its bits.
+    std::pair<gf2_polynomial, std::size_t> message_of(const sample& each, const crc_unit& unit) const
+    {
+        std::vector<std::uint64_t> stream;
+        std::size_t count = 0;
+        // Bits in the order they enter, bit 0 of `bits` first.
+        const auto enter = [&](std::uint64_t bits, unsigned length) {
+            for (unsigned bit = 0; bit < length; ++bit, ++count) {
+                if (count % 64 == 0) {
+                    stream.push_back(0);
+                }
+                stream.back() |= ((bits >> bit) & 1U) << (count % 64);
+            }
+        };
+        const auto enter_word = [&](std::uint32_t written) {
+            const std::uint32_t fed = chain_word(unit.reversal, unit.big_endian ? crc_detail::byte_swapped(written) : written);
+            if (count % 64 == 0) {
+                stream.push_back(fed);
+            } else {
+                stream.back() |= std::uint64_t{fed} << 32U;
+            }
+            count += 32;
+        };
+        for (std::size_t at = 0; at + 4 <= each.bytes.size(); at += 4) {
+            enter_word(word_at(each.bytes.data() + at));
+        }
+        const chained& first = each.chains.front();
+        const std::span<const std::uint8_t> last_bytes{first.tail.data(), first.tail_bytes};
+        if (first.tail_bytes != 0 && unit.tail == tail_rule::padded) {
+            const std::uint32_t padded = unit.padded_word(last_bytes);
+            enter_word(unit.big_endian ? crc_detail::byte_swapped(padded) : padded);
+        } else {
+            for (const std::uint8_t byte : last_bytes) {
+                // A byte enters from bit 7 where the unit reverses no bits, else from bit 0.
+                enter(unit.reversal == input_reversal::none ? crc_detail::reverse_bits(byte) >> 24U : byte, 8);
+            }
+        }
+        return {gf2_polynomial::of_bits_in_order(stream, count), count};
+    }
+
+    // One guess at the parts of the configuration outside the message.
+    struct guess {
+        std::size_t layout = 0;
+        unsigned width = 0;
+        std::uint32_t state = 0;
+        bool reverse_out = false;
+        std::uint32_t xor_out = 0;
+    };
+
+    // The guesses that the options leave open for a layout: each width, state
+    // and output that the samples' values fit.
+    std::vector<guess> open_guesses(std::size_t layout) const
+    {
+        std::vector<guess> guesses;
+        for (unsigned width = 1; width <= 32; ++width) {
+            const crc_generator shape{width, 0};
+            if ((options_.given.width && width != options_.width()) ||
+                std::ranges::any_of(samples_, [&](const sample& each) { return each.value > shape.mask(); })) {
+                continue;
+            }
+            for (const std::optional<std::uint32_t> state : states(shape)) {
+                for (const auto& [reverse_out, xor_out] : open_outputs(shape)) {
+                    if (state.value_or(0) <= shape.mask() && xor_out <= shape.mask()) {
+                        guesses.push_back({layout, width, state.value_or(0), reverse_out, xor_out});
+                    }
+                }
+            }
+        }
+        return guesses;
+    }
+
+    // The generators of the guess's width that every sample's polynomial is
+    // a multiple of: a sample's register is (S·x^n + M·x^W) mod G, so G
+    // divides S·x^n + M·x^W + R for each, and so their greatest common
+    // divisor, whose factors of degree W are the candidates.
+    std::vector<crc_generator> solved_generators(const guess& tried,
+                                                 const std::vector<std::pair<gf2_polynomial, std::size_t>>& messages) const
+    {
+        const unsigned width = tried.width;
+        gf2_polynomial divisor;
+        for (std::size_t at = 0; at < samples_.size(); ++at) {
+            const std::uint32_t printed = samples_[at].value ^ tried.xor_out;
+            const std::uint32_t register_state = tried.reverse_out ? crc_detail::reverse_bits(printed) >> (32 - width) : printed;
+            gf2_polynomial multiple = messages[at].first.shifted(width);
+            multiple.add_shifted(gf2_polynomial{tried.state}, messages[at].second);
+            multiple.add_shifted(gf2_polynomial{register_state}, 0);
+            divisor = at == 0 ? multiple : greatest_common_divisor(divisor, multiple, width);
+        }
+        std::vector<crc_generator> found;
+        if (divisor.degree() <= 63) {
+            for (const std::uint32_t poly : divisors_of_degree(divisor.low_word(), width, largest_cofactor)) {
+                found.push_back({width, poly});
+            }
+        }
+        return found;
+    }
+
+    // With two or more binary samples and no --poly, the generators outside
+    // the catalogue that every sample fits, each chained from the samples'
+    // bytes, as candidates beside the others. Each guess is solved on its
+    // own, on every core; the results join in order.
+    void solve_for_generators()
+    {
+        if (options_.given.poly || samples_.size() < 2 || options_.mode != input_mode::binary_files) {
+            return;
+        }
+        if (const auto long_one = std::ranges::find(samples_, false, &sample::bytes_kept);
+            long_one != samples_.end()) {
+            io_.error(long_one->name, "over 64 KiB: --find solves for a generator from samples of 64 KiB at most");
+            return;
+        }
+        const std::vector<word_layout> layouts = open_layouts();
+        std::vector<std::vector<std::pair<gf2_polynomial, std::size_t>>> messages(layouts.size());
+        std::vector<guess> guesses;
+        for (std::size_t at = 0; at < layouts.size(); ++at) {
+            const crc_unit unit = unit_of_chain({crc_generator{32, 0}, layouts[at].big_endian, layouts[at].reversal}, 0);
+            for (const sample& each : samples_) {
+                messages[at].push_back(message_of(each, unit));
+            }
+            const std::vector<guess> open = open_guesses(at);
+            guesses.insert(guesses.end(), open.begin(), open.end());
+        }
+        std::vector<std::vector<crc_generator>> solved(guesses.size());
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t at = next++; at < guesses.size(); at = next++) {
+                solved[at] = solved_generators(guesses[at], messages[guesses[at].layout]);
+            }
+        };
+        {
+            const unsigned workers = options_.jobs != 0 ? options_.jobs : available_cores();
+            std::vector<std::jthread> helpers;
+            for (std::size_t helper = 1; helper < std::min<std::size_t>(workers, guesses.size()); ++helper) {
+                helpers.emplace_back(work);
+            }
+            work();
+        }
+        for (std::size_t at = 0; at < guesses.size(); ++at) {
+            const word_layout layout = layouts[guesses[at].layout];
+            for (const crc_generator& generator : solved[at]) {
+                add_chain({generator, layout.big_endian, layout.reversal});
+            }
+        }
+    }
+
+    // A chain beside the candidates, chained over each sample's kept bytes.
+    void add_chain(const word_chain& chain)
+    {
+        if (std::ranges::any_of(chains_, [&](const word_chain& each) {
+                return each.generator == chain.generator && each.layout() == chain.layout();
+            })) {
+            return;
+        }
+        chains_.push_back(chain);
+        for (sample& each : samples_) {
+            const chained& first = each.chains.front();
+            const std::size_t words = each.bytes.size() / 4;
+            each.chains.push_back({crc_of_words(chain.prepared, 0, each.bytes.data(), words, chain.layout()), words,
+                                   first.tail, first.tail_bytes});
+        }
     }
 
     // The unit of a chain begun at `state`, its last bytes taken as the
     // options say: padded, or else as bytes, as a model takes them.
-    crc_unit unit_of_chain(const chained& each, std::optional<std::uint32_t> state) const
+    crc_unit unit_of_chain(const word_chain& chain, std::optional<std::uint32_t> state) const
     {
-        return {.generator = each.chain.generator,
-                .reversal = each.chain.reversal,
-                .big_endian = each.chain.big_endian,
+        return {.generator = chain.generator,
+                .reversal = chain.reversal,
+                .big_endian = chain.big_endian,
                 .tail = options_.given.pad ? tail_rule::padded : tail_rule::bytes,
                 .pad = options_.unit.pad,
                 .init = state.value_or(0)};
     }
 
-    // The register after the chain, begun at `state`, and its last bytes.
+    // The register after a sample's chain, begun at `state`, and its last bytes.
     static std::uint32_t register_after(const chained& each, std::optional<std::uint32_t> state,
                                         const crc_unit& unit)
     {
-        const crc_generator& generator = each.chain.generator;
+        const crc_generator& generator = unit.generator;
         std::uint32_t register_state = state ? chain_shift{generator, each.words}.join(*state, each.crc) : each.crc;
         const std::span<const std::uint8_t> last_bytes{each.tail.data(), each.tail_bytes};
         if (each.tail_bytes == 0) {
@@ -186,21 +409,42 @@ private:
         return shift_in_bits(generator, register_state, crc_detail::reverse_bits(padded), 32);
     }
 
-    void try_outputs(const chained& each, std::optional<std::uint32_t> state, std::vector<search_match>& found) const
+    // The output reversals and final XORs that the options leave open.
+    std::vector<std::pair<bool, std::uint32_t>> open_outputs(const crc_generator& generator) const
     {
-        crc_unit unit = unit_of_chain(each, state);
-        const std::uint32_t register_state = register_after(each, state, unit);
+        std::vector<std::pair<bool, std::uint32_t>> outputs;
         for (const bool reverse_out : {false, true}) {
-            for (const std::uint32_t xor_out : {0U, unit.generator.mask()}) {
-                if ((options_.given.reverse_out && !reverse_out) ||
-                    (options_.given.xor_out ? xor_out != 0 : false)) {
-                    continue;
-                }
-                unit.reverse_out = reverse_out;
-                unit.xor_out = options_.given.xor_out ? options_.unit.xor_out : xor_out;
-                if (unit.printed(register_state) == *options_.find) {
-                    add_match(unit, each.tail_bytes != 0, found);
-                }
+            if (options_.given.reverse_out && !reverse_out) {
+                continue;
+            }
+            if (options_.given.xor_out) {
+                outputs.emplace_back(reverse_out, options_.unit.xor_out);
+            } else {
+                outputs.emplace_back(reverse_out, 0U);
+                outputs.emplace_back(reverse_out, generator.mask());
+            }
+        }
+        return outputs;
+    }
+
+    // Whether every sample gives its value with `unit`, chain `at` begun at `state`.
+    bool every_sample_gives(std::size_t at, std::optional<std::uint32_t> state, const crc_unit& unit) const
+    {
+        return std::ranges::all_of(samples_, [&](const sample& each) {
+            return unit.printed(register_after(each.chains[at], state, unit)) == each.value;
+        });
+    }
+
+    void try_outputs(std::size_t at, std::optional<std::uint32_t> state, std::vector<search_match>& found) const
+    {
+        crc_unit unit = unit_of_chain(chains_[at], state);
+        const bool partial =
+            std::ranges::any_of(samples_, [at](const sample& each) { return each.chains[at].tail_bytes != 0; });
+        for (const auto& [reverse_out, xor_out] : open_outputs(unit.generator)) {
+            unit.reverse_out = reverse_out;
+            unit.xor_out = xor_out;
+            if (every_sample_gives(at, state, unit)) {
+                add_match(unit, partial, found);
             }
         }
     }
@@ -263,7 +507,8 @@ private:
 
     const options& options_;
     reporter& io_;
-    std::vector<chained> chains_;
+    std::vector<word_chain> chains_;
+    std::vector<sample> samples_;
 };
 
 }  // namespace

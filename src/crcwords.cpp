@@ -29,7 +29,10 @@ int print_matches(const options& chosen, const std::vector<search_match>& matche
     if (matches.empty()) {
         std::ostringstream message;
         message << "no configuration gives ";
-        print_number(*chosen.find, 32, chosen.notation, message);
+        for (std::size_t at = 0; at < chosen.find.values.size(); ++at) {
+            message << (at == 0 ? "" : ", ");
+            print_number(chosen.find.values[at], 32, chosen.notation, message);
+        }
         io.message(message.str());
     }
     return io.finish(matches.empty() ? file_failed : success);

@@ -174,6 +174,7 @@ void print_models(std::ostream& out)
             << " refout=" << (model.refout ? "true" : "false");
         number("xorout", model.xorout);
         number("check", model.check);
+        number("residue", model.residue);
         out << " words=" << (model.big_endian_files() ? "big-endian" : "little-endian");
         if (!model.aliases.empty()) {
             out << "  (also " << model.aliases << ')';

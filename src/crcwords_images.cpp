@@ -1,5 +1,7 @@
 #include "crcwords_images.hpp"
 
+#include "crc_force.hpp"
+#include "crcwords_operands.hpp"
 #include "image_chain.hpp"
 #include "image_formats.hpp"
 #include "image_writers.hpp"
@@ -40,52 +42,6 @@ std::variant<firmware_image, image_refusal> raw_image(const options& chosen, int
     }
     return image;
 }
-
-}  // namespace
-
-std::variant<addressed_operand, address_run> read_by_address(const options& chosen, const std::string& name,
-                                                             int descriptor)
-{
-    auto read = chosen.mode == input_mode::images ? read_image(descriptor) : raw_image(chosen, descriptor);
-    if (const auto* const refused = std::get_if<image_refusal>(&read)) {
-        return address_run{.run = {},
-                           .where = refused->line == 0 ? name : name + ':' + std::to_string(refused->line),
-                           .reason = refused->reason};
-    }
-    auto& image = std::get<firmware_image>(read);
-    // A 64-bit ELF's segment may end at 2^64, past every address that a
-    // range can name.
-    if (std::ranges::any_of(image.segments,
-                            [](const image_segment& segment) { return segment.address + segment.size < segment.address; })) {
-        return address_run{.run = {}, .where = name, .reason = "a segment ends past the last 64-bit address"};
-    }
-    const std::optional<address_range> range = chosen.range ? chosen.range : image_extent(image);
-    if (!range) {
-        return address_run{.run = {}, .where = name, .reason = "the image holds no bytes"};
-    }
-    if (!holds_any(image, *range)) {
-        return address_run{.run = {}, .where = name, .reason = range_text(*range) + " holds no byte of the image"};
-    }
-    return addressed_operand{std::move(image), *range};
-}
-
-file_run crc_of_operand(const options& chosen, const addressed_operand& operand, int descriptor)
-{
-    const crc_unit& unit = chosen.unit;
-    const word_chain chain{unit.generator, unit.big_endian, unit.reversal};
-    return crc_of_image_range(chain, operand.image, descriptor, operand.range, chosen.fill, unit.init);
-}
-
-address_run crc_by_address(const options& chosen, const std::string& name, int descriptor)
-{
-    auto read = read_by_address(chosen, name, descriptor);
-    if (const auto* const refused = std::get_if<address_run>(&read)) {
-        return *refused;
-    }
-    return {.run = crc_of_operand(chosen, std::get<addressed_operand>(read), descriptor), .where = {}, .reason = {}};
-}
-
-namespace {
 
 enum class written_format : std::uint8_t { intel_hex, s_records, raw, elf_copy };
 
@@ -146,27 +102,155 @@ std::variant<written_format, std::string> written_format_of(const options& chose
            ".hex, .srec or .bin writes the image in that format";
 }
 
+// The word's four bytes in the unit's byte order.
+std::array<std::uint8_t, 4> word_bytes(const crc_unit& unit, std::uint32_t word)
+{
+    std::array<std::uint8_t, 4> bytes{};
+    for (unsigned at = 0; at < 4; ++at) {
+        bytes.at(unit.big_endian ? 3 - at : at) = static_cast<std::uint8_t>(word >> (8 * at));
+    }
+    return bytes;
+}
+
+// Why the word cannot be stored at `address`: --store writes the range's
+// CRC outside the range, on a word's boundary; --force writes its word over
+// one of the range's words.
+std::optional<std::string> misplaced(const options& chosen, const address_range& range, std::uint64_t address)
+{
+    const std::string at = "--store: " + address_text(address);
+    if (chosen.force) {
+        if (address < range.begin || address + 4 > range.end) {
+            return at + " is not wholly inside " + range_text(range) + ", where --force stores its word";
+        }
+        if ((address - range.begin) % 4 != 0) {
+            return at + " does not begin a 32-bit word of " + range_text(range);
+        }
+        return std::nullopt;
+    }
+    if (address % 4 != 0) {
+        return at + " is not on a 32-bit word's boundary";
+    }
+    if (address < range.end && address + 4 > range.begin) {
+        return at + " lies inside the range that the CRC covers";
+    }
+    return std::nullopt;
+}
+
+// The format the image is written in with a word at `address`, or why the
+// word cannot be stored there.
+std::variant<written_format, std::string> store_format(const options& chosen, const addressed_operand& operand,
+                                                       std::uint64_t address)
+{
+    if (auto refused = misplaced(chosen, operand.range, address)) {
+        return std::move(*refused);
+    }
+    return written_format_of(chosen, operand.image, address);
+}
+
+// The operand with the word that, at --store, makes the CRC of its range
+// the forced value: the register before the word and the words after it,
+// chained apart, joined to it by crc_force.hpp's arithmetic.
+std::variant<addressed_operand, address_run> with_forced_word(const options& chosen, const std::string& name,
+                                                              int descriptor, addressed_operand operand)
+{
+    const std::uint64_t address = *chosen.store;
+    const auto format = store_format(chosen, operand, address);
+    if (const auto* const refused = std::get_if<std::string>(&format)) {
+        return address_run{.run = {}, .where = name, .reason = *refused};
+    }
+    const crc_unit& unit = chosen.unit;
+    const word_chain chain{unit.generator, unit.big_endian, unit.reversal};
+    const auto chained = [&](const address_range& piece, std::uint32_t register_state) {
+        return crc_of_image_range(chain, operand.image, descriptor, piece, chosen.fill, register_state);
+    };
+    const auto unread = [&name](const file_run& run) {
+        return address_run{.run = run, .where = name, .reason = failure_reason(run)};
+    };
+    const address_range& range = operand.range;
+    const file_run before = chained({range.begin, address}, unit.init);
+    if (before.error != file_error::none) {
+        return unread(before);
+    }
+    const file_run after = chained({address + 4, range.end}, 0);
+    if (after.error != file_error::none) {
+        return unread(after);
+    }
+    const chain_around_word cut{.before = before.crc, .words_after = after.words, .after_from_zero = after.crc};
+    operand.forced_word = word_bytes(unit, forcing_word(unit, cut, register_printed_as(unit, *chosen.force)));
+    return operand;
+}
+
 }  // namespace
+
+std::variant<addressed_operand, address_run> read_by_address(const options& chosen, const std::string& name,
+                                                             int descriptor)
+{
+    auto read = chosen.mode == input_mode::images ? read_image(descriptor) : raw_image(chosen, descriptor);
+    if (const auto* const refused = std::get_if<image_refusal>(&read)) {
+        return address_run{.run = {},
+                           .where = refused->line == 0 ? name : name + ':' + std::to_string(refused->line),
+                           .reason = refused->reason};
+    }
+    auto& image = std::get<firmware_image>(read);
+    // A 64-bit ELF's segment may end at 2^64, past every address that a
+    // range can name.
+    if (std::ranges::any_of(image.segments,
+                            [](const image_segment& segment) { return segment.address + segment.size < segment.address; })) {
+        return address_run{.run = {}, .where = name, .reason = "a segment ends past the last 64-bit address"};
+    }
+    const std::optional<address_range> range = chosen.range ? chosen.range : image_extent(image);
+    if (!range) {
+        return address_run{.run = {}, .where = name, .reason = "the image holds no bytes"};
+    }
+    if (!holds_any(image, *range)) {
+        return address_run{.run = {}, .where = name, .reason = range_text(*range) + " holds no byte of the image"};
+    }
+    addressed_operand operand{.image = std::move(image), .range = *range, .forced_word = {}};
+    if (chosen.force) {
+        return with_forced_word(chosen, name, descriptor, std::move(operand));
+    }
+    return operand;
+}
+
+file_run crc_of_operand(const options& chosen, const addressed_operand& operand, int descriptor)
+{
+    const crc_unit& unit = chosen.unit;
+    const word_chain chain{unit.generator, unit.big_endian, unit.reversal};
+    if (operand.forced_word) {
+        const firmware_image forced = with_word(operand.image, *chosen.store, *operand.forced_word);
+        return crc_of_image_range(chain, forced, descriptor, operand.range, chosen.fill, unit.init);
+    }
+    return crc_of_image_range(chain, operand.image, descriptor, operand.range, chosen.fill, unit.init);
+}
+
+address_run crc_by_address(const options& chosen, const std::string& name, int descriptor)
+{
+    auto read = read_by_address(chosen, name, descriptor);
+    if (const auto* const refused = std::get_if<address_run>(&read)) {
+        return *refused;
+    }
+    return {.run = crc_of_operand(chosen, std::get<addressed_operand>(read), descriptor), .where = {}, .reason = {}};
+}
 
 std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand, int descriptor,
                                        std::uint32_t value)
 {
     const address_range& range = operand.range;
     const std::uint64_t address = chosen.store_at_end ? range.end : *chosen.store;
-    if (address % 4 != 0) {
-        return "--store: " + address_text(address) + " is not on a 32-bit word's boundary";
-    }
-    if (address < range.end && address + 4 > range.begin) {
-        return "--store: " + address_text(address) + " lies inside the range that the CRC covers";
-    }
-    const auto format = written_format_of(chosen, operand.image, address);
+    const auto format = store_format(chosen, operand, address);
     if (const auto* const refused = std::get_if<std::string>(&format)) {
         return *refused;
     }
-    std::array<std::uint8_t, 4> word{};
-    for (unsigned at = 0; at < 4; ++at) {
-        word.at(chosen.unit.big_endian ? 3 - at : at) = static_cast<std::uint8_t>(value >> (8 * at));
+    if (chosen.force && (!operand.forced_word || value != *chosen.force)) {
+        std::ostringstream refused;
+        refused << "--force: the range's CRC with the word found for " << address_text(address) << " is ";
+        print_number(value, chosen.width(), 'x', refused);
+        refused << ", not ";
+        print_number(*chosen.force, chosen.width(), 'x', refused);
+        refused << "; nothing was written";
+        return refused.str();
     }
+    const std::array<std::uint8_t, 4> word = operand.forced_word.value_or(word_bytes(chosen.unit, value));
     const file_bytes read = [descriptor](std::uint64_t offset, std::span<std::uint8_t> into) {
         while (!into.empty()) {
             const std::ptrdiff_t count = read_at(descriptor, reinterpret_cast<char*>(into.data()), into.size(), offset);

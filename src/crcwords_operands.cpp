@@ -40,30 +40,34 @@ int for_each_word(const options& chosen, reporter& io, const std::function<bool(
     return success;
 }
 
-bool report_failure(reporter& io, const std::string& name, const file_run& result)
+std::string failure_reason(const file_run& result)
 {
     switch (result.error) {
     case file_error::none:
+    case file_error::output_lost:
         break;
     case file_error::cannot_open:
-        io.error(name, std::strerror(result.system_error));
-        break;
+        return std::strerror(result.system_error);
     case file_error::wrong_format:
-        io.error(name, "fewer than two tokens: a data file holds a state and at least one word");
-        break;
+        return "fewer than two tokens: a data file holds a state and at least one word";
     case file_error::partial_word: {
         const std::string count = std::to_string(result.leftover_bytes);
-        std::string reason = "length is not a multiple of 4 bytes: " + count + " byte" +
-                             (result.leftover_bytes == 1 ? "" : "s") + " left over";
-        reason += "; --pad=BYTE fills up the last word";
-        io.error(name, reason);
-        break;
+        return "length is not a multiple of 4 bytes: " + count + " byte" + (result.leftover_bytes == 1 ? "" : "s") +
+               " left over; --pad=BYTE fills up the last word";
     }
     case file_error::changed:
-        io.error(name, "file changed while being read");
-        break;
-    case file_error::output_lost:
+        return "file changed while being read";
+    }
+    return {};
+}
+
+bool report_failure(reporter& io, const std::string& name, const file_run& result)
+{
+    if (result.error == file_error::output_lost) {
         return false;
+    }
+    if (result.error != file_error::none) {
+        io.error(name, failure_reason(result));
     }
     return true;
 }

@@ -27,6 +27,10 @@ int for_each_word(const options& chosen, reporter& io, const std::function<bool(
 // that was lost, which ends the run.
 bool report_failure(reporter& io, const std::string& name, const file_run& result);
 
+// What made a file fail, as report_failure() says it; empty where it did
+// not, or where the output was lost.
+std::string failure_reason(const file_run& result);
+
 // A name as a result line shows it: a name with a line feed, a carriage
 // return or a backslash has them escaped (\n, \r, \\), and its line then
 // begins with a backslash, so that no name can forge a line and a check

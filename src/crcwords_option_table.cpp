@@ -162,6 +162,23 @@ bool storing(const options& chosen)
            (chosen.mode == input_mode::images || chosen.mode == input_mode::binary_files);
 }
 
+// VALUE, or residue: the unit's, once the unit is resolved.
+taken take_force(const std::string& value, parse_state& parsed)
+{
+    parsed.chosen.force_residue = value == "residue";
+    if (parsed.chosen.force_residue) {
+        parsed.chosen.force.reset();
+        return std::nullopt;
+    }
+    parsed.chosen.force = value_of(value);
+    return parsed.chosen.force ? taken{} : "invalid value to force '" + value + "': a number or residue";
+}
+
+bool forcing(const options& chosen)
+{
+    return storing(chosen) && !chosen.each && !chosen.trace;
+}
+
 taken take_notation(const std::string& value, parse_state& parsed)
 {
     if (value.size() != 1 || std::strchr("xbdc", value[0]) == nullptr) {
@@ -285,6 +302,10 @@ constexpr std::array<option_entry, option_count> entries{{
      },
      {storing, "--store and --output go together, with -I or -B, without -c or --find"},
      "with --store, the image written with the CRC in it,\nin the input's format, whole or not at all"},
+    {force_code, "force", "VALUE", false, take_force,
+     {forcing, "--force goes with --store and --output, with -I or -B, without -c, --find, -e or -t"},
+     "with --store inside the range, store there the word\nthat makes the range's CRC VALUE, and print VALUE;\n"
+     "residue: the unit's, what any message followed by\nits CRC gives"},
     {'o', "notation", "x|b|d|c", false, take_notation, {},
      "notation of the printed numbers (default x);\nc: a C literal, 0x and W/4 upper-case digits,\nrounded up"},
     {'n', "value-only", nullptr, false, set_flag<&options::value_only>,
@@ -320,10 +341,16 @@ constexpr std::array<option_entry, option_count> entries{{
      "fail (status 1) unless the result of the words or\nthe one file is VALUE"},
     {find_code, "find", "VALUE", false,
      [](const std::string& value, parse_state& parsed) {
-         return number_into(parsed.chosen.find, value, "invalid value to find");
+         std::optional<std::uint32_t> found;
+         taken refused = number_into(found, value, "invalid value to find");
+         if (found) {
+             parsed.chosen.find.values.push_back(*found);
+         }
+         return refused;
      },
      {searching_alone, "--find cannot be used with -c, -e, -t or --expect"},
-     "print every configuration that gives VALUE for the\nwords or the one file (status 1 if none)"},
+     "print every configuration that gives VALUE for the\nwords or the one file (status 1 if none); given\n"
+     "again, the next file's value: every one must fit"},
     {'h', "help", nullptr, false,
      [](const std::string& /*value*/, parse_state& parsed) -> taken {
          parsed.result.answer = parse_answer::help;

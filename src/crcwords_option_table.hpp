@@ -36,6 +36,7 @@ inline constexpr int range_code = 270;
 inline constexpr int base_code = 271;
 inline constexpr int store_code = 272;
 inline constexpr int output_code = 273;
+inline constexpr int force_code = 274;
 
 // The parse under way, which each option's entry takes its value into.
 // Where it stands: the options so far, the letters given, and how the
@@ -78,7 +79,7 @@ struct option_entry {
     std::string_view help;
 };
 
-inline constexpr std::size_t option_count = 31;
+inline constexpr std::size_t option_count = 32;
 
 // The table, kept beside the parse whose state its entries take.
 std::span<const option_entry, option_count> option_table();

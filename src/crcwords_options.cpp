@@ -1,5 +1,6 @@
 #include "crcwords_options.hpp"
 
+#include "crc_force.hpp"
 #include "crcwords_option_table.hpp"
 
 #include <getopt.h>
@@ -39,12 +40,15 @@ std::optional<std::string> resolve_unit(parse_state& parsed)
     options& chosen = parsed.chosen;
     crc_unit& unit = chosen.unit;
     const unsigned width = unit.generator.width;
-    if (chosen.model == nullptr && !parsed.poly && width != 8 && width != 16 && width != 32) {
+    const bool builtin_width = width == 8 || width == 16 || width == 32;
+    if (chosen.model == nullptr && !parsed.poly && !builtin_width && !chosen.find) {
         return "-w " + std::to_string(width) + " needs a generator: give --poly or --model";
     }
+    // --find looks for the generator of a width that has none of its own.
     unit.generator = chosen.model != nullptr ? crc_generator{chosen.model->width, chosen.model->poly}
                      : parsed.poly          ? crc_generator{width, *parsed.poly}
-                                            : builtin_generator(width);
+                     : builtin_width        ? builtin_generator(width)
+                                            : crc_generator{width, 0};
     const std::uint32_t largest = unit.generator.mask();
     if (parsed.poly && (*parsed.poly > largest || (*parsed.poly & 1U) == 0)) {
         return "invalid generator '" + chosen.poly_text + "': --poly takes the " + std::to_string(width) +
@@ -66,6 +70,26 @@ std::optional<std::string> resolve_unit(parse_state& parsed)
     }
     if (chosen.model != nullptr) {
         unit = unit_with_model(chosen, *chosen.model);
+    }
+    return std::nullopt;
+}
+
+// Why --force cannot be used with the resolved unit, or nothing; its
+// value, the unit's residue for --force=residue, resolved.
+std::optional<std::string> resolve_force(options& chosen)
+{
+    if (chosen.store_at_end && (chosen.force || chosen.force_residue)) {
+        return "--store=end is the range's end, outside it: --force stores its word inside the range";
+    }
+    if (chosen.force_residue) {
+        chosen.force = residue_of(chosen.unit);
+        if (!chosen.force) {
+            return "--force=residue: the unit has no residue, since its CRC stored as a 32-bit word does not "
+                   "enter its register as the register leaves it";
+        }
+    }
+    if (chosen.force && *chosen.force > chosen.unit.generator.mask()) {
+        return "invalid --force value: does not fit " + std::to_string(chosen.width()) + " bits";
     }
     return std::nullopt;
 }
@@ -96,10 +120,18 @@ void resolve(parse_state& parsed)
     if ((chosen.store || chosen.store_at_end) && chosen.operands.size() != 1) {
         return parsed.fail("--store takes one image");
     }
-    if ((chosen.expected || chosen.find) && files && chosen.operands.size() > 1) {
-        return parsed.fail(chosen.find ? "--find takes the words or one file" : "--expect takes the words or one file");
+    if (chosen.expected && files && chosen.operands.size() > 1) {
+        return parsed.fail("--expect takes the words or one file");
+    }
+    const std::size_t samples = files ? std::max<std::size_t>(chosen.operands.size(), 1) : 1;
+    if (chosen.find && chosen.find.values.size() != samples) {
+        return parsed.fail(files ? "--find takes a value for each file, in order"
+                                 : "--find takes one value for the words, which are one sample");
     }
     if (auto fault = resolve_unit(parsed)) {
+        return parsed.fail(std::move(*fault));
+    }
+    if (auto fault = resolve_force(chosen)) {
         parsed.fail(std::move(*fault));
     }
 }

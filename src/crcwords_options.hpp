@@ -37,6 +37,13 @@ struct configuration_given {
     bool base = false;
 };
 
+// --find's values; true where there is any.
+struct values_to_find {
+    std::vector<std::uint32_t> values;
+
+    explicit operator bool() const { return !values.empty(); }
+};
+
 struct options {
     // The unit: its generator (whose width is the CRC's), reversals, byte
     // order, tail rule, initial state (unused for data files, which hold
@@ -54,6 +61,11 @@ struct options {
     std::optional<std::uint64_t> store;
     bool store_at_end = false;
     std::string output;
+    // With --force, the value the range's CRC is made, by the word written
+    // at `store` inside the range: as given, or for --force=residue the
+    // unit's residue.
+    std::optional<std::uint32_t> force;
+    bool force_residue = false;
     std::string poly_text;
     std::string state_text;
     configuration_given given;
@@ -65,7 +77,9 @@ struct options {
     bool quiet = false;         // a check prints only the failures
     bool status_only = false;   // a check prints nothing
     std::optional<std::uint32_t> expected;
-    std::optional<std::uint32_t> find;  // the value that a configuration should give
+    // The values that a configuration should give, one for each sample:
+    // the words, or each file in turn.
+    values_to_find find;
     bool each = false;
     bool trace = false;
     unsigned jobs = 0;

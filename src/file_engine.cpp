@@ -192,7 +192,7 @@ std::vector<file_run> guarded_for_each(std::size_t count, const Read& read)
 }  // namespace
 
 std::vector<file_run> crc_of_binary_file_for_each(std::span<const word_chain> chains, int descriptor,
-                                                  unsigned workers)
+                                                  unsigned workers, const words_seen& also)
 {
     return guarded_for_each(chains.size(), [&] {
         chains_of_one_reading reading{chains, std::vector<file_run>(chains.size()),
@@ -209,6 +209,9 @@ std::vector<file_run> crc_of_binary_file_for_each(std::span<const word_chain> ch
             }
             const std::size_t whole = filled - filled % 4;
             reading.words_at(buffer.data(), whole / 4);
+            if (also) {
+                also({buffer.data(), whole});
+            }
             carried = filled - whole;
             std::copy_n(buffer.begin() + static_cast<std::ptrdiff_t>(whole), carried, buffer.begin());
         }

@@ -47,7 +47,7 @@ expect "--check" crcwords --che
 expect "word|none|byte|half" crcwords --reverse-in = ""
 expect "none" crcwords --reverse-in = n
 expect "list|$(crcwords --model=list | cut -d ' ' -f 1 | paste -sd '|')" crcwords --model = ""
-expect "CRC-16/XMODEM|CRC-16/KERMIT|CRC-16/IBM-3740|CRC-16/ARC|CRC-16/MODBUS" crcwords --model = CRC-16
+expect "CRC-16/MAXIM-DOW|CRC-16/MCRF4XX|CRC-16/MODBUS" crcwords --model = CRC-16/M
 expect "--width|--with-options" crcwords --wi
 expect "-j" crcwords -j
 expect "" crcwords -j ""

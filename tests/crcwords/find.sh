@@ -51,6 +51,42 @@ for round in $(seq 40); do
     done < found.txt
 done
 
+# Two or three samples of a generator outside the catalogue, of any width:
+# the generator that gave the values is solved for, and every line printed
+# gives every sample's value.
+for round in $(seq 12); do
+    width=$(pick 5 12 16 24 31 32)
+    mask=$(( (1 << width) - 1 ))
+    poly=$(printf 'x%X' $(( ($(od -An -N4 -tu4 /dev/urandom) & mask) | 1 )))
+    options="-w $width --poly=$poly"
+    reversal=$(pick word none byte half)
+    [ "$reversal" = word ] || options="$options --reverse-in=$reversal"
+    [ "$(pick 0 1)" = 0 ] || options="$options --big-endian"
+    [ "$(pick 0 1)" = 0 ] || options="$options -s $(printf 'x%X' $mask)"
+    [ "$(pick 0 1)" = 0 ] || options="$options --reverse-out"
+    samples=$(pick 2 3)
+    finds="" files=""
+    for sample in $(seq "$samples"); do
+        head -c $(( 4 * ($(od -An -N2 -tu2 /dev/urandom) % 300 + 20) )) /dev/urandom > "sample$sample.bin"
+        # shellcheck disable=SC2086
+        finds="$finds --find=$("$crcwords" $options -B -n "sample$sample.bin")"
+        files="$files sample$sample.bin"
+    done
+    # shellcheck disable=SC2086
+    "$crcwords" -w "$width" $finds -B $files > found.txt
+    status=$?
+    if [ $status -ne 0 ] || ! grep -qE -- "^$options\$" found.txt; then
+        echo "FAILED: solving round $round, $options over $samples samples ($finds), --find printed (status $status):"
+        cat found.txt
+        failed=1
+    fi
+    while IFS= read -r line; do
+        # shellcheck disable=SC2086
+        pasted=$(for file in $files; do printf ' --find=%s' "$("$crcwords" $line -B -n "$file")"; done)
+        [ "$pasted" = "$finds" ] || { echo "FAILED: solving round $round, '$line' gives$pasted, not$finds"; failed=1; }
+    done < found.txt
+done
+
 # A file that can be read only once, from a pipe, standard input or a named
 # FIFO, gives the lines that the file itself gives.
 "$crcwords" --find="$value" -B data.bin > expected.txt

@@ -1,3 +1,166 @@
 #!/bin/sh
-# Placeholder.
-exit 0
+# --force over small images of every format, in many unit configurations:
+# the line crcwords prints is the value forced, byte for byte; the image it
+# writes, read back over the same range, gives that value, and the range's
+# words around the stored one give what they gave before; the refusals,
+# with their messages and exit statuses, leave no output file.
+# Usage: force.sh CRCWORDS
+set -u
+crcwords=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failed=0
+try='Try '\''crcwords --help'\'' for more information.\n'
+
+# "12345678" at x08000000 and "ABCD" at x08000010, a gap between them.
+printf ':020000040800F2\n:0400100041424344E2\n:08000000313233343536373854\n:00000001FF\n' > app.hex
+printf 'S005000066771D\nS30D08000000313233343536373846\nS3090800001041424344D4\nS70508000000F2\n' > app.srec
+# An ELF of one loadable segment, "12345678" and a reserved word of xFF at
+# the load address x08000000 (run address x20000000), the segment's bytes
+# at file offset 84.
+printf '\177\105\114\106\001\001\001\000\000\000\000\000\000\000\000\000\002\000\050\000\001\000\000\000\000\000\000\010\064\000\000\000\000\000\000\000\000\000\000\000\064\000\040\000\001\000\050\000\000\000\000\000\001\000\000\000\124\000\000\000\000\000\000\040\000\000\000\010\014\000\000\000\034\000\000\000\005\000\000\000\004\000\000\000\061\062\063\064\065\066\067\070\377\377\377\377' > app.elf
+printf 0123456789ABCDEF > fw.bin
+
+# expect WHAT STATUS STDOUT STDERR ACTUAL_STATUS: STDOUT and STDERR are
+# printf formats, compared with actual.out and actual.err.
+# shellcheck disable=SC2059
+expect() {
+    printf -- "$3" > expected.out
+    printf -- "$4" > expected.err
+    if [ "$5" -ne "$2" ] || ! cmp -s actual.out expected.out || ! cmp -s actual.err expected.err; then
+        echo "FAILED: $1: exit status $5, expected $2"
+        diff -u expected.out actual.out
+        diff -u expected.err actual.err
+        failed=1
+    fi
+}
+
+# The CRC of the addresses from $2 up to $3 of the image $1, read as $4
+# (word-split) with the options after it: empty where there are none.
+piece() {
+    image=$1 begin=$2 end=$3 mode=$4
+    shift 4
+    [ "$((begin))" -lt "$((end))" ] || return 0
+    # shellcheck disable=SC2086
+    "$crcwords" "$@" $mode -n --range="$begin-$end" "$image" 2>&1
+}
+
+# force_case NAME PRINTED FORCE STORE BEGIN END INPUT INPUT_MODE OUTPUT
+# OUTPUT_MODE OPTION...: --force=FORCE at --store=STORE over the range from
+# BEGIN to END (given by the options, or the image's own) of INPUT, read as
+# INPUT_MODE, prints PRINTED; OUTPUT, read back as OUTPUT_MODE, gives it
+# too, and the words around the stored one are as they were.
+force_case() {
+    name=$1 printed=$2 force=$3 store=$4 begin=$5 end=$6 input=$7 input_mode=$8 output=$9
+    shift 9
+    output_mode=$1
+    shift
+    # shellcheck disable=SC2086
+    "$crcwords" "$@" $input_mode --store="$store" --force="$force" --output="$output" "$input" > actual.out 2> actual.err
+    expect "$name (crcwords $* $input_mode --store=$store --force=$force)" 0 "$printed  $input\n" '' $?
+    # shellcheck disable=SC2086
+    "$crcwords" "$@" $output_mode "$output" > actual.out 2> actual.err
+    expect "$name: $output read back" 0 "$printed  $output\n" '' $?
+    after=$((store + 4))
+    if [ "$(piece "$input" "$begin" "$store" "$input_mode" "$@")" != "$(piece "$output" "$begin" "$store" "$output_mode" "$@")" ] ||
+        [ "$(piece "$input" "$after" "$end" "$input_mode" "$@")" != "$(piece "$output" "$after" "$end" "$output_mode" "$@")" ]; then
+        echo "FAILED: $name: the words around the stored one changed"
+        failed=1
+    fi
+}
+
+force_case "HEX, its first word" x12345678 x12345678 0x08000000 0x08000000 0x08000014 \
+    app.hex -I first.hex -I --model=WORD/MPEG-2
+force_case "HEX, a word of its gap, the range past its end" x2144DF1C residue 0x0800000C 0x08000000 0x08000020 \
+    app.hex -I gap.hex -I --model=CRC-32/ISO-HDLC --range=x08000000+x20
+force_case "HEX, a range that begins off a word's boundary" x5A5A5A5A x5A5A5A5A 0x08000005 0x08000001 0x08000011 \
+    app.hex -I unaligned.hex -I --reverse-in=none --fill=0 --range=x08000001+x10
+force_case "HEX, a range of one word" x0 0 0x08000004 0x08000004 0x08000008 \
+    app.hex -I one.hex -I -s xFFFFFFFF --reverse-out --xor-out=xFFFFFFFF --range=x08000004+4
+force_case "S-records, their last word, CRC-16" x0 x0 0x08000010 0x08000000 0x08000014 \
+    app.srec -I last.srec -I -w 16 --reverse-in=byte -s xFFFF --reverse-out --xor-out=x1234
+force_case "S-records, the residue of CRC-16/KERMIT" x0 residue 0x08000008 0x08000000 0x08000014 \
+    app.srec -I kermit.srec -I --model=CRC-16/KERMIT
+force_case "an ELF's reserved word" x38FB2284 residue 0x08000008 0x08000000 0x0800000C \
+    app.elf -I slot.elf -I --model=CRC-32/BZIP2 --range=x08000000+xC
+force_case "an ELF's word outside its segment, written as HEX, CRC-8" x5A x5A 0x0800000C 0x08000000 0x08000010 \
+    app.elf -I outside.hex -I -w 8 --reverse-in=half --xor-out=xA5 --range=x08000000+x10
+force_case "an ELF written as raw bytes" xCAFEF00D xCAFEF00D 0x08000004 0x08000000 0x08000010 \
+    app.elf -I elf.bin "-B --base=x08000000" --poly=x1EDC6F41 --reverse-in=none --range=x08000000+x10
+force_case "a binary file, an offset into it" x0 residue 8 0 16 \
+    fw.bin -B offset.bin -B --model=CRC-16/ARC
+force_case "a binary file at a base, the range past its end" x1 1 0x20000014 0x20000000 0x20000018 \
+    fw.bin "-B --base=x20000000" based.bin "-B --base=x20000000" --big-endian -w 16 -s x1D0F --range=x20000000+x18
+
+# The ELF copy and the raw file differ from the input in the stored word
+# alone: bytes 85 to 88 of the ELF are the load address's.
+cmp -l app.elf slot.elf | awk '$1 < 93 || $1 > 96 { bad = 1 } END { exit bad }' ||
+    { echo "FAILED: the ELF copy differs outside its stored word"; failed=1; }
+cmp -l fw.bin offset.bin | awk '$1 < 9 || $1 > 12 { bad = 1 } END { exit bad }' ||
+    { echo "FAILED: the raw file differs outside its stored word"; failed=1; }
+
+# An image on standard input.
+"$crcwords" --model=WORD/MPEG-2 -I --store=x08000010 --force=xFFFFFFFF --output=piped.hex - < app.hex > actual.out 2> actual.err
+expect "a HEX file on standard input" 0 'xFFFFFFFF  -\n' '' $?
+"$crcwords" --model=WORD/MPEG-2 -I piped.hex > actual.out 2> actual.err
+expect "a HEX file from standard input read back" 0 'xFFFFFFFF  piped.hex\n' '' $?
+
+# Random units over random binary files, the word anywhere in the file.
+pick() { shift "$(( $(od -An -N2 -tu2 /dev/urandom) % $# ))"; echo "$1"; }
+for round in $(seq 12); do
+    width=$(pick 8 16 32)
+    mask=$(( (1 << width) - 1 ))
+    words=$(( $(od -An -N1 -tu1 /dev/urandom) % 64 + 1 ))
+    head -c $(( 4 * words )) /dev/urandom > random.bin
+    options="-w $width --reverse-in=$(pick word none byte half) -s $(( $(od -An -N4 -tu4 /dev/urandom) & mask ))"
+    [ "$(pick 0 1)" = 0 ] || options="$options --big-endian"
+    [ "$(pick 0 1)" = 0 ] || options="$options --reverse-out"
+    [ "$(pick 0 1)" = 0 ] || options="$options --xor-out=$(( $(od -An -N4 -tu4 /dev/urandom) & mask ))"
+    value=$(( $(od -An -N4 -tu4 /dev/urandom) & mask ))
+    store=$(( 4 * ($(od -An -N1 -tu1 /dev/urandom) % words) ))
+    # shellcheck disable=SC2086
+    force_case "random round $round" "$(printf 'x%X' "$value")" "$value" "$store" 0 "$((4 * words))" \
+        random.bin -B forced.bin -B $options
+done
+
+# refused NAME STATUS STDERR OPTION...: the refusal, and no output file.
+refused() {
+    name=$1 status=$2 stderr=$3
+    shift 3
+    rm -f refused.out
+    "$crcwords" "$@" > actual.out 2> actual.err
+    expect "$name (crcwords $*)" "$status" '' "$stderr" $?
+    [ ! -e refused.out ] || { echo "FAILED: $name: an output file was written"; failed=1; }
+}
+refused "without --store and --output" 2 "crcwords: --force goes with --store and --output, with -I or -B, without -c, --find, -e or -t\n$try" \
+    -I --force=x1 app.hex
+refused "without --store" 2 "crcwords: --store and --output go together, with -I or -B, without -c or --find\n$try" \
+    -I --force=x1 --output=refused.out app.hex
+refused "without --output" 2 "crcwords: --store and --output go together, with -I or -B, without -c or --find\n$try" \
+    -I --force=x1 --store=x08000000 app.hex
+refused "with -e" 2 "crcwords: --force goes with --store and --output, with -I or -B, without -c, --find, -e or -t\n$try" \
+    -B -e --force=x1 --store=0 --output=refused.out fw.bin
+refused "at the range's end" 2 "crcwords: --store=end is the range's end, outside it: --force stores its word inside the range\n$try" \
+    -I --force=x1 --store=end --output=refused.out app.hex
+refused "outside the range" 1 "crcwords: app.hex: --store: x8000014 is not wholly inside the range x8000000-x8000014, where --force stores its word\n" \
+    -I --force=x1 --store=x08000014 --output=refused.out app.hex
+refused "before the range" 1 "crcwords: fw.bin: --store: x0 is not wholly inside the range x4-x10, where --force stores its word\n" \
+    -B --force=x1 --store=0 --range=4-16 --output=refused.out fw.bin
+refused "across the range's end" 1 "crcwords: app.hex: --store: x8000012 is not wholly inside the range x8000000-x8000014, where --force stores its word\n" \
+    -I --force=x1 --store=x08000012 --output=refused.out app.hex
+refused "off a word's boundary" 1 "crcwords: app.hex: --store: x8000006 does not begin a 32-bit word of the range x8000000-x8000014\n" \
+    -I --force=x1 --store=x08000006 --output=refused.out app.hex
+refused "off a word's boundary of an unaligned range" 1 "crcwords: app.hex: --store: x8000004 does not begin a 32-bit word of the range x8000001-x8000011\n" \
+    -I --force=x1 --store=x08000004 --range=x08000001+x10 --output=refused.out app.hex
+refused "a residue of a CRC-16 fed top bit first" 2 "crcwords: --force=residue: the unit has no residue, since its CRC stored as a 32-bit word does not enter its register as the register leaves it\n$try" \
+    --model=CRC-16/XMODEM -I --force=residue --store=x08000000 --output=refused.out app.hex
+refused "a residue of bytes reversed" 2 "crcwords: --force=residue: the unit has no residue, since its CRC stored as a 32-bit word does not enter its register as the register leaves it\n$try" \
+    --reverse-in=byte -B --force=residue --store=0 --output=refused.out fw.bin
+refused "a value too wide" 2 "crcwords: invalid --force value: does not fit 8 bits\n$try" \
+    -w 8 -I --force=x100 --store=x08000000 --output=refused.out app.hex
+refused "a value that is no number" 2 "crcwords: invalid value to force 'FF': a number or residue\n$try" \
+    -I --force=FF --store=x08000000 --output=refused.out app.hex
+refused "an ELF that cannot hold the word" 1 "crcwords: app.elf: --store: x800000C lies in no loadable segment's file bytes, so the ELF file cannot hold it; an --output ending in .hex, .srec or .bin writes the image in that format\n" \
+    -I --force=x1 --store=x0800000C --range=x08000000+x10 --output=refused.out app.elf
+exit $failed

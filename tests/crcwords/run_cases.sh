@@ -254,8 +254,9 @@ case_ "model by an alias, any case" 0 '0xE3069283\n' '' '' --model=crc-32c -B -o
 case_ "model with explicit options that win" 0 '0xFC891918\n' '' '' --model=CRC-32/MPEG-2 --xor-out=xFFFFFFFF -B -o c -n check.txt
 case_ "model with padding instead of bytes" 0 'xAE24E09D\n' '' '' --model=CRC-32/MPEG-2 --pad=0 -B -n check.txt
 "$crcwords" --model=list > list.out
-if [ $? -ne 0 ] || [ "$(wc -l < list.out)" -ne 15 ] || ! grep -q '^CRC-32/MPEG-2  width=32 poly=0x04C11DB7 init=0xFFFFFFFF refin=false refout=false xorout=0x00000000 check=0x0376E6E7 words=big-endian$' list.out ||
-    ! grep -q '^WORD/MPEG-2  width=32 poly=0x04C11DB7 init=0xFFFFFFFF refin=false refout=false xorout=0x00000000 check=0xBF99399C words=little-endian  (also CRC-32/WORD)$' list.out; then
+if [ $? -ne 0 ] || [ "$(wc -l < list.out)" -ne 102 ] || ! grep -q '^CRC-32/MPEG-2  width=32 poly=0x04C11DB7 init=0xFFFFFFFF refin=false refout=false xorout=0x00000000 check=0x0376E6E7 residue=0x00000000 words=big-endian$' list.out ||
+    ! grep -q '^CRC-5/USB  width=5 poly=0x05 init=0x1F refin=true refout=true xorout=0x1F check=0x19 residue=0x06 words=little-endian$' list.out ||
+    ! grep -q '^WORD/MPEG-2  width=32 poly=0x04C11DB7 init=0xFFFFFFFF refin=false refout=false xorout=0x00000000 check=0xBF99399C residue=0x00000000 words=little-endian  (also CRC-32/WORD)$' list.out; then
     echo "FAILED: --model=list"; cat list.out; failed=1
 fi
 # A model's bytes in order against words as numbers: "12345678" as the
@@ -298,7 +299,10 @@ case_ "big-endian with -f" 2 '' "crcwords: --big-endian, --little-endian and --p
 case_ "little-endian over words" 2 '' "crcwords: --big-endian, --little-endian and --pad go with -B\n$try" '' --model=CRC-32/MPEG-2 --little-endian x1
 case_ "both byte orders" 2 '' "crcwords: --big-endian and --little-endian cannot be used together\n$try" '' -B --big-endian --little-endian words.bin
 case_ "find with each" 2 '' "crcwords: --find cannot be used with -c, -e, -t or --expect\n$try" '' --find=1 -e x1
-case_ "find over two files" 2 '' "crcwords: --find takes the words or one file\n$try" '' --find=1 -B words.bin five.bin
+case_ "find over two files with one value" 2 '' "crcwords: --find takes a value for each file, in order\n$try" '' --find=1 -B words.bin five.bin
+case_ "find two values over words" 2 '' "crcwords: --find takes one value for the words, which are one sample\n$try" '' --find=1 --find=2 x1
+case_ "find a model from two files" 0 '--model=CRC-32/MPEG-2\n' '' '' --find=x376E6E7 --find=x49E3C2FB -B check.txt eight.txt
+case_ "find what fits one file but not the other" 1 '' 'crcwords: no configuration gives x376E6E7, x1\n' '' --find=x376E6E7 --find=x1 -B check.txt eight.txt
 case_ "find over standard input" 0 '-w 32 --reverse-in=none -s xFFFFFFFF\n--model=WORD/MPEG-2\n' '' eight.txt --find=xFEFC54F9 --poly=x4C11DB7 -B -
 case_ "find over a data file on standard input" 0 '-w 16\n' '' crc16_example.txt --find=xBB63 -w 16 --poly=x1021 -f
 
