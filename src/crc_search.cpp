@@ -127,6 +127,7 @@ private:
         std::vector<word_chain> chains;
         for (const crc_generator& generator : generators) {
             for (const word_layout layout : open_layouts()) {
+                // cppcheck-suppress useStlAlgorithm ; a loop reads plainer than a transform
                 chains.push_back({generator, layout.big_endian, layout.reversal});
             }
         }
@@ -309,6 +310,7 @@ private:
         std::vector<crc_generator> found;
         if (divisor.degree() <= 63) {
             for (const std::uint32_t poly : divisors_of_degree(divisor.low_word(), width, largest_cofactor)) {
+                // cppcheck-suppress useStlAlgorithm ; a loop reads plainer than a transform
                 found.push_back({width, poly});
             }
         }

@@ -268,6 +268,7 @@ TEST(UnitConfiguration, EveryReversalAndGeneratorEqualsTheShiftRegister)
 
             std::uint32_t stepped = state;
             for (const std::uint32_t word : words) {
+                // cppcheck-suppress useStlAlgorithm ; the step one word after the other is the point
                 stepped = generator_step(generator, stepped, chain_word(mode.reversal, word));
             }
             EXPECT_EQ(stepped, expected);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -22,9 +23,7 @@ gf2_polynomial product(const gf2_polynomial& a, std::uint64_t b)
 gf2_polynomial random_polynomial(std::mt19937_64& random, std::size_t bits)
 {
     std::vector<std::uint64_t> stream((bits + 63) / 64);
-    for (std::uint64_t& word : stream) {
-        word = random();
-    }
+    std::generate(stream.begin(), stream.end(), [&random] { return random(); });
     return gf2_polynomial::of_bits_in_order(stream, bits);
 }
 
