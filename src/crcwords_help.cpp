@@ -12,11 +12,11 @@ constexpr std::string_view usage_head =
     "  or:  crcwords [-w W] [-s STATE] [-o x|b|d|c] [-e] [-t] [-n] [-j N] -B BINARY_FILE...\n"
     "  or:  crcwords [-w W] [-s STATE] [-o x|b|d|c] [-n] [--range=RANGE] [--fill=BYTE] -I IMAGE...\n"
     "  or:  crcwords [-w W] [-s STATE] [-f] [-j N] [--quiet|--status] -c [LIST]...\n"
-    "  or:  crcwords [-w W] [-s STATE] --find=VALUE [WORD... | -f FILE | -B FILE | -I IMAGE]\n"
-    "Compute CRC-8, CRC-16 or CRC-32 over 32-bit words, each word's result\n"
-    "starting the next word, as a word-fed hardware CRC unit does; --poly,\n"
-    "--model, --reverse-in, --reverse-out, --xor-out, --big-endian,\n"
-    "--little-endian and --pad describe the unit, in any form.\n"
+    "  or:  crcwords [-w W] [-s STATE] --find=VALUE... [WORD... | -f FILE... | -B FILE... | -I IMAGE...]\n"
+    "Compute a CRC of any width from 1 to 32 (CRC-32 by default) over 32-bit\n"
+    "words, each word's result starting the next word, as a word-fed hardware\n"
+    "CRC unit does; --poly, --model, --reverse-in, --reverse-out, --xor-out,\n"
+    "--big-endian, --little-endian and --pad describe the unit, in any form.\n"
     "\n";
 constexpr std::string_view usage_tail =
     "\n"
