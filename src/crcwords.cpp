@@ -80,5 +80,8 @@ int run_crcwords(int argc, char** argv, std::ostream& out, std::ostream& err)
     if (chosen->check) {
         return check_lists(*chosen, io);
     }
+    if (chosen->explain) {
+        return io.finish(run_explanations(*chosen, io));
+    }
     return io.finish(chosen->mode == input_mode::words ? run_words(*chosen, io) : run_files(*chosen, io));
 }

@@ -34,13 +34,14 @@ struct explained_message {
     bool from_file_bytes = false;
 };
 
-// Beyond this many pieces (words, and the last bytes one each), only the
-// first and the last are explained, the others chained unshown.
+// Beyond this many pieces (the words, and the last bytes one each), only
+// the first and the last are explained, the others chained unshown.
 constexpr std::size_t pieces_explained_in_full = 64;
 
-// Writes the explanation of `message`, chained from `unit.init`, to `out`,
-// ending in the printed value's line (and the check's, with `verify`); the
-// result line that crcwords prints without --explain follows it. Returns the
-// printed value, which the explanation computes on its own bits.
+// Writes the explanation of `message`, chained from `unit.init`, to `out`:
+// it ends in the rows from the register to the printed value, or, with
+// `verify`, in the check's, and the result line that crcwords prints without
+// --explain is to follow it. Returns the printed value, which the
+// explanation computes on its own bits, apart from the step.
 std::uint32_t explain_words(const crc_unit& unit, const explained_message& message,
                             const explanation_request& request, std::ostream& out);

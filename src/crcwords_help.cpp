@@ -51,7 +51,9 @@ void print_usage(std::ostream& out)
                                ? std::string("      --") + entry.name
                                : std::string("  -") + static_cast<char>(entry.letter) + ", --" + entry.name;
         if (entry.argument != nullptr) {
-            line += std::string("=") + entry.argument;
+            const std::string_view argument = entry.argument;
+            const bool optional = argument.starts_with('[');
+            line.append(optional ? "[=" : "=").append(argument.substr(optional ? 1 : 0));
         }
         // An option too long for the column has its help on the lines below.
         if (line.size() >= help_column) {

@@ -215,6 +215,26 @@ bool searching_alone(const options& chosen)
     return !chosen.check && !chosen.expected && !chosen.each && !chosen.trace;
 }
 
+taken take_explain(const std::string& value, parse_state& parsed)
+{
+    if (value.empty() || value == "division") {
+        parsed.chosen.explain = explained_view::division;
+    } else if (value == "register") {
+        parsed.chosen.explain = explained_view::shift_register;
+    } else {
+        return "invalid view '" + value + "': division or register";
+    }
+    return {};
+}
+
+bool explaining(const options& chosen)
+{
+    return (chosen.mode == input_mode::words || chosen.mode == input_mode::data_files ||
+            chosen.mode == input_mode::binary_files) &&
+           !chosen.check && !chosen.each && !chosen.trace && !chosen.expected && !chosen.find && !chosen.store &&
+           !chosen.store_at_end;
+}
+
 constexpr std::array<option_entry, option_count> entries{{
     {'w', "width", "W", true, take_width,
      {[](const options& chosen) { return chosen.model == nullptr; },
@@ -324,6 +344,13 @@ constexpr std::array<option_entry, option_count> entries{{
     {'t', "trace", nullptr, false, set_flag<&options::trace>,
      {[](const options& chosen) { return !chosen.check; }, "-e and -t cannot be used with --check"},
      "print the division trace of every word"},
+    {explain_code, "explain", "[division|register]", false, take_explain,
+     {explaining, "--explain goes with the words, -f or -B, without -c, -e, -t, --expect, --find or --store"},
+     "write each word's division out as worked by hand,\nor its shift register bit by bit, and the printed\n"
+     "value from the register; over 64 words, the first\nand the last"},
+    {verify_code, "verify", nullptr, false, set_flag<&options::verify>,
+     {[](const options& chosen) { return chosen.explain.has_value(); }, "--verify goes with --explain"},
+     "with --explain, the receiver's division of the\nmessage followed by its CRC"},
     {'j', "jobs", "N", false, take_jobs, {},
      "the number of threads that compute a file\n(default: every core the process may use)"},
     {'c', "check", nullptr, false, set_flag<&options::check>, {},
@@ -385,8 +412,10 @@ constexpr auto long_options = [] {
     std::array<option, option_count + 1> table{};
     std::size_t at = 0;
     for (const option_entry& entry : entries) {
-        table.at(at++) = {entry.name, entry.argument != nullptr ? required_argument : no_argument, nullptr,
-                          entry.letter};
+        const int argument = entry.argument == nullptr  ? no_argument
+                             : entry.argument[0] == '[' ? optional_argument
+                                                        : required_argument;
+        table.at(at++) = {entry.name, argument, nullptr, entry.letter};
     }
     return table;
 }();

@@ -37,6 +37,8 @@ inline constexpr int base_code = 271;
 inline constexpr int store_code = 272;
 inline constexpr int output_code = 273;
 inline constexpr int force_code = 274;
+inline constexpr int explain_code = 275;
+inline constexpr int verify_code = 276;
 
 // The parse under way, which each option's entry takes its value into.
 // Where it stands: the options so far, the letters given, and how the
@@ -64,7 +66,8 @@ struct option_rule {
 
 // Every option once, in the order of the help: its letter (a code above 255
 // for one with a long name only), its long name, the name of its argument
-// (none for a switch; values separated by | are the only ones it takes),
+// (none for a switch; values separated by | are the only ones it takes;
+// in brackets, a long option's argument that may be left out),
 // whether it sets the unit's configuration (the only options a check list's
 // own line may hold), how its value is taken (the refusal, or none), the rule
 // it needs of the others, and its help, whose lines after the first are
@@ -79,7 +82,7 @@ struct option_entry {
     std::string_view help;
 };
 
-inline constexpr std::size_t option_count = 32;
+inline constexpr std::size_t option_count = 34;
 
 // The table, kept beside the parse whose state its entries take.
 std::span<const option_entry, option_count> option_table();

@@ -6,6 +6,7 @@
 #include "crc.hpp"
 #include "crc_catalogue.hpp"
 #include "crc_unit.hpp"
+#include "crcwords_explain.hpp"
 #include "image_chain.hpp"
 #include "number_notation.hpp"
 
@@ -82,6 +83,9 @@ struct options {
     values_to_find find;
     bool each = false;
     bool trace = false;
+    // --explain's view of the division, and --verify's receiver's check.
+    std::optional<explained_view> explain;
+    bool verify = false;
     unsigned jobs = 0;
     std::vector<std::string> operands;
 

@@ -7,10 +7,10 @@
 // register as printed. It is written apart from the step of crc.hpp, so that
 // the two check each other.
 
-#include "crc_model.hpp"
-#include "word_bits.hpp"
+#include "crc_unit.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // A row of at most 64 bits as written on paper: position 0 on the left, the
@@ -89,7 +89,8 @@ inline long_division divided(const bit_row& message, std::uint32_t state, const 
     const unsigned width = generator.width;
     const unsigned message_bits = message.length;
     long_division division;
-    division.dividend = {(message.bits << width) ^ (std::uint64_t{state} << message_bits), message_bits + width};
+    division.dividend = {(message.bits << width) ^ (std::uint64_t{state} << message_bits),
+                         message_bits + width};
     division.quotient = {0, message_bits};
     bit_row row = division.dividend;
     for (unsigned position = 0; position < message_bits; ++position) {
@@ -123,7 +124,8 @@ inline std::vector<register_step> shifted_in(const bit_row& message, std::uint32
     std::vector<register_step> steps;
     std::uint32_t register_state = state;
     for (unsigned position = 0; position < message.length; ++position) {
-        register_step step{.in = message.at(position), .top = ((register_state >> (generator.width - 1)) & 1U) != 0};
+        register_step step{.in = message.at(position),
+                           .top = ((register_state >> (generator.width - 1)) & 1U) != 0};
         step.feedback = step.in != step.top;
         register_state = (register_state << 1U) & generator.mask();
         if (step.feedback) {
@@ -157,3 +159,66 @@ constexpr std::uint32_t reversed_over(std::uint32_t value, unsigned width)
     }
     return reversed;
 }
+
+// The register as the unit prints it: reversed over its W bits where it
+// says so, then XORed.
+constexpr std::uint32_t printed_by(const crc_unit& unit, std::uint32_t register_state)
+{
+    return (unit.reverse_out ? reversed_over(register_state, unit.generator.width) : register_state) ^
+           unit.xor_out;
+}
+
+// The receiver's check: the message followed by its CRC as the unit appends
+// it, the value it prints zero-extended to one more 32-bit word.
+struct own_crc_check {
+    crc_unit unit;
+
+    constexpr message_piece crc_word(std::uint32_t register_state) const
+    {
+        return {printed_by(unit, register_state), 32, unit.reversal};
+    }
+
+    // The register after the CRC word, from the register after the message.
+    std::uint32_t after_crc(std::uint32_t register_state) const
+    {
+        return divided(crc_word(register_state).entering(), register_state, unit.generator).remainder;
+    }
+
+    // Whether that register is the same after every message: the register
+    // after the CRC is affine in the one before it, so it is where no
+    // single bit of the one before changes it.
+    bool same_for_every_message() const
+    {
+        for (unsigned bit = 0; bit < unit.generator.width; ++bit) {
+            if (after_crc(std::uint32_t{1} << bit) != after_crc(0)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The bit of the register that enters `place`-th with the CRC word;
+    // none for the word's zero bits above a CRC narrower than 32 bits.
+    constexpr std::optional<unsigned> register_bit_at(unsigned place) const
+    {
+        const unsigned width = unit.generator.width;
+        const unsigned printed_bit = entering_bit(unit.reversal, place);
+        if (printed_bit >= width) {
+            return std::nullopt;
+        }
+        return unit.reverse_out ? width - 1 - printed_bit : printed_bit;
+    }
+
+    // Whether the CRC's bits enter in the order the register holds them,
+    // its top bit first, so that they cancel the remainder they are.
+    constexpr bool in_register_order() const
+    {
+        const unsigned width = unit.generator.width;
+        for (unsigned place = 0; place < width; ++place) {
+            if (register_bit_at(place) != width - 1 - place) {
+                return false;
+            }
+        }
+        return true;
+    }
+};

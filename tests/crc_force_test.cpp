@@ -3,6 +3,7 @@
 #include "image_chain.hpp"
 #include "image_writers.hpp"
 #include "reference_crc.hpp"
+#include "unit_configurations.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,33 +14,6 @@
 #include <vector>
 
 namespace {
-
-struct reversal_case {
-    input_reversal reversal;
-    const char* name;  // as the shift register of reference_crc.hpp takes it
-};
-
-constexpr std::array<reversal_case, 4> reversal_cases{{{input_reversal::word, "word"},
-                                                       {input_reversal::none, "none"},
-                                                       {input_reversal::byte, "byte"},
-                                                       {input_reversal::half, "half"}}};
-
-// The calculator's generators, and random ones of many widths, the lowest
-// term set.
-std::vector<crc_generator> generators_to_try(std::mt19937& random)
-{
-    std::vector<crc_generator> generators;
-    for (const unsigned width : {1U, 3U, 5U, 8U, 12U, 16U, 24U, 31U, 32U}) {
-        if (width == 8 || width == 16 || width == 32) {
-            generators.push_back(builtin_generator(width));
-        }
-        for (int other = 0; other < 3; ++other) {
-            const crc_generator shape{width, 0};
-            generators.push_back({width, (static_cast<std::uint32_t>(random()) & shape.mask()) | 1U});
-        }
-    }
-    return generators;
-}
 
 // A unit of `generator` and `mode`, its state, output reversal and final
 // XOR random.

@@ -1,0 +1,40 @@
+#pragma once
+
+// One piece of an explained message, a word or a last byte: how its bits
+// enter, the state on its first places, and its long division, or its bits
+// through the shift register.
+
+#include "crcwords_explain.hpp"
+#include "explained_division.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+enum class piece_kind : std::uint8_t { word, padded_word, last_byte, own_crc };
+
+// A piece of the message and which it is of how many of its kind.
+struct numbered_piece {
+    message_piece bits;
+    piece_kind kind = piece_kind::word;
+    std::size_t number = 1;
+    std::size_t count = 1;
+};
+
+// What every part of an explanation writes with.
+struct explanation_context {
+    const crc_unit& unit;
+    bool from_file_bytes = false;
+    const explanation_request& request;
+    std::ostream& out;
+
+    unsigned width() const { return unit.generator.width; }
+    std::string value(std::uint32_t number, unsigned bits) const;
+    std::string register_value(std::uint32_t register_state) const { return value(register_state, width()); }
+};
+
+// Writes how `piece` enters from `state`, the unit's initial one where it is
+// the `first`, and returns the register after it.
+std::uint32_t write_piece(const explanation_context& context, const numbered_piece& piece,
+                          std::uint32_t state, bool first);
