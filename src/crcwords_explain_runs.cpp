@@ -67,7 +67,8 @@ bool explain_file(const options& chosen, reporter& io, const std::string& name)
     }
     const bool tail_taken = run.error == file_error::partial_word && unit.tail != tail_rule::refused;
     if (run.error != file_error::none && !tail_taken) {
-        return report_failure(io, name, run) && false;
+        report_failure(io, name, run);
+        return false;
     }
     if (data) {
         // A data file without words leaves its own state as the register.
@@ -102,7 +103,9 @@ int run_explanations(const options& chosen, reporter& io)
         if (status != success) {
             return status;
         }
-        const std::uint32_t printed = explain_words(chosen.unit, {.words = collected.words()}, request_of(chosen), io.out());
+        const std::uint32_t printed =
+            explain_words(chosen.unit, {.words = collected.words(), .last_bytes = {}, .from_file_bytes = false},
+                          request_of(chosen), io.out());
         print_number(printed, chosen.width(), chosen.notation, io.out());
         io.out() << '\n';
         return success;
