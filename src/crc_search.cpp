@@ -2,44 +2,18 @@
 
 #include "crc_join.hpp"
 #include "crcwords_configuration.hpp"
-#include "crcwords_images.hpp"
 #include "crcwords_operands.hpp"
-#include "gf2_polynomial.hpp"
+#include "crc_search_samples.hpp"
+#include "crc_solving.hpp"
 #include "platform.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <array>
 #include <cstring>
-#include <thread>
+#include <new>
+#include <system_error>
 
 namespace {
-
-// One sample's chain of all its words from state 0, or from a data file's
-// own state, with the bytes after its last whole word.
-struct chained {
-    std::uint32_t crc = 0;
-    std::uint64_t words = 0;
-    std::array<std::uint8_t, 3> tail{};
-    unsigned tail_bytes = 0;
-};
-
-// A sample: the words, or one file, with the value it should give and its
-// chain for each candidate chain, in their order. A binary file's bytes are
-// kept, up to a bound, to solve for a generator from.
-struct sample {
-    std::uint32_t value = 0;
-    std::vector<chained> chains;
-    std::string name;
-    std::string bytes;
-    bool bytes_kept = true;
-};
-
-// Solving takes time that grows with the square of the samples' length.
-constexpr std::size_t longest_solved_sample = std::size_t{64} << 10U;
-// A common divisor of the samples' polynomials up to this many terms above
-// the width is cut into the generators it may hold.
-constexpr unsigned largest_cofactor = 8;
 
 constexpr std::array<input_reversal, 4> every_reversal{input_reversal::word, input_reversal::none,
                                                        input_reversal::byte, input_reversal::half};
@@ -52,12 +26,15 @@ public:
     {
         chains_ = candidate_chains(generators());
         if (options_.mode == input_mode::words) {
-            return chain_words();
+            samples_.emplace_back();
+            return read_word_sample(options_, io_, chains_, samples_.back());
         }
         const std::vector<std::string> standard_input_only{"-"};
         const std::vector<std::string>& names = options_.operands.empty() ? standard_input_only : options_.operands;
         for (std::size_t at = 0; at < names.size(); ++at) {
-            if (const int status = chain_file(names[at], options_.find.values[at]); status != success) {
+            samples_.emplace_back().value = options_.find.values[at];
+            if (const int status = read_file_sample(options_, io_, names[at], chains_, samples_.back());
+                status != success) {
                 return status;
             }
         }
@@ -147,125 +124,12 @@ private:
         return {0U, generator.mask()};
     }
 
-    int chain_words()
-    {
-        sample words;
-        words.value = options_.find.values.front();
-        words.chains.resize(chains_.size());
-        const int status = for_each_word(options_, io_, [&](std::uint32_t input_word) {
-            for (std::size_t at = 0; at < chains_.size(); ++at) {
-                chained& each = words.chains[at];
-                each.crc = shift_in_bits(chains_[at].generator, each.crc,
-                                         crc_detail::reverse_bits(chain_word(chains_[at].reversal, input_word)), 32);
-                ++each.words;
-            }
-            return true;
-        });
-        samples_.push_back(std::move(words));
-        return status;
-    }
 
-    // Every configuration's chain from one reading of the file, so that a
-    // pipe, a FIFO or standard input is read once like any file.
-    int chain_file(const std::string& name, std::uint32_t value)
-    {
-        const input_file opened = open_operand(name);
-        if (!opened.is_open()) {
-            io_.error(name, std::strerror(opened.open_error()));
-            return file_failed;
-        }
-        sample read;
-        read.value = value;
-        read.name = name;
-        std::vector<file_run> runs;
-        if (options_.by_address()) {
-            auto image = read_by_address(options_, name, opened.descriptor());
-            if (const auto* const refused = std::get_if<address_run>(&image)) {
-                io_.error(refused->where, refused->reason);
-                return file_failed;
-            }
-            // An image is read once; each configuration chains its range.
-            const addressed_operand& operand = std::get<addressed_operand>(image);
-            for (const word_chain& chain : chains_) {
-                // cppcheck-suppress useStlAlgorithm ; a loop reads plainer than a transform
-                runs.push_back(
-                    crc_of_image_range(chain, operand.image, opened.descriptor(), operand.range, options_.fill, 0));
-            }
-            read.bytes_kept = false;
-        } else if (options_.mode == input_mode::binary_files) {
-            const auto keep = [&read](std::span<const char> bytes) {
-                read.bytes_kept = read.bytes_kept && read.bytes.size() + bytes.size() <= longest_solved_sample;
-                if (read.bytes_kept) {
-                    read.bytes.append(bytes.data(), bytes.size());
-                } else {
-                    std::string{}.swap(read.bytes);
-                }
-            };
-            runs = crc_of_binary_file_for_each(chains_, opened.descriptor(), options_.jobs, keep);
-        } else {
-            runs = crc_of_data_file_for_each(chains_, opened.descriptor(), options_.jobs);
-            read.bytes_kept = false;
-        }
-        for (const file_run& result : runs) {
-            if (result.error != file_error::none && result.error != file_error::partial_word) {
-                report_failure(io_, name, result);
-                return file_failed;
-            }
-            read.chains.push_back({result.crc, result.words, result.tail, result.leftover_bytes});
-        }
-        samples_.push_back(std::move(read));
-        return success;
-    }
-
-    // A binary sample's message as a chain of `layout` takes its bits, the
-    // first the highest term: its whole words, then its last bytes as the
-    // unit takes them; and the number of its bits.
-    std::pair<gf2_polynomial, std::size_t> message_of(const sample& each, const crc_unit& unit) const
-    {
-        std::vector<std::uint64_t> stream;
-        std::size_t count = 0;
-        // Bits in the order they enter, bit 0 of `bits` first.
-        const auto enter = [&](std::uint64_t bits, unsigned length) {
-            for (unsigned bit = 0; bit < length; ++bit, ++count) {
-                if (count % 64 == 0) {
-                    stream.push_back(0);
-                }
-                stream.back() |= ((bits >> bit) & 1U) << (count % 64);
-            }
-        };
-        const auto enter_word = [&](std::uint32_t written) {
-            const std::uint32_t fed = chain_word(unit.reversal, unit.big_endian ? crc_detail::byte_swapped(written) : written);
-            if (count % 64 == 0) {
-                stream.push_back(fed);
-            } else {
-                stream.back() |= std::uint64_t{fed} << 32U;
-            }
-            count += 32;
-        };
-        for (std::size_t at = 0; at + 4 <= each.bytes.size(); at += 4) {
-            enter_word(word_at(each.bytes.data() + at));
-        }
-        const chained& first = each.chains.front();
-        const std::span<const std::uint8_t> last_bytes{first.tail.data(), first.tail_bytes};
-        if (first.tail_bytes != 0 && unit.tail == tail_rule::padded) {
-            const std::uint32_t padded = unit.padded_word(last_bytes);
-            enter_word(unit.big_endian ? crc_detail::byte_swapped(padded) : padded);
-        } else {
-            for (const std::uint8_t byte : last_bytes) {
-                // A byte enters from bit 7 where the unit reverses no bits, else from bit 0.
-                enter(unit.reversal == input_reversal::none ? crc_detail::reverse_bits(byte) >> 24U : byte, 8);
-            }
-        }
-        return {gf2_polynomial::of_bits_in_order(stream, count), count};
-    }
-
-    // One guess at the parts of the configuration outside the message.
+    // One guess at the parts of the configuration outside the message, for
+    // one of the open layouts.
     struct guess {
         std::size_t layout = 0;
-        unsigned width = 0;
-        std::uint32_t state = 0;
-        bool reverse_out = false;
-        std::uint32_t xor_out = 0;
+        generator_guess parts;
     };
 
     // The guesses that the options leave open for a layout: each width, state
@@ -282,39 +146,12 @@ private:
             for (const std::optional<std::uint32_t> state : states(shape)) {
                 for (const auto& [reverse_out, xor_out] : open_outputs(shape)) {
                     if (state.value_or(0) <= shape.mask() && xor_out <= shape.mask()) {
-                        guesses.push_back({layout, width, state.value_or(0), reverse_out, xor_out});
+                        guesses.push_back({layout, {width, state.value_or(0), reverse_out, xor_out}});
                     }
                 }
             }
         }
         return guesses;
-    }
-
-    // The generators of the guess's width that every sample's polynomial is
-    // a multiple of: a sample's register is (S·x^n + M·x^W) mod G, so G
-    // divides S·x^n + M·x^W + R for each, and so their greatest common
-    // divisor, whose factors of degree W are the candidates.
-    std::vector<crc_generator> solved_generators(const guess& tried,
-                                                 const std::vector<std::pair<gf2_polynomial, std::size_t>>& messages) const
-    {
-        const unsigned width = tried.width;
-        gf2_polynomial divisor;
-        for (std::size_t at = 0; at < samples_.size(); ++at) {
-            const std::uint32_t printed = samples_[at].value ^ tried.xor_out;
-            const std::uint32_t register_state = tried.reverse_out ? crc_detail::reverse_bits(printed) >> (32 - width) : printed;
-            gf2_polynomial multiple = messages[at].first.shifted(width);
-            multiple.add_shifted(gf2_polynomial{tried.state}, messages[at].second);
-            multiple.add_shifted(gf2_polynomial{register_state}, 0);
-            divisor = at == 0 ? multiple : greatest_common_divisor(divisor, multiple, width);
-        }
-        std::vector<crc_generator> found;
-        if (divisor.degree() <= 63) {
-            for (const std::uint32_t poly : divisors_of_degree(divisor.low_word(), width, largest_cofactor)) {
-                // cppcheck-suppress useStlAlgorithm ; a loop reads plainer than a transform
-                found.push_back({width, poly});
-            }
-        }
-        return found;
     }
 
     // With two or more binary samples and no --poly, the generators outside
@@ -332,30 +169,36 @@ private:
             return;
         }
         const std::vector<word_layout> layouts = open_layouts();
-        std::vector<std::vector<std::pair<gf2_polynomial, std::size_t>>> messages(layouts.size());
+        std::vector<std::vector<message_polynomial>> messages(layouts.size());
+        std::vector<std::uint32_t> values;
+        for (const sample& each : samples_) {
+            // cppcheck-suppress useStlAlgorithm ; a loop reads plainer than a transform
+            values.push_back(each.value);
+        }
         std::vector<guess> guesses;
         for (std::size_t at = 0; at < layouts.size(); ++at) {
             const crc_unit unit = unit_of_chain({crc_generator{32, 0}, layouts[at].big_endian, layouts[at].reversal}, 0);
             for (const sample& each : samples_) {
-                messages[at].push_back(message_of(each, unit));
+                const chained& first = each.chains.front();
+                messages[at].push_back(message_of(each.bytes, {first.tail.data(), first.tail_bytes}, unit));
             }
             const std::vector<guess> open = open_guesses(at);
             guesses.insert(guesses.end(), open.begin(), open.end());
         }
         std::vector<std::vector<crc_generator>> solved(guesses.size());
-        std::atomic<std::size_t> next{0};
-        const auto work = [&] {
-            for (std::size_t at = next++; at < guesses.size(); at = next++) {
-                solved[at] = solved_generators(guesses[at], messages[guesses[at].layout]);
-            }
-        };
-        {
-            const unsigned workers = options_.jobs != 0 ? options_.jobs : available_cores();
-            std::vector<std::jthread> helpers;
-            for (std::size_t helper = 1; helper < std::min<std::size_t>(workers, guesses.size()); ++helper) {
-                helpers.emplace_back(work);
-            }
-            work();
+        try {
+            for_each_index_in_parallel(guesses.size(), options_.jobs != 0 ? options_.jobs : available_cores(), 0,
+                                       [&](std::size_t at, std::span<char> /*buffer*/) {
+                                           solved[at] = generators_fitting(guesses[at].parts,
+                                                                           messages[guesses[at].layout], values);
+                                       });
+        } catch (const std::bad_alloc&) {
+            io_.message("--find cannot solve for a generator: out of memory; only the catalogue is tried");
+            return;
+        } catch (const std::system_error& failure) {
+            io_.message(std::string("--find cannot solve for a generator: ") + failure.what() +
+                        "; only the catalogue is tried");
+            return;
         }
         for (std::size_t at = 0; at < guesses.size(); ++at) {
             const word_layout layout = layouts[guesses[at].layout];

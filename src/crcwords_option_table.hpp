@@ -57,6 +57,13 @@ struct parse_state {
 };
 
 
+// A part of the configuration that the command line gives.
+template <bool configuration_given::*Part>
+void given(parse_state& parsed)
+{
+    parsed.chosen.given.*Part = true;
+}
+
 // What an option needs of the others once all are in: the rule, and the
 // usage error where it does not hold.
 struct option_rule {

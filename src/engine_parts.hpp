@@ -259,12 +259,6 @@ private:
     std::uint64_t words_ = 0;
 };
 
-// Calls `work` for every index below `count` on `workers` threads, each
-// index once, each thread with a buffer of `buffer_bytes` of its own. What
-// one call of `work` throws ends the others and is thrown again here.
-void for_each_index_in_parallel(std::size_t count, unsigned workers, std::size_t buffer_bytes,
-                                const std::function<void(std::size_t index, std::span<char> buffer)>& work);
-
 // Reads a stream in blocks of `block_bytes` on this thread with `fill` (the
 // bytes it put in the block; 0 at the end), computes each block's piece with
 // `work` on `workers` threads in all, this one among them, and hands the

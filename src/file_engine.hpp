@@ -108,3 +108,9 @@ std::vector<file_run> crc_of_data_file_for_each(std::span<const word_chain> chai
 constexpr std::size_t kept_token_text = 64;
 int for_each_token(int descriptor, literal_reading literals,
                    const std::function<bool(const number_reader& token, std::string_view text)>& on_token);
+
+// Calls `work` for every index below `count` on `workers` threads, each
+// index once, each thread with a buffer of `buffer_bytes` of its own. What
+// one call of `work` throws ends the others and is thrown again here.
+void for_each_index_in_parallel(std::size_t count, unsigned workers, std::size_t buffer_bytes,
+                                const std::function<void(std::size_t index, std::span<char> buffer)>& work);

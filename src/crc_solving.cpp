@@ -1,0 +1,77 @@
+#include "crc_solving.hpp"
+
+namespace {
+
+// A common divisor up to this many terms above the width is cut into the
+// generators it may hold.
+constexpr unsigned largest_cofactor = 8;
+
+// The bits of a message in the order they enter, 64 to a word, the first
+// in bit 0.
+class bit_stream {
+public:
+    // `length` bits of `bits`, bit 0 first.
+    void enter(std::uint64_t bits, unsigned length)
+    {
+        for (unsigned bit = 0; bit < length; ++bit, ++count_) {
+            if (count_ % 64 == 0) {
+                words_.push_back(0);
+            }
+            words_.back() |= ((bits >> bit) & 1U) << (count_ % 64);
+        }
+    }
+
+    message_polynomial polynomial() const { return {gf2_polynomial::of_bits_in_order(words_, count_), count_}; }
+
+private:
+    std::vector<std::uint64_t> words_;
+    std::size_t count_ = 0;
+};
+
+}  // namespace
+
+message_polynomial message_of(std::string_view bytes, std::span<const std::uint8_t> last_bytes, const crc_unit& unit)
+{
+    bit_stream stream;
+    // A word enters bit 0 first as the chain takes it.
+    const auto enter_word = [&](std::uint32_t stored) {
+        stream.enter(chain_word(unit.reversal, unit.big_endian ? crc_detail::byte_swapped(stored) : stored), 32);
+    };
+    for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+        enter_word(word_at(bytes.data() + at));
+    }
+    if (!last_bytes.empty() && unit.tail == tail_rule::padded) {
+        const std::uint32_t padded = unit.padded_word(last_bytes);
+        enter_word(unit.big_endian ? crc_detail::byte_swapped(padded) : padded);
+    } else {
+        for (const std::uint8_t byte : last_bytes) {
+            // A byte enters from bit 7 where the unit reverses no bits, else from bit 0.
+            stream.enter(unit.reversal == input_reversal::none ? crc_detail::reverse_bits(byte) >> 24U : byte, 8);
+        }
+    }
+    return stream.polynomial();
+}
+
+std::vector<crc_generator> generators_fitting(const generator_guess& guess,
+                                              std::span<const message_polynomial> messages,
+                                              std::span<const std::uint32_t> values)
+{
+    const unsigned width = guess.width;
+    gf2_polynomial divisor;
+    for (std::size_t at = 0; at < messages.size(); ++at) {
+        const std::uint32_t printed = values[at] ^ guess.xor_out;
+        const std::uint32_t register_state = guess.reverse_out ? crc_detail::reverse_bits(printed) >> (32 - width) : printed;
+        gf2_polynomial multiple = messages[at].polynomial.shifted(width);
+        multiple.add_shifted(gf2_polynomial{guess.state}, messages[at].bits);
+        multiple.add_shifted(gf2_polynomial{register_state}, 0);
+        divisor = at == 0 ? multiple : greatest_common_divisor(divisor, multiple, width);
+    }
+    std::vector<crc_generator> found;
+    if (divisor.degree() <= 63) {
+        for (const std::uint32_t poly : divisors_of_degree(divisor.low_word(), width, largest_cofactor)) {
+            // cppcheck-suppress useStlAlgorithm ; a loop reads plainer than a transform
+            found.push_back({width, poly});
+        }
+    }
+    return found;
+}
