@@ -106,19 +106,21 @@ expect "a HEX file on standard input" 0 'xFFFFFFFF  -\n' '' $?
 "$crcwords" --model=WORD/MPEG-2 -I piped.hex > actual.out 2> actual.err
 expect "a HEX file from standard input read back" 0 'xFFFFFFFF  piped.hex\n' '' $?
 
-# Random units over random binary files, the word anywhere in the file.
+# Random units over random binary files, the word anywhere in the file but
+# the first: the file begins with a zero byte, so that it looks like no image
+# (which would add a warning).
 pick() { shift "$(( $(od -An -N2 -tu2 /dev/urandom) % $# ))"; echo "$1"; }
 for round in $(seq 12); do
     width=$(pick 8 16 32)
     mask=$(( (1 << width) - 1 ))
-    words=$(( $(od -An -N1 -tu1 /dev/urandom) % 64 + 1 ))
-    head -c $(( 4 * words )) /dev/urandom > random.bin
+    words=$(( $(od -An -N1 -tu1 /dev/urandom) % 64 + 2 ))
+    { printf '\0'; head -c $(( 4 * words - 1 )) /dev/urandom; } > random.bin
     options="-w $width --reverse-in=$(pick word none byte half) -s $(( $(od -An -N4 -tu4 /dev/urandom) & mask ))"
     [ "$(pick 0 1)" = 0 ] || options="$options --big-endian"
     [ "$(pick 0 1)" = 0 ] || options="$options --reverse-out"
     [ "$(pick 0 1)" = 0 ] || options="$options --xor-out=$(( $(od -An -N4 -tu4 /dev/urandom) & mask ))"
     value=$(( $(od -An -N4 -tu4 /dev/urandom) & mask ))
-    store=$(( 4 * ($(od -An -N1 -tu1 /dev/urandom) % words) ))
+    store=$(( 4 * ($(od -An -N1 -tu1 /dev/urandom) % (words - 1) + 1) ))
     # shellcheck disable=SC2086
     force_case "random round $round" "$(printf 'x%X' "$value")" "$value" "$store" 0 "$((4 * words))" \
         random.bin -B forced.bin -B $options
