@@ -9,7 +9,7 @@ taken take_fill(const std::string& value, parse_state& parsed)
         return "invalid fill byte '" + value + "': 0 to xFF";
     }
     parsed.chosen.fill = static_cast<std::uint8_t>(*byte);
-    given<&configuration_given::fill>(parsed);
+    mark_given<&configuration_given::fill>(parsed);
     return std::nullopt;
 }
 
@@ -33,7 +33,7 @@ taken take_range(const std::string& value, parse_state& parsed)
         return range_of_no_whole_words(value, range, by_length);
     }
     parsed.chosen.range = range;
-    given<&configuration_given::range>(parsed);
+    mark_given<&configuration_given::range>(parsed);
     return std::nullopt;
 }
 
@@ -41,7 +41,7 @@ taken take_base(const std::string& value, parse_state& parsed)
 {
     const auto base = value_of(value);
     parsed.chosen.base = base.value_or(0);
-    given<&configuration_given::base>(parsed);
+    mark_given<&configuration_given::base>(parsed);
     return base ? taken{} : "invalid base address '" + value + "'";
 }
 

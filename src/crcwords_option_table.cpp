@@ -31,14 +31,14 @@ taken take_width(const std::string& value, parse_state& parsed)
         return "invalid width '" + value + "': 1 to 32";
     }
     parsed.chosen.unit.generator.width = *width;
-    given<&configuration_given::width>(parsed);
+    mark_given<&configuration_given::width>(parsed);
     return std::nullopt;
 }
 
 taken take_poly(const std::string& value, parse_state& parsed)
 {
     parsed.chosen.poly_text = value;
-    given<&configuration_given::poly>(parsed);
+    mark_given<&configuration_given::poly>(parsed);
     return number_into(parsed.poly, value, "invalid generator");
 }
 
@@ -49,7 +49,7 @@ taken take_model(const std::string& value, parse_state& parsed)
         return std::nullopt;
     }
     parsed.chosen.model = catalogue_model_named(value);
-    given<&configuration_given::model>(parsed);
+    mark_given<&configuration_given::model>(parsed);
     return parsed.chosen.model != nullptr ? taken{} : "unknown model '" + value + "': --model=list lists them";
 }
 
@@ -60,7 +60,7 @@ taken take_reversal(const std::string& value, parse_state& parsed)
         return "invalid reversal '" + value + "': word, none, byte or half";
     }
     parsed.chosen.unit.reversal = *reversal;
-    given<&configuration_given::reversal>(parsed);
+    mark_given<&configuration_given::reversal>(parsed);
     return std::nullopt;
 }
 
@@ -72,7 +72,7 @@ taken take_byte_order(const std::string& /*value*/, parse_state& parsed)
         return "--big-endian and --little-endian cannot be used together";
     }
     chosen.unit.big_endian = BigEndian;
-    given<&configuration_given::byte_order>(parsed);
+    mark_given<&configuration_given::byte_order>(parsed);
     return std::nullopt;
 }
 
@@ -84,14 +84,14 @@ taken take_pad(const std::string& value, parse_state& parsed)
     }
     parsed.chosen.unit.tail = tail_rule::padded;
     parsed.chosen.unit.pad = static_cast<std::uint8_t>(*byte);
-    given<&configuration_given::pad>(parsed);
+    mark_given<&configuration_given::pad>(parsed);
     return std::nullopt;
 }
 
 taken take_xor_out(const std::string& value, parse_state& parsed)
 {
     std::optional<std::uint32_t> xor_out;
-    given<&configuration_given::xor_out>(parsed);
+    mark_given<&configuration_given::xor_out>(parsed);
     taken refused = number_into(xor_out, value, "invalid --xor-out value");
     parsed.chosen.unit.xor_out = xor_out.value_or(0);
     return refused;
@@ -172,7 +172,7 @@ constexpr std::array<option_entry, option_count> entries{{
     {'s', "state", "NUMBER", true,
      [](const std::string& value, parse_state& parsed) -> taken {
          parsed.chosen.state_text = value;
-         given<&configuration_given::state>(parsed);
+         mark_given<&configuration_given::state>(parsed);
          return std::nullopt;
      },
      {[](const options& chosen) { return chosen.mode != input_mode::data_files; },
@@ -184,7 +184,7 @@ constexpr std::array<option_entry, option_count> entries{{
     {reverse_out_code, "reverse-out", nullptr, true,
      [](const std::string& /*value*/, parse_state& parsed) -> taken {
          parsed.chosen.unit.reverse_out = true;
-         given<&configuration_given::reverse_out>(parsed);
+         mark_given<&configuration_given::reverse_out>(parsed);
          return std::nullopt;
      },
      {}, "print the register reversed over its W bits"},
@@ -193,7 +193,7 @@ constexpr std::array<option_entry, option_count> entries{{
     {'f', "data-file", nullptr, true,
      [](const std::string& /*value*/, parse_state& parsed) -> taken {
          parsed.data_files = true;
-         given<&configuration_given::mode>(parsed);
+         mark_given<&configuration_given::mode>(parsed);
          return std::nullopt;
      },
      {}, "the operands are data files: white-space separated\ntokens, the first the state (its top W bits), then\n"
@@ -201,14 +201,14 @@ constexpr std::array<option_entry, option_count> entries{{
     {'B', "binary", nullptr, true,
      [](const std::string& /*value*/, parse_state& parsed) -> taken {
          parsed.binary_files = true;
-         given<&configuration_given::mode>(parsed);
+         mark_given<&configuration_given::mode>(parsed);
          return std::nullopt;
      },
      {}, "the operands are binary files of 32-bit words, each\nleast significant byte first"},
     {'I', "image", nullptr, true,
      [](const std::string& /*value*/, parse_state& parsed) -> taken {
          parsed.image_files = true;
-         given<&configuration_given::mode>(parsed);
+         mark_given<&configuration_given::mode>(parsed);
          return std::nullopt;
      },
      {[](const options& chosen) { return !chosen.each && !chosen.trace; }, "-I cannot be used with -e or -t"},

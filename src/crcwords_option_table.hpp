@@ -59,7 +59,7 @@ struct parse_state {
 
 // A part of the configuration that the command line gives.
 template <bool configuration_given::*Part>
-void given(parse_state& parsed)
+void mark_given(parse_state& parsed)
 {
     parsed.chosen.given.*Part = true;
 }
