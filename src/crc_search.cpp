@@ -179,8 +179,7 @@ private:
         for (std::size_t at = 0; at < layouts.size(); ++at) {
             const crc_unit unit = unit_of_chain({crc_generator{32, 0}, layouts[at].big_endian, layouts[at].reversal}, 0);
             for (const sample& each : samples_) {
-                const chained& first = each.chains.front();
-                messages[at].push_back(message_of(each.bytes, {first.tail.data(), first.tail_bytes}, unit));
+                messages[at].push_back(message_of(whole_words(each), last_bytes(each), unit));
             }
             const std::vector<guess> open = open_guesses(at);
             guesses.insert(guesses.end(), open.begin(), open.end());
@@ -208,6 +207,17 @@ private:
         }
     }
 
+    // A sample's whole words, and the bytes after them.
+    static std::string_view whole_words(const sample& each)
+    {
+        return std::string_view{each.bytes}.substr(0, each.bytes.size() - each.bytes.size() % 4);
+    }
+    static std::span<const std::uint8_t> last_bytes(const sample& each)
+    {
+        const std::string_view last = std::string_view{each.bytes}.substr(whole_words(each).size());
+        return {reinterpret_cast<const std::uint8_t*>(last.data()), last.size()};
+    }
+
     // A chain beside the candidates, chained over each sample's kept bytes.
     void add_chain(const word_chain& chain)
     {
@@ -218,10 +228,12 @@ private:
         }
         chains_.push_back(chain);
         for (sample& each : samples_) {
-            const chained& first = each.chains.front();
             const std::size_t words = each.bytes.size() / 4;
-            each.chains.push_back({crc_of_words(chain.prepared, 0, each.bytes.data(), words, chain.layout()), words,
-                                   first.tail, first.tail_bytes});
+            chained piece{crc_of_words(chain.prepared, 0, each.bytes.data(), words, chain.layout()), words};
+            const std::span<const std::uint8_t> last = last_bytes(each);
+            std::copy(last.begin(), last.end(), piece.tail.begin());
+            piece.tail_bytes = static_cast<unsigned>(last.size());
+            each.chains.push_back(piece);
         }
     }
 

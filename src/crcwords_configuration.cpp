@@ -51,11 +51,12 @@ constexpr std::array<configuration_part, 13> parts{{
      [](const options& chosen) { return chosen.model != nullptr; }},
     {&configuration_given::width, [](const options& chosen, char) { return "-w " + std::to_string(chosen.width()); },
      [](const options& chosen) { return chosen.model == nullptr; }},
+    // Any generator but the width's own, which a width without one has not.
     {&configuration_given::poly,
      [](const options& chosen, char notation) {
          return "--poly=" + number_text(chosen.unit.generator.poly, chosen.width(), notation);
      },
-     nullptr},
+     [](const options& chosen) { return chosen.model == nullptr && !is_builtin(chosen.unit.generator); }},
     {&configuration_given::reversal,
      [](const options& chosen, char) { return "--reverse-in=" + std::string(reversal_name(chosen.unit.reversal)); },
      nullptr},

@@ -232,6 +232,21 @@ address_run crc_by_address(const options& chosen, const std::string& name, int d
     return {.run = crc_of_operand(chosen, std::get<addressed_operand>(read), descriptor), .where = {}, .reason = {}};
 }
 
+// The addresses a raw output covers: the range and the stored word, and for
+// a binary file the whole file as well, from its base, so that no byte of
+// it is lost and it is read back at the same base.
+address_range raw_span(const options& chosen, const firmware_image& stored, const address_range& range,
+                       std::uint64_t address)
+{
+    address_range span{std::min(range.begin, address), std::max(range.end, address + 4)};
+    if (chosen.mode == input_mode::binary_files) {
+        const auto extent = image_extent(stored);
+        span.begin = std::min(span.begin, chosen.base);
+        span.end = std::max(span.end, extent ? extent->end : chosen.base);
+    }
+    return span;
+}
+
 std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand, int descriptor,
                                        std::uint32_t value)
 {
@@ -265,6 +280,13 @@ std::optional<std::string> store_value(const options& chosen, const addressed_op
     output_file output{chosen.output};
     const put_bytes put = [&output](std::span<const std::uint8_t> bytes) { return output.write(bytes); };
     const firmware_image stored = with_word(operand.image, address, word);
+    const auto extent = image_extent(stored);
+    const bool text_records = std::get<written_format>(format) == written_format::intel_hex ||
+                              std::get<written_format>(format) == written_format::s_records;
+    if (text_records && extent && extent->end > std::uint64_t{1} << 32U) {
+        return "the image holds addresses past 0xFFFFFFFF, which a HEX or S-record file cannot; nothing was "
+               "written";
+    }
     bool written = output.error() == 0;
     switch (std::get<written_format>(format)) {
     case written_format::intel_hex:
@@ -274,8 +296,7 @@ std::optional<std::string> store_value(const options& chosen, const addressed_op
         written = written && write_s_records(stored, read, put);
         break;
     case written_format::raw:
-        written = written && write_raw(stored, {std::min(range.begin, address), std::max(range.end, address + 4)},
-                                       chosen.fill, read, put);
+        written = written && write_raw(stored, raw_span(chosen, stored, range, address), chosen.fill, read, put);
         break;
     case written_format::elf_copy:
         written = written && copy_with_word(shape_of(descriptor).size, *file_offset_of(operand.image, address), word,
@@ -287,6 +308,9 @@ std::optional<std::string> store_value(const options& chosen, const addressed_op
     }
     if (output.error() == 0) {
         return "the image cannot be read again to write it into " + chosen.output + "; nothing was written";
+    }
+    if (output.error() == output_file::not_a_regular_file) {
+        return chosen.output + ": not a regular file; nothing was written";
     }
     return chosen.output + ": " + std::strerror(output.error()) + "; nothing was written";
 }

@@ -216,6 +216,9 @@ std::vector<file_run> crc_of_binary_file_for_each(std::span<const word_chain> ch
             std::copy_n(buffer.begin() + static_cast<std::ptrdiff_t>(whole), carried, buffer.begin());
         }
         file_run last;
+        if (carried != 0 && also) {
+            also({buffer.data(), carried});
+        }
         if (carried != 0) {
             last.error = file_error::partial_word;
             last.leftover_bytes = static_cast<unsigned>(carried);

@@ -93,8 +93,8 @@ file_run step_through_binary_file(const word_chain& chain, int descriptor, std::
 // run per chain in the order of `chains`. Each block read is turned into
 // each chain's words and chained with the kernel, the chains side by side on
 // `workers` threads (0: every core the process may use).
-// With `also`, a binary file's whole words are handed to it too, block by
-// block, in order.
+// With `also`, a binary file's bytes are handed to it too, in order: its
+// whole words block by block, then the bytes after the last whole word.
 using words_seen = std::function<void(std::span<const char> bytes)>;
 std::vector<file_run> crc_of_binary_file_for_each(std::span<const word_chain> chains, int descriptor,
                                                   unsigned workers = 0, const words_seen& also = nullptr);

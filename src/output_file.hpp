@@ -26,7 +26,10 @@ public:
     // replacing any file of that name; false with error() set otherwise.
     bool commit();
 
-    // The errno of what failed; 0 while nothing has.
+    // The errno of what failed, or not_a_regular_file where the name is
+    // held by a device, a pipe, a folder or a link, which the output would
+    // replace; 0 while nothing has.
+    static constexpr int not_a_regular_file = -1;
     int error() const { return error_; }
 
 private:

@@ -10,6 +10,11 @@
 
 output_file::output_file(const std::string& name) : name_(name)
 {
+    struct stat existing {};
+    if (lstat(name.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        error_ = not_a_regular_file;
+        return;
+    }
     // Beside the file, so that the rename stays within one file system.
     const std::size_t slash = name.rfind('/');
     temporary_ = (slash == std::string::npos ? std::string{} : name.substr(0, slash + 1)) + ".crcwords-XXXXXX";

@@ -34,6 +34,11 @@ int errno_of_last_error()
 
 output_file::output_file(const std::string& name) : name_(name)
 {
+    struct _stat64 existing {};
+    if (_stat64(name.c_str(), &existing) == 0 && (existing.st_mode & _S_IFMT) != _S_IFREG) {
+        error_ = not_a_regular_file;
+        return;
+    }
     // Beside the file, so that the rename stays within one volume.
     const std::size_t slash = name.find_last_of("/\\");
     temporary_ = (slash == std::string::npos ? std::string{} : name.substr(0, slash + 1)) + "crcwords-XXXXXX";

@@ -55,25 +55,31 @@ done
 # the generator that gave the values is solved for, and every line printed
 # gives every sample's value.
 for round in $(seq 12); do
-    width=$(pick 5 12 16 24 31 32)
+    width=$(pick 5 9 12 16 20 24 27 31 32)
     mask=$(( (1 << width) - 1 ))
     poly=$(printf 'x%X' $(( ($(od -An -N4 -tu4 /dev/urandom) & mask) | 1 )))
     options="-w $width --poly=$poly"
     reversal=$(pick word none byte half)
     [ "$reversal" = word ] || options="$options --reverse-in=$reversal"
     [ "$(pick 0 1)" = 0 ] || options="$options --big-endian"
+    # Files of any length, their last bytes padded.
+    tail_bytes=$(pick 0 0 1 2 3)
+    [ "$tail_bytes" = 0 ] || options="$options --pad=xFF"
     [ "$(pick 0 1)" = 0 ] || options="$options -s $(printf 'x%X' $mask)"
     [ "$(pick 0 1)" = 0 ] || options="$options --reverse-out"
     samples=$(pick 2 3)
     finds="" files=""
     for sample in $(seq "$samples"); do
-        head -c $(( 4 * ($(od -An -N2 -tu2 /dev/urandom) % 300 + 20) )) /dev/urandom > "sample$sample.bin"
+        head -c $(( 4 * ($(od -An -N2 -tu2 /dev/urandom) % 300 + 20) + tail_bytes )) /dev/urandom > "sample$sample.bin"
         # shellcheck disable=SC2086
         finds="$finds --find=$("$crcwords" $options -B -n "sample$sample.bin")"
         files="$files sample$sample.bin"
     done
     # shellcheck disable=SC2086
-    "$crcwords" -w "$width" $finds -B $files > found.txt
+    pad=""
+    [ "$tail_bytes" = 0 ] || pad=--pad=xFF
+    # shellcheck disable=SC2086
+    "$crcwords" -w "$width" $pad $finds -B $files > found.txt
     status=$?
     if [ $status -ne 0 ] || ! grep -qE -- "^$options\$" found.txt; then
         echo "FAILED: solving round $round, $options over $samples samples ($finds), --find printed (status $status):"

@@ -165,4 +165,51 @@ refused "a value that is no number" 2 "crcwords: invalid value to force 'FF': a 
     -I --force=FF --store=x08000000 --output=refused.out app.hex
 refused "an ELF that cannot hold the word" 1 "crcwords: app.elf: --store: x800000C lies in no loadable segment's file bytes, so the ELF file cannot hold it; an --output ending in .hex, .srec or .bin writes the image in that format\n" \
     -I --force=x1 --store=x0800000C --range=x08000000+x10 --output=refused.out app.elf
+# A binary file whose range is a part of it keeps every byte outside the
+# range, and reads back at its base.
+{ printf '\0'; head -c 2303 /dev/urandom; } > long.bin
+"$crcwords" --model=WORD/MPEG-2 -B --base=x1000 --range=x1008-x1030 --store=x1010 --force=x12345678 \
+    --output=long_forced.bin long.bin > actual.out 2> actual.err
+expect "a part of a binary file forced" 0 'x12345678  long.bin\n' '' $?
+"$crcwords" --model=WORD/MPEG-2 -B --base=x1000 --range=x1008-x1030 long_forced.bin > actual.out 2> actual.err
+expect "a part of a binary file read back at its base" 0 'x12345678  long_forced.bin\n' '' $?
+if [ "$(wc -c < long_forced.bin)" -ne 2304 ] || ! cmp -s -n 16 long.bin long_forced.bin ||
+    [ "$(cmp -l long.bin long_forced.bin | wc -l)" -gt 4 ]; then
+    echo "FAILED: the forced binary file lost or changed bytes outside its word"
+    failed=1
+fi
+
+# A 64-bit ELF whose segment lies at 4 GiB: read as it is, but no HEX or
+# S-record file can hold its addresses.
+le() {
+    count=$1 value=$2 at=0
+    while [ "$at" -lt "$count" ]; do
+        # shellcheck disable=SC2059
+        printf "\\$(printf %o $(( (value >> (8 * at)) & 255 )))"
+        at=$((at + 1))
+    done
+}
+{
+    printf '\177ELF\002\001\001\000\000\000\000\000\000\000\000\000'
+    le 2 2; le 2 62; le 4 1; le 8 0; le 8 64; le 8 0; le 4 0; le 2 64; le 2 56; le 2 1; le 2 0; le 2 0; le 2 0
+    le 4 1; le 4 5; le 8 120; le 8 4294967296; le 8 4294967296; le 8 8; le 8 8; le 8 0
+    printf '12345678'
+} > high.elf
+"$crcwords" --model=WORD/MPEG-2 -I -n high.elf > actual.out 2> actual.err
+expect "a 64-bit ELF at 4 GiB" 0 'xFEFC54F9\n' '' $?
+rm -f high.hex
+"$crcwords" -I --store=end --output=high.hex high.elf > actual.out 2> actual.err
+expect "a 64-bit ELF at 4 GiB into HEX" 1 '' "crcwords: high.elf: the image holds addresses past 0xFFFFFFFF, which a HEX or S-record file cannot; nothing was written\n" $?
+[ ! -e high.hex ] || { echo "FAILED: a HEX file of addresses past 4 GiB was written"; failed=1; }
+
+# A name held by something other than a regular file is left as it is.
+if [ -z "${CRCCALC_WINDOWS:-}" ]; then
+    mkfifo pipe.out
+    ln -s app.hex link.out
+    for held in pipe.out link.out; do
+        "$crcwords" -I --force=x1 --store=x08000000 --output=$held app.hex > actual.out 2> actual.err
+        expect "an output named by a $held" 1 '' "crcwords: app.hex: $held: not a regular file; nothing was written\n" $?
+    done
+    [ -p pipe.out ] && [ -L link.out ] || { echo "FAILED: a FIFO or a link was replaced"; failed=1; }
+fi
 exit $failed
