@@ -18,7 +18,10 @@ crc_unit unit_with_model(const options& chosen, const catalogue_model& model)
     if (chosen.given.reversal) {
         unit.reversal = given.reversal;
     }
-    if (chosen.given.byte_order || chosen.mode != input_mode::binary_files) {
+    // Words and data files' tokens are numbers; a binary file and an image
+    // are bytes in order, which the model's byte order reads.
+    const bool bytes_in_order = chosen.mode == input_mode::binary_files || chosen.mode == input_mode::images;
+    if (chosen.given.byte_order || !bytes_in_order) {
         unit.big_endian = given.big_endian;
     }
     if (chosen.given.pad) {

@@ -208,6 +208,8 @@ case_ "check list of a configuration" 0 'five.bin: OK\n' '' '' -c --pad=xFF -s x
 # A list that carries its configuration: the line pasted after crcwords
 # gives the same values, -c uses it, and the command line may only agree.
 printf 12345678 > eight.txt
+# The same bytes as a HEX image: a model reads them in its byte order too.
+printf ':08000000313233343536373854\n:00000001FF\n' > eight.hex
 configured='# crcwords -B -w 32 --reverse-in=none --pad=xFF -s xFFFFFFFF --reverse-out'
 case_ "with options, spelt out" 0 "$configured\nx7D017D06  five.bin\nxD8C524BE  words.bin\n" '' '' --with-options --reverse-in=none --pad=xFF -s xFFFFFFFF --reverse-out -B five.bin words.bin
 # shellcheck disable=SC2086 # the options are words
@@ -262,6 +264,8 @@ fi
 # A model's bytes in order against words as numbers: "12345678" as the
 # words x34333231 x38373635, and as a file, bytes in order or as words.
 case_ "a model's file, its bytes in order" 0 'x49E3C2FB\n' '' '' --model=CRC-32/MPEG-2 -B -n eight.txt
+case_ "a model's image, its bytes in order" 0 'x9015\n' '' '' --model=CRC-16/XMODEM -I -n eight.hex
+case_ "a model's image as little-endian words" 0 'xEA17\n' '' '' --model=CRC-16/XMODEM --little-endian -I -n eight.hex
 case_ "a model's file as little-endian words" 0 'xFEFC54F9\n' '' '' --model=CRC-32/MPEG-2 --little-endian -B -n eight.txt
 case_ "the unit's reset configuration by name, words" 0 'xFEFC54F9\n' '' '' --model=WORD/MPEG-2 x34333231 x38373635
 case_ "the unit's reset configuration by name, a file" 0 'xFEFC54F9\n' '' '' --model=crc-32/word -B -n eight.txt
@@ -294,9 +298,9 @@ case_ "generator not a number" 2 '' "crcwords: invalid generator 'q'\n$try" '' -
 case_ "unknown reversal" 2 '' "crcwords: invalid reversal 'bits': word, none, byte or half\n$try" '' --reverse-in=bits x1
 case_ "final XOR too wide" 2 '' "crcwords: invalid --xor-out value: does not fit 8 bits\n$try" '' -w 8 --xor-out=x100 x1
 case_ "pad byte too large" 2 '' "crcwords: invalid pad byte 'x100': 0 to xFF\n$try" '' -B --pad=x100 five.bin
-case_ "pad without -B" 2 '' "crcwords: --big-endian, --little-endian and --pad go with -B\n$try" '' --pad=0 x1
-case_ "big-endian with -f" 2 '' "crcwords: --big-endian, --little-endian and --pad go with -B\n$try" '' -f --big-endian lenient.txt
-case_ "little-endian over words" 2 '' "crcwords: --big-endian, --little-endian and --pad go with -B\n$try" '' --model=CRC-32/MPEG-2 --little-endian x1
+case_ "pad without -B" 2 '' "crcwords: --pad goes with -B\n$try" '' --pad=0 x1
+case_ "big-endian with -f" 2 '' "crcwords: --big-endian and --little-endian go with -B or -I\n$try" '' -f --big-endian lenient.txt
+case_ "little-endian over words" 2 '' "crcwords: --big-endian and --little-endian go with -B or -I\n$try" '' --model=CRC-32/MPEG-2 --little-endian x1
 case_ "both byte orders" 2 '' "crcwords: --big-endian and --little-endian cannot be used together\n$try" '' -B --big-endian --little-endian words.bin
 case_ "find with each" 2 '' "crcwords: --find cannot be used with -c, -e, -t or --expect\n$try" '' --find=1 -e x1
 case_ "find over two files with one value" 2 '' "crcwords: --find takes a value for each file, in order\n$try" '' --find=1 -B words.bin five.bin
