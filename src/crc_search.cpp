@@ -179,7 +179,7 @@ private:
         for (std::size_t at = 0; at < layouts.size(); ++at) {
             const crc_unit unit = unit_of_chain({crc_generator{32, 0}, layouts[at].big_endian, layouts[at].reversal}, 0);
             for (const sample& each : samples_) {
-                messages[at].push_back(message_of(whole_words(each), last_bytes(each), unit));
+                messages[at].push_back(message_of(whole_words(each), bytes_after_words(each), unit));
             }
             const std::vector<guess> open = open_guesses(at);
             guesses.insert(guesses.end(), open.begin(), open.end());
@@ -212,7 +212,7 @@ private:
     {
         return std::string_view{each.bytes}.substr(0, each.bytes.size() - each.bytes.size() % 4);
     }
-    static std::span<const std::uint8_t> last_bytes(const sample& each)
+    static std::span<const std::uint8_t> bytes_after_words(const sample& each)
     {
         const std::string_view last = std::string_view{each.bytes}.substr(whole_words(each).size());
         return {reinterpret_cast<const std::uint8_t*>(last.data()), last.size()};
@@ -230,7 +230,7 @@ private:
         for (sample& each : samples_) {
             const std::size_t words = each.bytes.size() / 4;
             chained piece{crc_of_words(chain.prepared, 0, each.bytes.data(), words, chain.layout()), words};
-            const std::span<const std::uint8_t> last = last_bytes(each);
+            const std::span<const std::uint8_t> last = bytes_after_words(each);
             std::copy(last.begin(), last.end(), piece.tail.begin());
             piece.tail_bytes = static_cast<unsigned>(last.size());
             each.chains.push_back(piece);
