@@ -3,8 +3,10 @@
 namespace {
 
 // A common divisor up to this many terms above the width is cut into the
-// generators it may hold.
-constexpr unsigned largest_cofactor = 8;
+// generators it may hold. Two random messages share a factor of degree d
+// about once in 2^d, so that one in 65536 pairs leaves more, for which a
+// third sample is needed.
+constexpr unsigned largest_cofactor = 16;
 
 // The bits of a message in the order they enter, 64 to a word, the first
 // in bit 0.
