@@ -34,8 +34,8 @@ check() {
     shift 4
     sh -c "$*" > actual.out 2> actual.err < /dev/null
     actual=$?
-    printf "$stdout" > expected.out
-    printf "$stderr" > expected.err
+    printf -- "$stdout" > expected.out
+    printf -- "$stderr" > expected.err
     if [ "$actual" -ne "$status" ] || ! cmp -s actual.out expected.out || ! cmp -s actual.err expected.err; then
         echo "FAILED: $name ($*): exit status $actual, expected $status"
         diff -u expected.out actual.out | head -20
@@ -91,9 +91,17 @@ check "a read interrupted by a signal" 0 "$big_bin\n" '' \
 check "binary read error in a range" 1 '' 'crcwords: big.bin: Input/output error\n' "$f CRCCALC_FAULT_PREAD_EIO=7000000 '$c' -B big.bin"
 check "data read error in a range" 1 '' 'crcwords: big.txt: Input/output error\n' "$f CRCCALC_FAULT_PREAD_EIO=7000000 '$c' -f big.txt"
 
-# Threads the system refuses only cost time.
+# Threads the system refuses only cost time: the readings', and those of
+# --find's solving for a generator from two samples.
+head -c 4096 /dev/urandom > sample1.bin
+head -c 4096 /dev/urandom > sample2.bin
+unit="-w 32 --poly=x12345679"
+# shellcheck disable=SC2086
+finds="--find=$("$crcwords" $unit -n -B sample1.bin) --find=$("$crcwords" $unit -n -B sample2.bin)"
+solved=$("$crcwords" -w 32 $finds -B sample1.bin sample2.bin)
 for threads in 0 2; do
     t="$f CRCCALC_FAULT_THREADS=$threads"
+    check "solving, $threads threads" 0 "$solved\n" '' "$t '$c' -w 32 $finds -B sample1.bin sample2.bin"
     check "binary ranges, $threads threads" 0 "$big_bin\n" '' "$t '$c' -s xFFFFFFFF -B big.bin"
     check "data ranges, $threads threads" 0 "$big_txt\n" '' "$t '$c' -f big.txt"
     check "binary pipe, $threads threads" 0 "${big_bin%  *}  -\n" '' "cat big.bin | $t '$c' -s xFFFFFFFF -B -"
