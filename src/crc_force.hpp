@@ -41,7 +41,7 @@ constexpr std::uint32_t power_of(const crc_generator& generator, std::uint32_t v
 constexpr std::uint32_t register_printed_as(const crc_unit& unit, std::uint32_t value)
 {
     const std::uint32_t unmasked = value ^ unit.xor_out;
-    return unit.reverse_out ? crc_detail::reverse_bits(unmasked) >> (32 - unit.generator.width) : unmasked;
+    return unit.reverse_out ? crc_detail::reverse_low_bits(unmasked, unit.generator.width) : unmasked;
 }
 
 // A chain cut at the place of the word to be stored: the register after the

@@ -61,12 +61,6 @@ bulk_kernel chosen_kernel()
     return fastest != kernel_names.rend() ? fastest->first : bulk_kernel::portable_lanes;
 }
 
-// The low `width` bits of `value` in reverse order.
-constexpr std::uint32_t reversed(std::uint32_t value, unsigned width)
-{
-    return crc_detail::reverse_bits(value) >> (32 - width);
-}
-
 std::uint32_t reflected_chain_on(bulk_kernel kernel, const prepared_generator& generator, std::uint32_t reflected,
                                  const char* bytes, std::size_t words, const byte_feed& feed)
 {
@@ -125,9 +119,9 @@ std::uint32_t crc_of_words_on(bulk_kernel kernel, const prepared_generator& gene
                               const char* bytes, std::size_t words, word_layout layout)
 {
     const unsigned width = generator.generator().width;
-    return reversed(reflected_chain_on(kernel, generator, reversed(register_state, width), bytes, words,
-                                       feed_of(layout)),
-                    width);
+    const std::uint32_t reflected = crc_detail::reverse_low_bits(register_state, width);
+    return crc_detail::reverse_low_bits(
+        reflected_chain_on(kernel, generator, reflected, bytes, words, feed_of(layout)), width);
 }
 
 std::uint32_t crc_of_words(const prepared_generator& generator, std::uint32_t register_state, const char* bytes,

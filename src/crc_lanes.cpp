@@ -31,12 +31,6 @@
 
 namespace {
 
-// The low `width` bits of `value` in reverse order.
-constexpr std::uint32_t reversed(std::uint32_t value, unsigned width)
-{
-    return crc_detail::reverse_bits(value) >> (32 - width);
-}
-
 // The Barrett step of one of the calculator's generators, its shifts
 // planned at compile time.
 template <class Model>
@@ -89,7 +83,7 @@ constexpr bool barrett_agrees_with_the_division(const Step& barrett)
         }
         std::uint32_t state = 0;
         barrett.step(state, std::uint32_t{1} << bit);
-        if (state != reversed(power, Model::width)) {
+        if (state != crc_detail::reverse_low_bits(power, Model::width)) {
             return false;
         }
     }
@@ -174,12 +168,12 @@ template <bool Feeds, class Step>
             }
         }
         const chain_shift shift{generator, piece};
-        std::uint32_t joined = reversed(low[0], generator.width);
+        std::uint32_t joined = crc_detail::reverse_low_bits(low[0], generator.width);
         for (std::size_t lane = 1; lane < lane_count; ++lane) {
             const std::uint32_t reflected_piece = lane < 8 ? low[lane] : high[lane - 8];
-            joined = shift.join(joined, reversed(reflected_piece, generator.width));
+            joined = shift.join(joined, crc_detail::reverse_low_bits(reflected_piece, generator.width));
         }
-        reflected_state = reversed(joined, generator.width);
+        reflected_state = crc_detail::reverse_low_bits(joined, generator.width);
         bytes += 4 * lane_count * piece;
         words -= lane_count * piece;
     }

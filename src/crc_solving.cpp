@@ -62,7 +62,7 @@ std::vector<crc_generator> generators_fitting(const generator_guess& guess,
     gf2_polynomial divisor;
     for (std::size_t at = 0; at < messages.size(); ++at) {
         const std::uint32_t printed = values[at] ^ guess.xor_out;
-        const std::uint32_t register_state = guess.reverse_out ? crc_detail::reverse_bits(printed) >> (32 - width) : printed;
+        const std::uint32_t register_state = guess.reverse_out ? crc_detail::reverse_low_bits(printed, width) : printed;
         gf2_polynomial multiple = messages[at].polynomial.shifted(width);
         multiple.add_shifted(gf2_polynomial{guess.state}, messages[at].bits);
         multiple.add_shifted(gf2_polynomial{register_state}, 0);

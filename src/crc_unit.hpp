@@ -33,7 +33,7 @@ struct crc_unit {
     constexpr std::uint32_t printed(std::uint32_t register_state) const
     {
         const std::uint32_t reversed =
-            reverse_out ? crc_detail::reverse_bits(register_state) >> (32 - generator.width) : register_state;
+            reverse_out ? crc_detail::reverse_low_bits(register_state, generator.width) : register_state;
         return reversed ^ xor_out;
     }
 

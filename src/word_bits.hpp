@@ -17,6 +17,13 @@ constexpr std::uint32_t reverse_bits(std::uint32_t value)
     return (value >> 16U) | (value << 16U);
 }
 
+// The low `width` bits of `value` in reverse order, for a register of
+// `width` bits.
+constexpr std::uint32_t reverse_low_bits(std::uint32_t value, unsigned width)
+{
+    return reverse_bits(value) >> (32 - width);
+}
+
 constexpr std::uint32_t byte_swapped(std::uint32_t value)
 {
     return (value >> 24U) | ((value >> 8U) & 0xFF00U) | ((value << 8U) & 0xFF0000U) | (value << 24U);
