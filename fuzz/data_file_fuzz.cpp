@@ -1,5 +1,5 @@
 #include "../tests/reference_crc.hpp"
-#include "dialogue.hpp"
+#include "calculator_names.hpp"
 
 #include <unistd.h>
 

@@ -1,4 +1,5 @@
 #include "dialogue.hpp"
+#include "input_buffer.hpp"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 #include "crc.hpp"
 #include "crc_kernels.hpp"
-#include "dialogue.hpp"
+#include "calculator_names.hpp"
 #include "reference_crc.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "crcwords_explain.hpp"
 
 #include "crc_force.hpp"
-#include "crcwords_options.hpp"
+#include "crcwords_numbers.hpp"
 #include "explained_messages.hpp"
 #include "explanation_reader.hpp"
 #include "reference_crc.hpp"

@@ -1,4 +1,4 @@
-#include "dialogue.hpp"
+#include "calculator_names.hpp"
 #include "file_fixture.hpp"
 
 #include <gtest/gtest.h>

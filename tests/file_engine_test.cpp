@@ -1,4 +1,4 @@
-#include "engine_parts.hpp"
+#include "engine_internal.hpp"
 #include "file_fixture.hpp"
 #include "reference_crc.hpp"
 #include "test_system.hpp"
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <new>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +33,24 @@ typename Model::register_type chained(typename Model::register_type state,
         state = crc_step<Model>(state, word);
     }
     return state;
+}
+
+// The chain over `words` from `register_state`, computed by the bulk
+// kernels: the words in memory are their own bytes on a little-endian machine.
+template <class Model>
+typename Model::register_type crc_words(typename Model::register_type register_state,
+                                        std::span<const std::uint32_t> words)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        // The words in memory are their own little-endian bytes.
+        return static_cast<typename Model::register_type>(crc_of_words(
+            prepared_of<Model>, register_state, reinterpret_cast<const char*>(words.data()), words.size()));
+    } else {
+        for (const std::uint32_t input_word : words) {
+            register_state = crc_step<Model>(register_state, input_word);
+        }
+        return register_state;
+    }
 }
 
 // Ranges of a regular file, or blocks of a stream, of `bytes` bytes.

@@ -1,4 +1,4 @@
-#include "dialogue.hpp"
+#include "input_buffer.hpp"
 #include "platform.hpp"
 
 #include <gtest/gtest.h>

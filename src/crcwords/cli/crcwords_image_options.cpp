@@ -1,0 +1,84 @@
+#include "crcwords_image_options.hpp"
+
+#include "crcwords_help.hpp"
+#include "crcwords_numbers.hpp"
+
+using taken = std::optional<std::string>;
+
+taken take_fill(const std::string& value, parse_state& parsed)
+{
+    const auto byte = value_of(value);
+    if (!byte || *byte > 0xFFU) {
+        return "invalid fill byte '" + value + "': 0 to xFF";
+    }
+    parsed.chosen.fill = static_cast<std::uint8_t>(*byte);
+    mark_given<&configuration_given::fill>(parsed);
+    return std::nullopt;
+}
+
+// START-END, END not among the addresses, or START+LENGTH; a whole number
+// of words, since the words are what the unit takes.
+taken take_range(const std::string& value, parse_state& parsed)
+{
+    const std::size_t cut = value.find_first_of("-+", 1);
+    const auto start = cut == std::string::npos ? std::nullopt : value_of(std::string_view{value}.substr(0, cut));
+    const auto other = cut == std::string::npos ? std::nullopt : value_of(std::string_view{value}.substr(cut + 1));
+    if (!start || !other) {
+        return "invalid range '" + value + "': START-END or START+LENGTH";
+    }
+    const bool by_length = value[cut] == '+';
+    const std::uint64_t end = std::uint64_t{*other} + (by_length ? *start : 0U);
+    if (end <= *start) {
+        return "invalid range '" + value + "': it holds no address";
+    }
+    const address_range range{*start, end};
+    if (range.size() % 4 != 0) {
+        return range_of_no_whole_words(value, range, by_length);
+    }
+    parsed.chosen.range = range;
+    mark_given<&configuration_given::range>(parsed);
+    return std::nullopt;
+}
+
+taken take_base(const std::string& value, parse_state& parsed)
+{
+    const auto base = value_of(value);
+    parsed.chosen.base = base.value_or(0);
+    mark_given<&configuration_given::base>(parsed);
+    return base ? taken{} : "invalid base address '" + value + "'";
+}
+
+taken take_store(const std::string& value, parse_state& parsed)
+{
+    if (value == "end") {
+        parsed.chosen.store_at_end = true;
+        return std::nullopt;
+    }
+    const auto address = value_of(value);
+    parsed.chosen.store = address;
+    return address ? taken{} : "invalid address to store at '" + value + "': an address or end";
+}
+
+bool storing(const options& chosen)
+{
+    return (chosen.store || chosen.store_at_end) && !chosen.output.empty() && !chosen.check && !chosen.find &&
+           (chosen.mode == input_mode::images || chosen.mode == input_mode::binary_files);
+}
+
+// VALUE, or residue: the unit's, once the unit is resolved.
+taken take_force(const std::string& value, parse_state& parsed)
+{
+    parsed.chosen.force_residue = value == "residue";
+    if (parsed.chosen.force_residue) {
+        parsed.chosen.force.reset();
+        return std::nullopt;
+    }
+    parsed.chosen.force = value_of(value);
+    return parsed.chosen.force ? taken{} : "invalid value to force '" + value + "': a number or residue";
+}
+
+bool forcing(const options& chosen)
+{
+    return storing(chosen) && !chosen.each && !chosen.trace;
+}
+

@@ -1,0 +1,364 @@
+#include "crcwords_option_table.hpp"
+
+#include "crcwords_image_options.hpp"
+#include "crcwords_numbers.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using taken = std::optional<std::string>;
+
+// The value of an option that takes a number, or the refusal `what 'VALUE'`.
+taken number_into(std::optional<std::uint32_t>& into, const std::string& value, std::string_view what)
+{
+    into = value_of(value);
+    return into ? taken{} : std::string(what) + " '" + value + "'";
+}
+
+// A switch: the flag it sets.
+template <bool options::*Flag>
+taken set_flag(const std::string& /*value*/, parse_state& parsed)
+{
+    parsed.chosen.*Flag = true;
+    return std::nullopt;
+}
+
+taken take_width(const std::string& value, parse_state& parsed)
+{
+    const auto width = small_number(value, 1, 32);
+    if (!width) {
+        return "invalid width '" + value + "': 1 to 32";
+    }
+    parsed.chosen.unit.generator.width = *width;
+    mark_given<&configuration_given::width>(parsed);
+    return std::nullopt;
+}
+
+taken take_poly(const std::string& value, parse_state& parsed)
+{
+    parsed.chosen.poly_text = value;
+    mark_given<&configuration_given::poly>(parsed);
+    return number_into(parsed.poly, value, "invalid generator");
+}
+
+taken take_model(const std::string& value, parse_state& parsed)
+{
+    if (value == "list") {
+        parsed.result.answer = parse_answer::models;
+        return std::nullopt;
+    }
+    parsed.chosen.model = catalogue_model_named(value);
+    mark_given<&configuration_given::model>(parsed);
+    return parsed.chosen.model != nullptr ? taken{} : "unknown model '" + value + "': --model=list lists them";
+}
+
+taken take_reversal(const std::string& value, parse_state& parsed)
+{
+    const auto reversal = reversal_named(value);
+    if (!reversal) {
+        return "invalid reversal '" + value + "': word, none, byte or half";
+    }
+    parsed.chosen.unit.reversal = *reversal;
+    mark_given<&configuration_given::reversal>(parsed);
+    return std::nullopt;
+}
+
+template <bool BigEndian>
+taken take_byte_order(const std::string& /*value*/, parse_state& parsed)
+{
+    options& chosen = parsed.chosen;
+    if (chosen.given.byte_order && chosen.unit.big_endian != BigEndian) {
+        return "--big-endian and --little-endian cannot be used together";
+    }
+    chosen.unit.big_endian = BigEndian;
+    mark_given<&configuration_given::byte_order>(parsed);
+    return std::nullopt;
+}
+
+taken take_pad(const std::string& value, parse_state& parsed)
+{
+    const auto byte = value_of(value);
+    if (!byte || *byte > 0xFFU) {
+        return "invalid pad byte '" + value + "': 0 to xFF";
+    }
+    parsed.chosen.unit.tail = tail_rule::padded;
+    parsed.chosen.unit.pad = static_cast<std::uint8_t>(*byte);
+    mark_given<&configuration_given::pad>(parsed);
+    return std::nullopt;
+}
+
+taken take_xor_out(const std::string& value, parse_state& parsed)
+{
+    std::optional<std::uint32_t> xor_out;
+    mark_given<&configuration_given::xor_out>(parsed);
+    taken refused = number_into(xor_out, value, "invalid --xor-out value");
+    parsed.chosen.unit.xor_out = xor_out.value_or(0);
+    return refused;
+}
+
+taken take_notation(const std::string& value, parse_state& parsed)
+{
+    if (value.size() != 1 || std::strchr("xbdc", value[0]) == nullptr) {
+        return "invalid notation '" + value + "': x, b, d or c";
+    }
+    parsed.chosen.notation = value[0];
+    return std::nullopt;
+}
+
+taken take_jobs(const std::string& value, parse_state& parsed)
+{
+    const auto jobs = small_number(value, 1, 4096);
+    parsed.chosen.jobs = jobs.value_or(0);
+    return jobs ? taken{} : "invalid number of jobs '" + value + "': 1 to 4096";
+}
+
+bool with_check(const options& chosen)
+{
+    return chosen.check;
+}
+
+bool binary(const options& chosen)
+{
+    return chosen.mode == input_mode::binary_files;
+}
+
+bool by_address(const options& chosen)
+{
+    return chosen.mode == input_mode::images || chosen.mode == input_mode::binary_files;
+}
+
+bool searching_alone(const options& chosen)
+{
+    return !chosen.check && !chosen.expected && !chosen.each && !chosen.trace;
+}
+
+taken take_explain(const std::string& value, parse_state& parsed)
+{
+    if (value.empty() || value == "division") {
+        parsed.chosen.explain = explained_view::division;
+    } else if (value == "register") {
+        parsed.chosen.explain = explained_view::shift_register;
+    } else {
+        return "invalid view '" + value + "': division or register";
+    }
+    return {};
+}
+
+bool explaining(const options& chosen)
+{
+    return (chosen.mode == input_mode::words || chosen.mode == input_mode::data_files ||
+            chosen.mode == input_mode::binary_files) &&
+           !chosen.check && !chosen.each && !chosen.trace && !chosen.expected && !chosen.find && !chosen.store &&
+           !chosen.store_at_end;
+}
+
+constexpr std::array<option_entry, option_count> entries{{
+    {'w', "width", "W", true, take_width,
+     {[](const options& chosen) { return chosen.model == nullptr; },
+      "--model sets the width and the generator: it cannot be used with -w or --poly"},
+     "the CRC's width, 1 to 32 (default 32): 8, 16\nand 32 have generators, CRC-8 0x11D, CRC-16\n"
+     "0x11021, CRC-32 0x104C11DB7; any other needs\n--poly"},
+    {poly_code, "poly", "POLY", true, take_poly,
+     {[](const options& chosen) { return chosen.model == nullptr; },
+      "--model sets the width and the generator: it cannot be used with -w or --poly"},
+     "another generator of the width: its low W terms,\nthe top one implied; its lowest term must be set"},
+    {model_code, "model", "NAME", true, take_model,
+     {[](const options& chosen) { return !chosen.find; },
+      "--find cannot be used with --model or -n: it prints the configurations that fit"},
+     "a catalogue model: its width, generator, state,\nreversals and final XOR; a file as its bytes\n"
+     "in order, words most significant byte first where\nthe input is not reflected; WORD/MPEG-2: the\n"
+     "usual unit's reset, little-endian words;\n--model=list lists them with their byte order"},
+    {'s', "state", "NUMBER", true,
+     [](const std::string& value, parse_state& parsed) -> taken {
+         parsed.chosen.state_text = value;
+         mark_given<&configuration_given::state>(parsed);
+         return std::nullopt;
+     },
+     {[](const options& chosen) { return chosen.mode != input_mode::data_files; },
+      "-s cannot be used with -f: a data file's first token is its state"},
+     "the initial register state (default 0)"},
+    {reverse_in_code, "reverse-in", "word|none|byte|half", true, take_reversal, {},
+     "how a word's bits enter the register, which takes\nthem top bit first: the whole word reversed "
+     "(default),\nnone, the bits of each byte or of each 16-bit half\nreversed in place"},
+    {reverse_out_code, "reverse-out", nullptr, true,
+     [](const std::string& /*value*/, parse_state& parsed) -> taken {
+         parsed.chosen.unit.reverse_out = true;
+         mark_given<&configuration_given::reverse_out>(parsed);
+         return std::nullopt;
+     },
+     {}, "print the register reversed over its W bits"},
+    {xor_out_code, "xor-out", "VALUE", true, take_xor_out, {},
+     "XOR VALUE into the printed register, after\n--reverse-out"},
+    {'f', "data-file", nullptr, true,
+     [](const std::string& /*value*/, parse_state& parsed) -> taken {
+         parsed.data_files = true;
+         mark_given<&configuration_given::mode>(parsed);
+         return std::nullopt;
+     },
+     {}, "the operands are data files: white-space separated\ntokens, the first the state (its top W bits), then\n"
+         "the words, read as the calculator reads them"},
+    {'B', "binary", nullptr, true,
+     [](const std::string& /*value*/, parse_state& parsed) -> taken {
+         parsed.binary_files = true;
+         mark_given<&configuration_given::mode>(parsed);
+         return std::nullopt;
+     },
+     {}, "the operands are binary files of 32-bit words, each\nleast significant byte first"},
+    {'I', "image", nullptr, true,
+     [](const std::string& /*value*/, parse_state& parsed) -> taken {
+         parsed.image_files = true;
+         mark_given<&configuration_given::mode>(parsed);
+         return std::nullopt;
+     },
+     {[](const options& chosen) { return !chosen.each && !chosen.trace; }, "-I cannot be used with -e or -t"},
+     "the operands are firmware images, ELF, Intel HEX or\nS-record, told by their content: their bytes by\n"
+     "address, every address no record holds filled"},
+    {fill_code, "fill", "BYTE", true, take_fill, {by_address, "--fill, --range and --base go with -I or -B"},
+     "with -I or -B, the byte of every address that\nnothing holds, as erased flash reads (default xFF)"},
+    {range_code, "range", "START-END", true, take_range, {by_address, "--fill, --range and --base go with -I or -B"},
+     "with -I or -B, the addresses the CRC covers:\nSTART-END (END not among them) or START+LENGTH,\n"
+     "whole words (default: all the image holds)"},
+    {base_code, "base", "ADDRESS", true, take_base, {binary, "--base goes with -B"},
+     "with -B, the address of the file's first byte\n(default 0), for --range"},
+    {big_endian_code, "big-endian", nullptr, true, take_byte_order<true>,
+     {by_address, "--big-endian and --little-endian go with -B or -I"},
+     "with -B or -I, each word's bytes most significant\nfirst"},
+    {little_endian_code, "little-endian", nullptr, true, take_byte_order<false>,
+     {by_address, "--big-endian and --little-endian go with -B or -I"},
+     "with -B or -I, each word's bytes least significant\nfirst, whatever the model's order"},
+    {pad_code, "pad", "BYTE", true, take_pad, {binary, "--pad goes with -B"},
+     "with -B, a last partial word filled up with BYTE"},
+    {store_code, "store", "ADDRESS", false, take_store,
+     {storing, "--store and --output go together, with -I or -B, without -c or --find"},
+     "with -I or -B and --output, write the printed CRC\nas a 32-bit word at ADDRESS (or end: the range's\n"
+     "end), in the image's byte order"},
+    {output_code, "output", "FILE", false,
+     [](const std::string& value, parse_state& parsed) -> taken {
+         parsed.chosen.output = value;
+         return value.empty() ? taken{"--output needs a file name"} : taken{};
+     },
+     {storing, "--store and --output go together, with -I or -B, without -c or --find"},
+     "with --store, the image written with the CRC in it,\nin the input's format, whole or not at all"},
+    {force_code, "force", "VALUE", false, take_force,
+     {forcing, "--force goes with --store and --output, with -I or -B, without -c, --find, -e or -t"},
+     "with --store inside the range, store there the word\nthat makes the range's CRC VALUE, and print VALUE;\n"
+     "residue: the unit's, what any message followed by\nits CRC gives"},
+    {'o', "notation", "x|b|d|c", false, take_notation, {},
+     "notation of the printed numbers (default x);\nc: a C literal, 0x and W/4 upper-case digits,\nrounded up"},
+    {'n', "value-only", nullptr, false, set_flag<&options::value_only>,
+     {[](const options& chosen) { return !chosen.find; },
+      "--find cannot be used with --model or -n: it prints the configurations that fit"},
+     "file modes: print the value alone, without the name"},
+    {with_options_code, "with-options", nullptr, false, set_flag<&options::with_options>,
+     {[](const options& chosen) {
+          return chosen.mode != input_mode::words && !chosen.check && !chosen.find;
+      },
+      "--with-options goes with -f or -B, without -c or --find"},
+     "file modes: first print '# crcwords OPTIONS', the\noptions of the configuration, which -c takes"},
+    {'e', "each", nullptr, false, set_flag<&options::each>,
+     {[](const options& chosen) { return !chosen.check; }, "-e and -t cannot be used with --check"},
+     "also print each word and the register after it"},
+    {'t', "trace", nullptr, false, set_flag<&options::trace>,
+     {[](const options& chosen) { return !chosen.check; }, "-e and -t cannot be used with --check"},
+     "print the division trace of every word"},
+    {explain_code, "explain", "[division|register]", false, take_explain,
+     {explaining, "--explain goes with the words, -f or -B, without -c, -e, -t, --expect, --find or --store"},
+     "write each word's division out as worked by hand,\nor its shift register bit by bit, and the printed\n"
+     "value from the register; over 64 words, the first\nand the last"},
+    {verify_code, "verify", nullptr, false, set_flag<&options::verify>,
+     {[](const options& chosen) { return chosen.explain.has_value(); }, "--verify goes with --explain"},
+     "with --explain, the receiver's division of the\nmessage followed by its CRC"},
+    {'j', "jobs", "N", false, take_jobs, {},
+     "the number of threads that compute a file\n(default: every core the process may use)"},
+    {'c', "check", nullptr, false, set_flag<&options::check>, {},
+     "the operands are lists of 'CRC  NAME' lines, as the file\nmodes print them: check each file (binary "
+     "unless -f)"},
+    {quiet_code, "quiet", nullptr, false, set_flag<&options::quiet>,
+     {with_check, "--quiet and --status go with --check"}, "with --check, print only the files that fail"},
+    {status_code, "status", nullptr, false, set_flag<&options::status_only>,
+     {with_check, "--quiet and --status go with --check"}, "with --check, print nothing: the status tells"},
+    {expect_code, "expect", "VALUE", false,
+     [](const std::string& value, parse_state& parsed) {
+         return number_into(parsed.chosen.expected, value, "invalid expected value");
+     },
+     {[](const options& chosen) { return !chosen.check; }, "--expect cannot be used with --check"},
+     "fail (status 1) unless the result of the words or\nthe one file is VALUE"},
+    {find_code, "find", "VALUE", false,
+     [](const std::string& value, parse_state& parsed) {
+         std::optional<std::uint32_t> found;
+         taken refused = number_into(found, value, "invalid value to find");
+         if (found) {
+             parsed.chosen.find.values.push_back(*found);
+         }
+         return refused;
+     },
+     {searching_alone, "--find cannot be used with -c, -e, -t or --expect"},
+     "print every configuration that gives VALUE for the\nwords or the one file (status 1 if none); given\n"
+     "again, the next file's value: every one must fit"},
+    {'h', "help", nullptr, false,
+     [](const std::string& /*value*/, parse_state& parsed) -> taken {
+         parsed.result.answer = parse_answer::help;
+         return std::nullopt;
+     },
+     {}, "print this help and exit"},
+    {'V', "version", nullptr, false,
+     [](const std::string& /*value*/, parse_state& parsed) -> taken {
+         parsed.result.answer = parse_answer::version;
+         return std::nullopt;
+     },
+     {}, "print the version and exit"},
+}};
+
+// The leading '-' keeps the operands in their place among the options,
+// whatever POSIXLY_CORRECT says, so that options may follow operands.
+constexpr auto short_options = [] {
+    std::array<char, 2 * option_count + 2> letters{'-'};
+    std::size_t length = 1;
+    for (const option_entry& entry : entries) {
+        if (entry.letter <= 255) {
+            letters.at(length++) = static_cast<char>(entry.letter);
+            if (entry.argument != nullptr) {
+                letters.at(length++) = ':';
+            }
+        }
+    }
+    return letters;
+}();
+
+constexpr auto long_options = [] {
+    std::array<option, option_count + 1> table{};
+    std::size_t at = 0;
+    for (const option_entry& entry : entries) {
+        const int argument = entry.argument == nullptr  ? no_argument
+                             : entry.argument[0] == '[' ? optional_argument
+                                                        : required_argument;
+        table.at(at++) = {entry.name, argument, nullptr, entry.letter};
+    }
+    return table;
+}();
+
+}  // namespace
+
+std::span<const option_entry, option_count> option_table()
+{
+    return entries;
+}
+
+const option_entry* entry_of(int letter)
+{
+    const auto* const found =
+        std::ranges::find_if(entries, [letter](const option_entry& entry) { return entry.letter == letter; });
+    return found == entries.end() ? nullptr : found;
+}
+
+const char* short_option_letters()
+{
+    return short_options.data();
+}
+
+const option* long_option_table()
+{
+    return long_options.data();
+}

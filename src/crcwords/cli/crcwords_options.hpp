@@ -1,0 +1,116 @@
+#pragma once
+
+// crcwords' options as parsed, which the modes read, and what the parse
+// answers.
+
+#include "crc.hpp"
+#include "crc_catalogue.hpp"
+#include "crc_unit.hpp"
+#include "image_chain.hpp"
+#include "number_notation.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// --explain=division, the default, or --explain=register.
+enum class explained_view : std::uint8_t { division, shift_register };
+
+enum class input_mode : std::uint8_t { words, data_files, binary_files, images };
+
+// Which parts of the configuration the command line itself sets, as
+// opposed to a model or a default: those are the ones a check list's own
+// configuration must agree with.
+struct configuration_given {
+    bool mode = false;
+    bool model = false;
+    bool width = false;
+    bool poly = false;
+    bool state = false;
+    bool reversal = false;
+    bool byte_order = false;
+    bool pad = false;
+    bool reverse_out = false;
+    bool xor_out = false;
+    bool fill = false;
+    bool range = false;
+    bool base = false;
+};
+
+// --find's values; true where there is any.
+struct values_to_find {
+    std::vector<std::uint32_t> values;
+
+    explicit operator bool() const { return !values.empty(); }
+};
+
+struct options {
+    // The unit: its generator (whose width is the CRC's), reversals, byte
+    // order, tail rule, initial state (unused for data files, which hold
+    // their own) and output.
+    crc_unit unit;
+    const catalogue_model* model = nullptr;  // the model the unit comes from, if any
+    // Which bytes of an image, or of a binary file at `base`, the words are:
+    // the addresses of `range` (all the image holds where none is given),
+    // `fill` where nothing is held.
+    std::uint8_t fill = 0xFF;
+    std::optional<address_range> range;
+    std::uint64_t base = 0;
+    // Where the printed register is written into a copy of the image, as one
+    // 32-bit word: at `store`, or at the range's end; and that copy's name.
+    std::optional<std::uint64_t> store;
+    bool store_at_end = false;
+    std::string output;
+    // With --force, the value the range's CRC is made, by the word written
+    // at `store` inside the range: as given, or for --force=residue the
+    // unit's residue.
+    std::optional<std::uint32_t> force;
+    bool force_residue = false;
+    std::string poly_text;
+    std::string state_text;
+    configuration_given given;
+    input_mode mode = input_mode::words;
+    char notation = 'x';
+    bool value_only = false;
+    bool with_options = false;  // file modes: the configuration's options first
+    bool check = false;         // the operands are check lists
+    bool quiet = false;         // a check prints only the failures
+    bool status_only = false;   // a check prints nothing
+    std::optional<std::uint32_t> expected;
+    // The values that a configuration should give, one for each sample:
+    // the words, or each file in turn.
+    values_to_find find;
+    bool each = false;
+    bool trace = false;
+    // --explain's view of the division, and --verify's receiver's check.
+    std::optional<explained_view> explain;
+    bool verify = false;
+    unsigned jobs = 0;
+    std::vector<std::string> operands;
+
+    unsigned width() const { return unit.generator.width; }
+    // Whether the operands are read by address: images, or binary files
+    // placed at an address with a range to cover.
+    bool by_address() const
+    {
+        return mode == input_mode::images ||
+               (mode == input_mode::binary_files && (range || store || store_at_end));
+    }
+    // The state a chain of words or of a binary file starts from.
+    std::uint32_t state() const { return unit.init; }
+};
+
+// What the command line asks for: a run with its options, an answer, or
+// neither, for the reason in `refusal`: a usage error, or a word refused
+// as `refused_word` says. The parse writes nothing itself.
+enum class parse_answer : std::uint8_t { none, help, version, models };
+
+struct parse_result {
+    std::optional<options> chosen;
+    parse_answer answer = parse_answer::none;
+    std::string refusal;
+    std::string refused_word;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+// The parse under way, which the option table's entries take their values
+// into.
+
+#include "crcwords_options.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The parse under way, which each option's entry takes its value into.
+// Where it stands: the options so far, the letters given, and how the
+// parse ended if it did.
+struct parse_state {
+    options chosen;
+    bool data_files = false;
+    bool binary_files = false;
+    bool image_files = false;
+    std::optional<std::uint32_t> poly;
+    std::vector<int> letters;
+    parse_result result;
+
+    bool over() const { return result.answer != parse_answer::none || !result.refusal.empty(); }
+    void fail(std::string message) { result.refusal = std::move(message); }
+};
+
+
+// A part of the configuration that the command line gives.
+template <bool configuration_given::*Part>
+void mark_given(parse_state& parsed)
+{
+    parsed.chosen.given.*Part = true;
+}

@@ -1,0 +1,122 @@
+#include "crcwords_runs.hpp"
+
+#include "crcwords_explain.hpp"
+#include "crcwords_numbers.hpp"
+#include "crcwords_operands.hpp"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An explanation holds its message's words: a message longer than this is
+// refused rather than held.
+constexpr std::size_t longest_explained_message = std::size_t{1} << 20U;
+
+constexpr std::string_view too_long = "--explain takes at most 1048576 words";
+
+explanation_request request_of(const options& chosen)
+{
+    return {.view = *chosen.explain, .verify = chosen.verify, .notation = chosen.notation};
+}
+
+// The words taken one by one, up to the bound; false once it is passed.
+class word_collector {
+public:
+    bool take(std::uint32_t input_word)
+    {
+        if (words_.size() == longest_explained_message) {
+            too_long_ = true;
+            return false;
+        }
+        words_.push_back(input_word);
+        return true;
+    }
+
+    const std::vector<std::uint32_t>& words() const { return words_; }
+    bool too_long() const { return too_long_; }
+
+private:
+    std::vector<std::uint32_t> words_;
+    bool too_long_ = false;
+};
+
+// A file's words as written to the unit, its state for a data file, and a
+// binary file's last bytes; false, with the failure reported, otherwise.
+bool explain_file(const options& chosen, reporter& io, const std::string& name)
+{
+    const input_file opened = open_operand(name);
+    if (!opened.is_open()) {
+        io.error(name, std::strerror(opened.open_error()));
+        return false;
+    }
+    crc_unit unit = chosen.unit;
+    const word_chain chain{unit.generator, unit.big_endian, unit.reversal};
+    word_collector collected;
+    std::optional<std::uint32_t> file_state;
+    const word_step collect = [&](std::uint32_t& register_state, std::uint32_t input_word) {
+        file_state = file_state.value_or(register_state);
+        return collected.take(input_word);
+    };
+    const bool data = chosen.mode == input_mode::data_files;
+    file_run run = data ? step_through_data_file(chain, opened.descriptor(), collect)
+                        : step_through_binary_file(chain, opened.descriptor(), unit.init, collect);
+    if (collected.too_long()) {
+        io.error(name, too_long);
+        return false;
+    }
+    const bool tail_taken = run.error == file_error::partial_word && unit.tail != tail_rule::refused;
+    if (run.error != file_error::none && !tail_taken) {
+        report_failure(io, name, run);
+        return false;
+    }
+    if (data) {
+        // A data file without words leaves its own state as the register.
+        unit.init = file_state.value_or(run.crc);
+    }
+    const std::span<const std::uint8_t> last_bytes{run.tail.data(), tail_taken ? run.leftover_bytes : 0U};
+    const std::uint32_t printed =
+        explain_words(unit, {.words = collected.words(), .last_bytes = last_bytes, .from_file_bytes = !data},
+                      request_of(chosen), io.out());
+    if (!chosen.value_only && needs_escape(name)) {
+        io.out() << '\\';
+    }
+    print_number(printed, unit.generator.width, chosen.notation, io.out());
+    if (!chosen.value_only) {
+        io.out() << "  " << escaped(name);
+    }
+    io.out() << '\n';
+    return io.out().good();
+}
+
+}  // namespace
+
+int run_explanations(const options& chosen, reporter& io)
+{
+    if (chosen.mode == input_mode::words) {
+        word_collector collected;
+        const int status = for_each_word(chosen, io, [&](std::uint32_t input_word) { return collected.take(input_word); });
+        if (collected.too_long()) {
+            io.message(too_long);
+            return file_failed;
+        }
+        if (status != success) {
+            return status;
+        }
+        const std::uint32_t printed =
+            explain_words(chosen.unit, {.words = collected.words(), .last_bytes = {}, .from_file_bytes = false},
+                          request_of(chosen), io.out());
+        print_number(printed, chosen.width(), chosen.notation, io.out());
+        io.out() << '\n';
+        return success;
+    }
+    int status = success;
+    const std::vector<std::string> standard_input_only{"-"};
+    for (const std::string& name : chosen.operands.empty() ? standard_input_only : chosen.operands) {
+        if (!explain_file(chosen, io, name)) {
+            status = file_failed;
+        }
+    }
+    return status;
+}

@@ -1,0 +1,334 @@
+#include "crcwords_images.hpp"
+
+#include "crc_force.hpp"
+#include "crcwords_numbers.hpp"
+#include "crcwords_operands.hpp"
+#include "image_chain.hpp"
+#include "image_formats.hpp"
+#include "image_writers.hpp"
+#include "output_file.hpp"
+#include "platform.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+std::string range_text(const address_range& range)
+{
+    std::ostringstream text;
+    text << "the range ";
+    print_number(static_cast<std::uint32_t>(range.begin), 32, 'x', text);
+    text << '-';
+    print_number(static_cast<std::uint32_t>(range.end), 32, 'x', text);
+    return text.str();
+}
+
+// A binary file as an image: its bytes from where the descriptor stands,
+// at the base address.
+std::variant<firmware_image, image_refusal> raw_image(const options& chosen, int descriptor)
+{
+    const file_shape shape = shape_of(descriptor);
+    if (!shape.regular) {
+        return image_refusal{0, "--range reads a binary file by address, which a stream is not; -I reads an image "
+                                "from a stream"};
+    }
+    firmware_image image;
+    if (shape.size > shape.start) {
+        image.segments.push_back(
+            {.address = chosen.base, .size = shape.size - shape.start, .bytes = {}, .file_offset = shape.start});
+    }
+    return image;
+}
+
+enum class written_format : std::uint8_t { intel_hex, s_records, raw, elf_copy };
+
+// The format an --output name asks for: .hex, an S-record's names, .bin.
+std::optional<written_format> format_named(const std::string& name)
+{
+    constexpr std::array<std::pair<std::string_view, written_format>, 7> endings{{
+        {".hex", written_format::intel_hex},
+        {".srec", written_format::s_records},
+        {".s19", written_format::s_records},
+        {".s28", written_format::s_records},
+        {".s37", written_format::s_records},
+        {".mot", written_format::s_records},
+        {".bin", written_format::raw},
+    }};
+    for (const auto& [ending, format] : endings) {
+        if (name.size() > ending.size() && name.ends_with(ending)) {
+            return format;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string address_text(std::uint64_t address)
+{
+    std::ostringstream text;
+    print_number(static_cast<std::uint32_t>(address), 32, 'x', text);
+    return text.str();
+}
+
+// The format the stored image is written in: the input's, or for an ELF
+// the format its --output name asks for, else a copy of the ELF where the
+// word lands in its file bytes; the reason where none will do.
+std::variant<written_format, std::string> written_format_of(const options& chosen, const firmware_image& image,
+                                                            std::uint64_t address)
+{
+    if (chosen.mode == input_mode::binary_files) {
+        return written_format::raw;
+    }
+    switch (image.format) {
+    case image_format::intel_hex:
+        return written_format::intel_hex;
+    case image_format::s_record:
+        return written_format::s_records;
+    case image_format::elf:
+        break;
+    }
+    // An output named as HEX, S-records or raw bytes is written so, as a
+    // build writes both the ELF file and a HEX file of it.
+    if (const auto named = format_named(chosen.output)) {
+        return *named;
+    }
+    if (file_offset_of(image, address)) {
+        return written_format::elf_copy;
+    }
+    return "--store: " + address_text(address) +
+           " lies in no loadable segment's file bytes, so the ELF file cannot hold it; an --output ending in "
+           ".hex, .srec or .bin writes the image in that format";
+}
+
+// The word's four bytes in the unit's byte order.
+std::array<std::uint8_t, 4> word_bytes(const crc_unit& unit, std::uint32_t word)
+{
+    std::array<std::uint8_t, 4> bytes{};
+    for (unsigned at = 0; at < 4; ++at) {
+        bytes.at(unit.big_endian ? 3 - at : at) = static_cast<std::uint8_t>(word >> (8 * at));
+    }
+    return bytes;
+}
+
+// Why the word cannot be stored at `address`: --store writes the range's
+// CRC outside the range, on a word's boundary; --force writes its word over
+// one of the range's words.
+std::optional<std::string> misplaced(const options& chosen, const address_range& range, std::uint64_t address)
+{
+    const std::string at = "--store: " + address_text(address);
+    if (chosen.force) {
+        if (address < range.begin || address + 4 > range.end) {
+            return at + " is not wholly inside " + range_text(range) + ", where --force stores its word";
+        }
+        if ((address - range.begin) % 4 != 0) {
+            return at + " does not begin a 32-bit word of " + range_text(range);
+        }
+        return std::nullopt;
+    }
+    if (address % 4 != 0) {
+        return at + " is not on a 32-bit word's boundary";
+    }
+    if (address < range.end && address + 4 > range.begin) {
+        return at + " lies inside the range that the CRC covers";
+    }
+    return std::nullopt;
+}
+
+// The format the image is written in with a word at `address`, or why the
+// word cannot be stored there.
+std::variant<written_format, std::string> store_format(const options& chosen, const addressed_operand& operand,
+                                                       std::uint64_t address)
+{
+    if (auto refused = misplaced(chosen, operand.range, address)) {
+        return std::move(*refused);
+    }
+    return written_format_of(chosen, operand.image, address);
+}
+
+// The operand with the word that, at --store, makes the CRC of its range
+// the forced value: the register before the word and the words after it,
+// chained apart, joined to it by crc_force.hpp's arithmetic.
+std::variant<addressed_operand, address_run> with_forced_word(const options& chosen, const std::string& name,
+                                                              int descriptor, addressed_operand operand)
+{
+    const std::uint64_t address = *chosen.store;
+    const auto format = store_format(chosen, operand, address);
+    if (const auto* const refused = std::get_if<std::string>(&format)) {
+        return address_run{.run = {}, .where = name, .reason = *refused};
+    }
+    const crc_unit& unit = chosen.unit;
+    const word_chain chain{unit.generator, unit.big_endian, unit.reversal};
+    const auto chained = [&](const address_range& piece, std::uint32_t register_state) {
+        return crc_of_image_range(chain, operand.image, descriptor, piece, chosen.fill, register_state);
+    };
+    const auto unread = [&name](const file_run& run) {
+        return address_run{.run = run, .where = name, .reason = failure_reason(run)};
+    };
+    const address_range& range = operand.range;
+    const file_run before = chained({range.begin, address}, unit.init);
+    if (before.error != file_error::none) {
+        return unread(before);
+    }
+    const file_run after = chained({address + 4, range.end}, 0);
+    if (after.error != file_error::none) {
+        return unread(after);
+    }
+    const chain_around_word cut{.before = before.crc, .words_after = after.words, .after_from_zero = after.crc};
+    operand.forced_word = word_bytes(unit, forcing_word(unit, cut, register_printed_as(unit, *chosen.force)));
+    return operand;
+}
+
+}  // namespace
+
+std::variant<addressed_operand, address_run> read_by_address(const options& chosen, const std::string& name,
+                                                             int descriptor)
+{
+    auto read = chosen.mode == input_mode::images ? read_image(descriptor) : raw_image(chosen, descriptor);
+    if (const auto* const refused = std::get_if<image_refusal>(&read)) {
+        return address_run{.run = {},
+                           .where = refused->line == 0 ? name : name + ':' + std::to_string(refused->line),
+                           .reason = refused->reason};
+    }
+    auto& image = std::get<firmware_image>(read);
+    // A 64-bit ELF's segment may end at 2^64, past every address that a
+    // range can name.
+    if (std::ranges::any_of(image.segments,
+                            [](const image_segment& segment) { return segment.address + segment.size < segment.address; })) {
+        return address_run{.run = {}, .where = name, .reason = "a segment ends past the last 64-bit address"};
+    }
+    const std::optional<address_range> range = chosen.range ? chosen.range : image_extent(image);
+    if (!range) {
+        return address_run{.run = {}, .where = name, .reason = "the image holds no bytes"};
+    }
+    if (!holds_any(image, *range)) {
+        return address_run{.run = {}, .where = name, .reason = range_text(*range) + " holds no byte of the image"};
+    }
+    addressed_operand operand{.image = std::move(image), .range = *range, .forced_word = {}};
+    if (chosen.force) {
+        return with_forced_word(chosen, name, descriptor, std::move(operand));
+    }
+    return operand;
+}
+
+file_run crc_of_operand(const options& chosen, const addressed_operand& operand, int descriptor)
+{
+    const crc_unit& unit = chosen.unit;
+    const word_chain chain{unit.generator, unit.big_endian, unit.reversal};
+    if (operand.forced_word) {
+        const firmware_image forced = with_word(operand.image, *chosen.store, *operand.forced_word);
+        return crc_of_image_range(chain, forced, descriptor, operand.range, chosen.fill, unit.init);
+    }
+    return crc_of_image_range(chain, operand.image, descriptor, operand.range, chosen.fill, unit.init);
+}
+
+address_run crc_by_address(const options& chosen, const std::string& name, int descriptor)
+{
+    auto read = read_by_address(chosen, name, descriptor);
+    if (const auto* const refused = std::get_if<address_run>(&read)) {
+        return *refused;
+    }
+    return {.run = crc_of_operand(chosen, std::get<addressed_operand>(read), descriptor), .where = {}, .reason = {}};
+}
+
+// The addresses a raw output covers: the range and the stored word, and for
+// a binary file the whole file as well, from its base, so that no byte of
+// it is lost and it is read back at the same base.
+address_range raw_span(const options& chosen, const firmware_image& stored, const address_range& range,
+                       std::uint64_t address)
+{
+    address_range span{std::min(range.begin, address), std::max(range.end, address + 4)};
+    if (chosen.mode == input_mode::binary_files) {
+        const auto extent = image_extent(stored);
+        span.begin = std::min(span.begin, chosen.base);
+        span.end = std::max(span.end, extent ? extent->end : chosen.base);
+    }
+    return span;
+}
+
+std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand, int descriptor,
+                                       std::uint32_t value)
+{
+    const address_range& range = operand.range;
+    const std::uint64_t address = chosen.store_at_end ? range.end : *chosen.store;
+    const auto format = store_format(chosen, operand, address);
+    if (const auto* const refused = std::get_if<std::string>(&format)) {
+        return *refused;
+    }
+    if (chosen.force && (!operand.forced_word || value != *chosen.force)) {
+        std::ostringstream refused;
+        refused << "--force: the range's CRC with the word found for " << address_text(address) << " is ";
+        print_number(value, chosen.width(), 'x', refused);
+        refused << ", not ";
+        print_number(*chosen.force, chosen.width(), 'x', refused);
+        refused << "; nothing was written";
+        return refused.str();
+    }
+    const std::array<std::uint8_t, 4> word = operand.forced_word.value_or(word_bytes(chosen.unit, value));
+    const file_bytes read = [descriptor](std::uint64_t offset, std::span<std::uint8_t> into) {
+        while (!into.empty()) {
+            const std::ptrdiff_t count = read_at(descriptor, reinterpret_cast<char*>(into.data()), into.size(), offset);
+            if (count <= 0) {
+                return false;
+            }
+            into = into.subspan(static_cast<std::size_t>(count));
+            offset += static_cast<std::uint64_t>(count);
+        }
+        return true;
+    };
+    output_file output{chosen.output};
+    const put_bytes put = [&output](std::span<const std::uint8_t> bytes) { return output.write(bytes); };
+    const firmware_image stored = with_word(operand.image, address, word);
+    const auto extent = image_extent(stored);
+    const bool text_records = std::get<written_format>(format) == written_format::intel_hex ||
+                              std::get<written_format>(format) == written_format::s_records;
+    if (text_records && extent && extent->end > std::uint64_t{1} << 32U) {
+        return "the image holds addresses past 0xFFFFFFFF, which a HEX or S-record file cannot; nothing was "
+               "written";
+    }
+    bool written = output.error() == 0;
+    switch (std::get<written_format>(format)) {
+    case written_format::intel_hex:
+        written = written && write_intel_hex(stored, read, put);
+        break;
+    case written_format::s_records:
+        written = written && write_s_records(stored, read, put);
+        break;
+    case written_format::raw:
+        written = written && write_raw(stored, raw_span(chosen, stored, range, address), chosen.fill, read, put);
+        break;
+    case written_format::elf_copy:
+        written = written && copy_with_word(shape_of(descriptor).size, *file_offset_of(operand.image, address), word,
+                                            read, put);
+        break;
+    }
+    if (written && output.commit()) {
+        return std::nullopt;
+    }
+    if (output.error() == 0) {
+        return "the image cannot be read again to write it into " + chosen.output + "; nothing was written";
+    }
+    if (output.error() == output_file::not_a_regular_file) {
+        return chosen.output + ": not a regular file; nothing was written";
+    }
+    return chosen.output + ": " + std::strerror(output.error()) + "; nothing was written";
+}
+
+void warn_if_image(const std::string& name, int descriptor, std::uint64_t start, reporter& io)
+{
+    std::array<char, 4> first{};
+    if (read_at(descriptor, first.data(), first.size(), start) != 4) {
+        return;
+    }
+    const auto hex_digit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); };
+    const char* const format = std::string_view(first.data(), 4) == "\x7f" "ELF"    ? "an ELF file"
+                               : first[0] == ':' && hex_digit(first[1])            ? "an Intel HEX file"
+                               : first[0] == 'S' && first[1] >= '0' && first[1] <= '9' ? "an S-record file"
+                                                                                     : nullptr;
+    if (format != nullptr) {
+        io.error(name, std::string("warning: begins as ") + format +
+                           " does, read here as raw words; -I reads it as an image, by address");
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// crcwords over firmware images, and binary files placed at an address:
+// the words of a range of addresses, gaps filled.
+
+#include "crcwords_options.hpp"
+#include "crcwords_reporter.hpp"
+#include "file_engine.hpp"
+#include "image_chain.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+// The register after the words of an operand read by address, or, where
+// its content is refused, where (the name, and the line to blame) and why.
+struct address_run {
+    file_run run;
+    std::string where;
+    std::string reason;
+};
+
+address_run crc_by_address(const options& chosen, const std::string& name, int descriptor);
+
+// An operand read by address once, for chaining it in many configurations:
+// its image and the range the words cover; with --force, the word that
+// makes the range's CRC the forced value, as its four bytes in the unit's
+// byte order, to be stored at --store.
+struct addressed_operand {
+    firmware_image image;
+    address_range range;
+    std::optional<std::array<std::uint8_t, 4>> forced_word;
+};
+
+// The operand read, or its refusal as crc_by_address() gives it. With
+// --force, the range is chained around --store to find the forced word.
+std::variant<addressed_operand, address_run> read_by_address(const options& chosen, const std::string& name,
+                                                             int descriptor);
+
+// The register after the words of an operand read by address; with a
+// forced word, after the range chained again with the word in place.
+file_run crc_of_operand(const options& chosen, const addressed_operand& operand, int descriptor);
+
+// Writes the operand's image into --output with a word stored at --store,
+// in the unit's byte order and the input's format: `value` (the printed
+// register, zero-extended to 32 bits), or with --force the forced word,
+// which is written only where `value`, the range's CRC with it in place,
+// is the forced value. The reason, where it cannot.
+std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand, int descriptor,
+                                       std::uint32_t value);
+
+// Warns where a binary file, whose reading began at `start`, begins as an
+// image does: raw bytes may begin so by chance, so the result still stands,
+// but -I reads such a file by address.
+void warn_if_image(const std::string& name, int descriptor, std::uint64_t start, reporter& io);
