@@ -8,33 +8,10 @@
 #include "crc.hpp"
 #include "crc_join.hpp"
 #include "crc_unit.hpp"
+#include "gf2_mod.hpp"
 
 #include <cstdint>
 #include <optional>
-
-namespace crc_detail {
-
-// x^(-1) mod G. G's lowest term is set, so G = x·Q + 1 with
-// Q = (G + 1) / x = x^(W-1) + poly / x, and x·Q ≡ 1.
-constexpr std::uint32_t inverse_of_x(const crc_generator& generator)
-{
-    return (std::uint32_t{1} << (generator.width - 1)) | (generator.poly >> 1U);
-}
-
-// value^exponent mod G, by squaring.
-constexpr std::uint32_t power_of(const crc_generator& generator, std::uint32_t value, std::uint64_t exponent)
-{
-    std::uint32_t power = 1;
-    for (; exponent != 0; exponent >>= 1U) {
-        if ((exponent & 1U) != 0) {
-            power = multiply(generator, power, value);
-        }
-        value = multiply(generator, value, value);
-    }
-    return power;
-}
-
-}  // namespace crc_detail
 
 // The register that `unit` prints as `value`, a value of its width: the
 // final XOR undone, then the output reversal.

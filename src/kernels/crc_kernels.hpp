@@ -3,6 +3,7 @@
 #include "crc_fold.hpp"
 #include "crc_join.hpp"
 #include "crc_model.hpp"
+#include "gf2_mod.hpp"
 #include "word_bits.hpp"
 
 #include <cstddef>
@@ -53,20 +54,6 @@ namespace crc_detail {
 constexpr crc_generator scaled_to_32(const crc_generator& generator)
 {
     return {32, generator.poly << (32 - generator.width)};
-}
-
-// x^exponent mod the generator, from the squares x^(2^k).
-constexpr std::uint32_t x_to_the(const crc_generator& generator, std::uint64_t exponent)
-{
-    std::uint32_t power = 1;
-    std::uint32_t square = times_x(generator, 1);
-    for (; exponent != 0; exponent >>= 1U) {
-        if ((exponent & 1U) != 0) {
-            power = multiply(generator, power, square);
-        }
-        square = multiply(generator, square, square);
-    }
-    return power;
 }
 
 // floor(x^(32 + W) / G), by long division: W + 1 bits.
