@@ -10,10 +10,9 @@
 #include <algorithm>
 #include <optional>
 
-template <class Model>
+template <class Register>
 struct binary_format {
-    using model = Model;
-    using register_type = typename Model::register_type;
+    using register_type = Register;
     // Ranges begin on word boundaries; a reading's buffer keeps room for the
     // first bytes of a word that crosses the end of a read, carried to its front.
     static constexpr std::uint64_t alignment = 4;
@@ -108,7 +107,7 @@ struct binary_format {
 
     static chain_piece block_piece(const word_chain& chain, std::span<char> block)
     {
-        piece_sink<Model> sink{chain};
+        piece_sink<Register> sink{chain};
         sink.words_at(block.data(), block.size() / 4);
         return sink.piece();
     }

@@ -2,7 +2,10 @@
 
 // Internal to the file engine: what its files share and no caller of the
 // engine needs: the pieces of a chain, where the words of a reading go, a
-// cursor over a range of bytes, and the threads.
+// cursor over a range of bytes, and the threads. The templates' `Register`
+// is only the unsigned type that holds the chain's register (8, 16 or 32
+// bits, the least that holds its width); the generator is the chain's, at
+// run time.
 
 #include "crc.hpp"
 #include "crc_kernels.hpp"
@@ -126,17 +129,17 @@ constexpr std::uint32_t state_of_token(unsigned width, std::uint32_t value)
 // crc_of_words: a binary file's as they are stored, the kernel feeding them
 // as the chain says, a data file's as the chain takes them; a step takes
 // them one by one, as they are stored.
-template <class Model>
+template <class Register>
 class piece_sink {
 public:
-    explicit piece_sink(const word_chain& chain, typename Model::register_type register_state = 0)
+    explicit piece_sink(const word_chain& chain, Register register_state = 0)
         : chain_(chain), crc_(register_state)
     {
     }
 
     void state_token(std::uint32_t value)
     {
-        crc_ = static_cast<typename Model::register_type>(state_of_token(chain_.generator.width, value));
+        crc_ = static_cast<Register>(state_of_token(chain_.generator.width, value));
     }
 
     bool word(std::uint32_t input_word)
@@ -156,7 +159,7 @@ public:
     bool words_at(const char* bytes, std::size_t count)
     {
         flush();
-        crc_ = static_cast<typename Model::register_type>(
+        crc_ = static_cast<Register>(
             crc_of_words(chain_.prepared, crc_, bytes, count, chain_.layout()));
         words_ += count;
         return true;
@@ -173,7 +176,7 @@ private:
 
     void flush()
     {
-        crc_ = static_cast<typename Model::register_type>(
+        crc_ = static_cast<Register>(
             crc_of_words(chain_.prepared, crc_, block_.data(), filled_));
         words_ += filled_;
         filled_ = 0;
@@ -182,11 +185,11 @@ private:
     const word_chain& chain_;
     std::array<char, 4 * words_per_block> block_{};
     std::size_t filled_ = 0;
-    typename Model::register_type crc_;
+    Register crc_;
     std::uint64_t words_ = 0;
 };
 
-template <class Model>
+template <class Register>
 class step_sink {
 public:
     step_sink(const word_chain& chain, const word_step& step, std::uint32_t register_state)

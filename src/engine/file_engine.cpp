@@ -61,8 +61,8 @@ template <class Format>
 file_run crc_of(const word_chain& chain, int descriptor, std::uint32_t register_state,
                 const reading_plan& plan)
 {
-    using Model = typename Format::model;
-    const auto state = static_cast<typename Model::register_type>(register_state);
+    using Register = typename Format::register_type;
+    const auto state = static_cast<Register>(register_state);
     return guarded(descriptor, [&](const file_shape& shape) {
         const unsigned workers = plan.workers != 0 ? plan.workers : available_cores();
         switch (chosen_reading(plan, shape, workers)) {
@@ -79,7 +79,7 @@ file_run crc_of(const word_chain& chain, int descriptor, std::uint32_t register_
         case reading_strategy::in_order:
             break;
         }
-        piece_sink<Model> sink{chain, state};
+        piece_sink<Register> sink{chain, state};
         return Format::verdict(read_in_order<Format>(descriptor, shape, sink));
     });
 }
@@ -89,7 +89,7 @@ file_run step_through(const word_chain& chain, int descriptor, std::uint32_t reg
                       const word_step& step)
 {
     return guarded(descriptor, [&](const file_shape& shape) {
-        step_sink<typename Format::model> sink{chain, step, register_state};
+        step_sink<typename Format::register_type> sink{chain, step, register_state};
         return Format::verdict(read_in_order<Format>(descriptor, shape, sink));
     });
 }
@@ -99,7 +99,7 @@ file_run step_through(const word_chain& chain, int descriptor, std::uint32_t reg
 file_run crc_of_data_file(const word_chain& chain, int descriptor, const reading_plan& plan)
 {
     return with_model(chain.generator.width, [&]<class Model>(Model) {
-        return crc_of<text_format<Model>>(chain, descriptor, 0, plan);
+        return crc_of<text_format<typename Model::register_type>>(chain, descriptor, 0, plan);
     });
 }
 
@@ -107,14 +107,14 @@ file_run crc_of_binary_file(const word_chain& chain, int descriptor, std::uint32
                             const reading_plan& plan)
 {
     return with_model(chain.generator.width, [&]<class Model>(Model) {
-        return crc_of<binary_format<Model>>(chain, descriptor, register_state, plan);
+        return crc_of<binary_format<typename Model::register_type>>(chain, descriptor, register_state, plan);
     });
 }
 
 file_run step_through_data_file(const word_chain& chain, int descriptor, const word_step& step)
 {
     return with_model(chain.generator.width, [&]<class Model>(Model) {
-        return step_through<text_format<Model>>(chain, descriptor, 0, step);
+        return step_through<text_format<typename Model::register_type>>(chain, descriptor, 0, step);
     });
 }
 
@@ -122,7 +122,7 @@ file_run step_through_binary_file(const word_chain& chain, int descriptor, std::
                                   const word_step& step)
 {
     return with_model(chain.generator.width, [&]<class Model>(Model) {
-        return step_through<binary_format<Model>>(chain, descriptor, register_state, step);
+        return step_through<binary_format<typename Model::register_type>>(chain, descriptor, register_state, step);
     });
 }
 

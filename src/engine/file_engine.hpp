@@ -71,7 +71,7 @@ struct reading_plan {
     std::uint64_t range_bytes = 0;  // the length of a range or stream block; 0: chosen by the file's size
 };
 
-// CRCs of a file, as described above, of the chain's width: 8, 16 or 32.
+// CRCs of a file, as described above, of the chain's width, 1 to 32.
 file_run crc_of_data_file(const word_chain& chain, int descriptor, const reading_plan& plan = {});
 file_run crc_of_binary_file(const word_chain& chain, int descriptor, std::uint32_t register_state,
                             const reading_plan& plan = {});

@@ -13,10 +13,10 @@
 
 // Joins pieces, in order, to the chain before them; the factor of the
 // pieces' common length is computed once.
-template <class Model>
+template <class Register>
 class piece_joiner {
 public:
-    using register_type = typename Model::register_type;
+    using register_type = Register;
 
     piece_joiner(const crc_generator& generator, register_type register_state)
         : generator_(generator), register_state_(register_state), shift_(generator, 0)
@@ -81,7 +81,7 @@ template <class Format>
 reading read_in_ranges(const word_chain& chain, int descriptor, const file_shape& shape, unsigned workers,
                        std::uint64_t range_bytes, typename Format::register_type register_state)
 {
-    using Model = typename Format::model;
+    using Register = typename Format::register_type;
     reading outcome;
     const positioned_reads reads{descriptor};
     const auto covered = Format::covered(reads.descriptor(), shape, outcome.read_error);
@@ -97,10 +97,10 @@ reading read_in_ranges(const word_chain& chain, int descriptor, const file_shape
         [&](std::size_t index, std::span<char> buffer) {
             const std::uint64_t begin = covered->begin + index * length;
             const byte_range range{begin, std::min(covered->end, begin + length), covered->limit, true};
-            piece_sink<Model> sink{chain};
+            piece_sink<Register> sink{chain};
             ranges[index] = Format::read(reads.descriptor(), range, index == 0, sink, buffer);
         });
-    piece_joiner<Model> joiner{chain.generator, register_state};
+    piece_joiner<Register> joiner{chain.generator, register_state};
     for (const reading& range : ranges) {
         if (range.read_error != 0) {
             outcome.read_error = range.read_error;
@@ -130,12 +130,12 @@ template <class Format>
 reading read_as_stream(const word_chain& chain, int descriptor, unsigned workers, std::uint64_t block_bytes,
                        typename Format::register_type register_state)
 {
-    using Model = typename Format::model;
+    using Register = typename Format::register_type;
     const std::uint64_t wanted =
         block_bytes == 0 ? stream_block_bytes : std::min<std::uint64_t>(block_bytes, stream_block_bytes);
     const auto length = static_cast<std::size_t>(whole_multiple(wanted, Format::alignment));
     typename Format::stream_cutter cutter{descriptor, register_state};
-    std::optional<piece_joiner<Model>> joiner;
+    std::optional<piece_joiner<Register>> joiner;
     const auto fill = [&cutter](std::span<char> block) { return cutter.fill(block); };
     // The cutter knows the state the pieces join to once it filled a block.
     const auto join = [&](const chain_piece& piece) {

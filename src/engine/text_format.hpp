@@ -164,11 +164,11 @@ constexpr std::size_t block_spare_bytes = token_digest::longest + 1;
 // for the workers, taking out the state token on the way. The token that
 // goes on past a block is carried into the next as its digest, so that no
 // token is parsed here and memory stays bounded whatever its length.
-template <class Model>
+template <class Register>
 class token_block_cutter {
 public:
     // The chain starts from the state token, whatever state it is given.
-    token_block_cutter(int descriptor, typename Model::register_type /*register_state*/)
+    token_block_cutter(int descriptor, Register /*register_state*/)
         : descriptor_(descriptor)
     {
     }
@@ -206,9 +206,9 @@ public:
     }
 
     // The state the blocks' pieces are joined from, once a block was filled.
-    typename Model::register_type start_state(unsigned width) const
+    Register start_state(unsigned width) const
     {
-        return static_cast<typename Model::register_type>(state_of_token(width, state_token_.value_or(0)));
+        return static_cast<Register>(state_of_token(width, state_token_.value_or(0)));
     }
 
     // What the reading found, but for the chain.
@@ -285,10 +285,9 @@ private:
     int read_error_ = 0;
 };
 
-template <class Model>
+template <class Register>
 struct text_format {
-    using model = Model;
-    using register_type = typename Model::register_type;
+    using register_type = Register;
     // A range may begin at any byte; a reading's buffer keeps one for the sentinel.
     static constexpr std::uint64_t alignment = 1;
     static constexpr std::size_t buffer_padding = 1;
@@ -347,13 +346,13 @@ struct text_format {
         }
     }
 
-    using stream_cutter = token_block_cutter<Model>;
+    using stream_cutter = token_block_cutter<Register>;
     static constexpr std::size_t block_spare = block_spare_bytes;
 
     // The piece of a block of whole tokens, with a sentinel behind them.
     static chain_piece block_piece(const word_chain& chain, std::span<char> block)
     {
-        piece_sink<Model> sink{chain};
+        piece_sink<Register> sink{chain};
         const auto on_token = [&sink](const number_reader& token, std::string_view /*text*/) {
             return sink.word(token.value());
         };
