@@ -1,11 +1,11 @@
 #pragma once
 
 // Internal to the file engine: what its files share and no caller of the
-// engine needs: the pieces of a chain, where the words of a reading go, a
-// cursor over a range of bytes, and the threads. The templates' `Register`
-// is only the unsigned type that holds the chain's register (8, 16 or 32
-// bits, the least that holds its width); the generator is the chain's, at
-// run time.
+// engine needs: the pieces of a chain, where the words of a reading go, and
+// a cursor over a range of bytes (the threads are parallel.hpp's). The
+// templates' `Register` is only the unsigned type that holds the chain's
+// register (8, 16 or 32 bits, the least that holds its width); the
+// generator is the chain's, at run time.
 
 #include "crc.hpp"
 #include "crc_kernels.hpp"
@@ -27,6 +27,9 @@
 #include <optional>
 #include <span>
 
+// The sizes of the reads: large enough that a read's own cost is small
+// beside the kernel's, small enough for the caches; bench/binary.sh and
+// bench/pipes.sh measure them (bench/README.md).
 constexpr std::size_t stream_buffer_bytes = std::size_t{1} << 16U;
 constexpr std::size_t range_buffer_bytes = std::size_t{1} << 17U;
 constexpr std::size_t stream_block_bytes = std::size_t{1} << 16U;
@@ -172,6 +175,8 @@ public:
     }
 
 private:
+    // A data file's words go to the kernel in blocks of this many: a run long
+    // enough for its vectors, held in the first-level cache.
     static constexpr std::size_t words_per_block = 2048;
 
     void flush()

@@ -11,7 +11,8 @@
 
 namespace {
 
-// Below a few megabytes the threads cost more than they save.
+// Below a few megabytes the threads cost more than they save: bench/binary.sh
+// and bench/file_mode.sh time every worker count (bench/README.md).
 constexpr std::uint64_t smallest_parallel_file = std::uint64_t{4} << 20U;
 
 // The reading that a plan asks for, on a file of this shape: ranges need a

@@ -103,6 +103,10 @@ class prepared_generator {
 public:
     constexpr explicit prepared_generator(const crc_generator& generator)
         : generator_(generator), folding_(crc_detail::folding_of(generator)),
+          // The reflected quotient has 33 terms; its bit 32 (mu's x^0) is
+          // dropped: its term of the product, the absorbed word shifted left
+          // by 32, lies wholly above the 32 bits the step keeps (crc_lanes.cpp,
+          // where barrett_agrees_with_the_division holds it to the division).
           shifts_{.left = static_cast<std::uint32_t>(folding_.quotient),
                   .right = crc_detail::scaled_to_32(generator).poly}
     {

@@ -104,7 +104,8 @@ std::uint32_t reflected_chain(const Step& barrett, std::uint32_t reflected_state
 }
 
 constexpr std::size_t lane_count = 16;
-// Below this a run goes word by word.
+// Below this a run goes word by word: on so few words, cutting the run
+// into 16 pieces and joining them costs more than the lanes save.
 constexpr std::size_t shortest_lanes_run = lane_count * 16;
 
 // The words of each of the 16 pieces: a multiple of 16, whose 16th part is
