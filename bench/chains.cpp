@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <span>
 #include <vector>
 
 // One worker's inner loop: each bulk kernel that runs here, for every
@@ -28,12 +29,9 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-constexpr std::array<bulk_kernel, 4> every_kernel{bulk_kernel::portable_lanes, bulk_kernel::avx2_lanes,
-                                                  bulk_kernel::fold_128, bulk_kernel::fold_256};
-
 struct timings {
     std::vector<double> plain;
-    std::array<std::vector<double>, every_kernel.size()> kernels;
+    std::vector<std::vector<double>> kernels = std::vector<std::vector<double>>(built_kernels().size());
     std::vector<double> other_generator, other_layout;
     unsigned differences = 0;
 };
@@ -54,13 +52,14 @@ void one_round(const std::vector<std::uint32_t>& words, timings& times)
             plain = crc_step<Model>(plain, word);
         }
     }));
-    for (std::size_t at = 0; at < every_kernel.size(); ++at) {
-        if (!runs_here(every_kernel[at])) {
+    const std::span<const bulk_kernel> kernels = built_kernels();
+    for (std::size_t at = 0; at < kernels.size(); ++at) {
+        if (!runs_here(kernels[at])) {
             continue;
         }
         std::uint32_t crc = 0;
         times.kernels[at].push_back(seconds_of(
-            [&] { crc = crc_of_words_on(every_kernel[at], prepared_of<Model>, 0, bytes, words.size()); }));
+            [&] { crc = crc_of_words_on(kernels[at], prepared_of<Model>, 0, bytes, words.size()); }));
         times.differences += crc == plain ? 0U : 1U;
     }
     const prepared_generator other{other_generator(Model::width)};
@@ -93,7 +92,7 @@ int main()
                 word_count, gigabytes * 1000, rounds, std::string(name_of(active_bulk_kernel())).c_str(),
                 differences == 0 ? "" : " -- RESULTS DIFFER");
     std::printf("        plain loop");
-    for (const bulk_kernel kernel : every_kernel) {
+    for (const bulk_kernel kernel : built_kernels()) {
         std::printf("  %14s", std::string(name_of(kernel)).c_str());
     }
     std::printf("  other generator  big-endian none\n");

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr std::array<bulk_kernel, 4> every_kernel{bulk_kernel::portable_lanes, bulk_kernel::avx2_lanes,
-                                                  bulk_kernel::fold_128, bulk_kernel::fold_256};
-
 template <class Model>
 void check(const crc_generator& generator, std::uint32_t state, word_layout layout, const char* bytes,
            std::size_t words)
@@ -29,7 +26,7 @@ void check(const crc_generator& generator, std::uint32_t state, word_layout layo
             generator_step(generator, expected, chain_word(layout.reversal, written)));
     }
     const prepared_generator prepared{generator};
-    for (const bulk_kernel kernel : every_kernel) {
+    for (const bulk_kernel kernel : built_kernels()) {
         if (runs_here(kernel) &&
             crc_of_words_on(kernel, prepared, state & generator.mask(), bytes, words, layout) != expected) {
             std::abort();

@@ -12,13 +12,10 @@
 
 namespace {
 
-constexpr std::array<bulk_kernel, 4> every_kernel{bulk_kernel::portable_lanes, bulk_kernel::avx2_lanes,
-                                                  bulk_kernel::fold_128, bulk_kernel::fold_256};
-
 std::vector<bulk_kernel> kernels_that_run_here()
 {
     std::vector<bulk_kernel> kernels;
-    std::copy_if(every_kernel.begin(), every_kernel.end(), std::back_inserter(kernels), runs_here);
+    std::ranges::copy_if(built_kernels(), std::back_inserter(kernels), runs_here);
     return kernels;
 }
 
@@ -178,14 +175,14 @@ TEST(CrcKernels, ConstantsAreThePublishedOnes)
 // here, and else the fastest that runs.
 TEST(CrcKernels, TheDispatcherTakesTheForcedOrTheFastestKernel)
 {
-    const char* const forced = std::getenv("CRCCALC_KERNEL");  // NOLINT(concurrency-mt-unsafe)
+    const char* const forced = std::getenv("CRCCALC_KERNEL");
     const auto named = forced != nullptr ? kernel_named(forced) : std::nullopt;
     if (named && runs_here(*named)) {
         EXPECT_EQ(active_bulk_kernel(), *named);
     } else {
         EXPECT_EQ(active_bulk_kernel(), kernels_that_run_here().back());
     }
-    for (const bulk_kernel kernel : every_kernel) {
+    for (const bulk_kernel kernel : built_kernels()) {
         EXPECT_EQ(kernel_named(name_of(kernel)), kernel);
     }
     EXPECT_FALSE(kernel_named("fold-512"));

@@ -6,107 +6,104 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <utility>
+#include <span>
 
 namespace {
 
-constexpr std::array<std::pair<bulk_kernel, std::string_view>, 4> kernel_names{{
-    {bulk_kernel::portable_lanes, "portable-lanes"},
-    {bulk_kernel::avx2_lanes, "avx2-lanes"},
-    {bulk_kernel::fold_128, "fold-128"},
-    {bulk_kernel::fold_256, "fold-256"},
-}};
+// A kernel's chain in the reflected domain, as the dispatcher calls it.
+using reflected_chain = std::uint32_t (*)(const prepared_generator& generator, std::uint32_t reflected_state,
+                                          const char* bytes, std::size_t words, const byte_feed& feed);
 
-// The kernels this build has: the portable lanes alone where it was
-// configured so, for measuring them in whole programs, or where the
-// processor is not one the vector kernels are written for.
-bool built(bulk_kernel kernel)
-{
+// A kernel of this build: its name, whether this processor runs it, and
+// its chain.
+struct kernel_entry {
+    bulk_kernel kernel;
+    std::string_view name;
+    bool (*runs)();
+    reflected_chain chain;
+};
+
 #if defined(CRCCALC_VECTOR_KERNELS)
-    static_cast<void>(kernel);
-    return true;
-#else
-    return kernel == bulk_kernel::portable_lanes;
-#endif
+template <auto Fold>
+std::uint32_t folded(const prepared_generator& generator, std::uint32_t reflected_state, const char* bytes,
+                     std::size_t words, const byte_feed& feed)
+{
+    return Fold(generator.folding(), reflected_state, reinterpret_cast<const unsigned char*>(bytes), words, feed);
 }
-
-bool processor_runs(bulk_kernel kernel)
-{
-#if defined(CRCCALC_VECTOR_KERNELS)
-    switch (kernel) {
-    case bulk_kernel::portable_lanes:
-        return true;
-    case bulk_kernel::avx2_lanes:
-        return __builtin_cpu_supports("avx2") != 0;
-    case bulk_kernel::fold_128:
-        return __builtin_cpu_supports("pclmul") != 0 && __builtin_cpu_supports("ssse3") != 0;
-    case bulk_kernel::fold_256:
-        return __builtin_cpu_supports("vpclmulqdq") != 0 && __builtin_cpu_supports("avx2") != 0 &&
-               __builtin_cpu_supports("pclmul") != 0;
-    }
 #endif
-    return kernel == bulk_kernel::portable_lanes;
+
+// The kernels this build has, fastest last: the portable lanes alone where
+// it was configured so, for measuring them in whole programs, or where the
+// processor is not one the vector kernels are written for.
+constexpr std::array kernel_table{
+    kernel_entry{bulk_kernel::portable_lanes, "portable-lanes", [] { return true; }, lanes_chain_portable},
+#if defined(CRCCALC_VECTOR_KERNELS)
+    kernel_entry{bulk_kernel::avx2_lanes, "avx2-lanes", [] { return __builtin_cpu_supports("avx2") != 0; },
+                 lanes_chain_avx2},
+    kernel_entry{bulk_kernel::fold_128, "fold-128",
+                 [] { return __builtin_cpu_supports("pclmul") != 0 && __builtin_cpu_supports("ssse3") != 0; },
+                 folded<fold_128_chain>},
+    kernel_entry{bulk_kernel::fold_256, "fold-256",
+                 [] {
+                     return __builtin_cpu_supports("vpclmulqdq") != 0 && __builtin_cpu_supports("avx2") != 0 &&
+                            __builtin_cpu_supports("pclmul") != 0;
+                 },
+                 folded<fold_256_chain>},
+#endif
+};
+
+constexpr std::array built_kernel_list = [] {
+    std::array<bulk_kernel, kernel_table.size()> kernels{};
+    for (std::size_t at = 0; at < kernel_table.size(); ++at) {
+        kernels.at(at) = kernel_table.at(at).kernel;
+    }
+    return kernels;
+}();
+
+const kernel_entry* entry_of(bulk_kernel kernel)
+{
+    const auto* const found = std::find_if(kernel_table.begin(), kernel_table.end(),
+                                           [kernel](const kernel_entry& entry) { return entry.kernel == kernel; });
+    return found != kernel_table.end() ? found : nullptr;
 }
 
 bulk_kernel chosen_kernel()
 {
-    const char* const forced = std::getenv("CRCCALC_KERNEL");  // NOLINT(concurrency-mt-unsafe): read once, before any thread
+    const char* const forced = std::getenv("CRCCALC_KERNEL");  // read once, before any thread
     if (forced != nullptr) {
         if (const auto kernel = kernel_named(forced); kernel && runs_here(*kernel)) {
             return *kernel;
         }
     }
-    const auto fastest = std::find_if(kernel_names.rbegin(), kernel_names.rend(),
-                                      [](const auto& each) { return runs_here(each.first); });
-    return fastest != kernel_names.rend() ? fastest->first : bulk_kernel::portable_lanes;
-}
-
-std::uint32_t reflected_chain_on(bulk_kernel kernel, const prepared_generator& generator, std::uint32_t reflected,
-                                 const char* bytes, std::size_t words, const byte_feed& feed)
-{
-#if defined(CRCCALC_VECTOR_KERNELS)
-    const auto* const stored = reinterpret_cast<const unsigned char*>(bytes);
-    switch (kernel) {
-    case bulk_kernel::portable_lanes:
-        break;
-    case bulk_kernel::avx2_lanes:
-        return lanes_chain_avx2(generator, reflected, bytes, words, feed);
-    case bulk_kernel::fold_128:
-        return fold_128_chain(generator.folding(), reflected, stored, words, feed);
-    case bulk_kernel::fold_256:
-        return fold_256_chain(generator.folding(), reflected, stored, words, feed);
-    }
-#else
-    static_cast<void>(kernel);
-#endif
-    return lanes_chain_portable(generator, reflected, bytes, words, feed);
+    const auto fastest = std::find_if(kernel_table.rbegin(), kernel_table.rend(),
+                                      [](const kernel_entry& entry) { return entry.runs(); });
+    return fastest != kernel_table.rend() ? fastest->kernel : bulk_kernel::portable_lanes;
 }
 
 }  // namespace
 
+std::span<const bulk_kernel> built_kernels()
+{
+    return built_kernel_list;
+}
+
 std::string_view name_of(bulk_kernel kernel)
 {
-    for (const auto& [each, name] : kernel_names) {
-        if (each == kernel) {
-            return name;
-        }
-    }
-    return {};
+    const kernel_entry* const entry = entry_of(kernel);
+    return entry != nullptr ? entry->name : std::string_view{};
 }
 
 std::optional<bulk_kernel> kernel_named(std::string_view name)
 {
-    for (const auto& [kernel, each] : kernel_names) {
-        if (each == name) {
-            return kernel;
-        }
-    }
-    return std::nullopt;
+    const auto* const found = std::find_if(kernel_table.begin(), kernel_table.end(),
+                                           [name](const kernel_entry& entry) { return entry.name == name; });
+    return found != kernel_table.end() ? std::optional{found->kernel} : std::nullopt;
 }
 
 bool runs_here(bulk_kernel kernel)
 {
-    return built(kernel) && processor_runs(kernel);
+    const kernel_entry* const entry = entry_of(kernel);
+    return entry != nullptr && entry->runs();
 }
 
 bulk_kernel active_bulk_kernel()
@@ -120,8 +117,9 @@ std::uint32_t crc_of_words_on(bulk_kernel kernel, const prepared_generator& gene
 {
     const unsigned width = generator.generator().width;
     const std::uint32_t reflected = crc_detail::reverse_low_bits(register_state, width);
-    return crc_detail::reverse_low_bits(
-        reflected_chain_on(kernel, generator, reflected, bytes, words, feed_of(layout)), width);
+    const kernel_entry* const entry = entry_of(kernel);
+    const reflected_chain chain = entry != nullptr ? entry->chain : lanes_chain_portable;
+    return crc_detail::reverse_low_bits(chain(generator, reflected, bytes, words, feed_of(layout)), width);
 }
 
 std::uint32_t crc_of_words(const prepared_generator& generator, std::uint32_t register_state, const char* bytes,

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 // Other evaluations of the chain of steps, for long runs of words where no
@@ -135,6 +136,9 @@ std::uint32_t crc_of_words(const prepared_generator& generator, std::uint32_t re
 // variable CRCCALC_KERNEL names, where it runs: the tests run under each.
 enum class bulk_kernel : std::uint8_t { portable_lanes, avx2_lanes, fold_128, fold_256 };
 
+// The kernels this build has, fastest last, from the dispatcher's table:
+// the tests, the fuzz target and the benchmark go through them.
+std::span<const bulk_kernel> built_kernels();
 std::string_view name_of(bulk_kernel kernel);
 std::optional<bulk_kernel> kernel_named(std::string_view name);
 bool runs_here(bulk_kernel kernel);
