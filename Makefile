@@ -10,7 +10,8 @@ CMAKE_ARGS ?=
 PREFIX ?= /usr/local
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = number_notation data_file dialogue crcwords file_engine kernels image_formats
+# Each fuzz/NAME_fuzz.cpp is a target, as fuzz/CMakeLists.txt builds them.
+FUZZ_TARGETS = $(patsubst fuzz/%_fuzz.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
 WINDOWS_BUILD_DIR ?= build-windows
 
 .PHONY: all configure build run test install package fuzz windows-configure windows windows-test windows-package clean
