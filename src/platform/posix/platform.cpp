@@ -2,13 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <thread>
 
 // A standard descriptor that is closed would be the next file opened, and
 // reading standard input or writing standard output would then read or write
@@ -106,16 +103,6 @@ bool changed_since(int descriptor, const file_shape& before)
 void leave_at_end(int descriptor, const file_shape& shape)
 {
     static_cast<void>(::lseek(descriptor, static_cast<off_t>(shape.size), SEEK_SET));
-}
-
-unsigned available_cores()
-{
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
-        return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
-    }
-    return std::max(1U, std::thread::hardware_concurrency());
 }
 
 console_clearing console_on_output()
