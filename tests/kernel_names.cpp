@@ -1,4 +1,4 @@
-#include "crc_kernels.hpp"
+#include "crc_kernels_testing.hpp"
 
 #include <cstdio>
 #include <string>

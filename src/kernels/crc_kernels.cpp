@@ -1,6 +1,7 @@
 #include "crc_kernels.hpp"
 
 #include "crc_fold.hpp"
+#include "crc_kernels_testing.hpp"
 #include "crc_lanes.hpp"
 
 #include <algorithm>
