@@ -147,9 +147,7 @@ taken take_explain(const std::string& value, parse_state& parsed)
 
 bool explaining(const options& chosen)
 {
-    return (chosen.mode == input_mode::words || chosen.mode == input_mode::data_files ||
-            chosen.mode == input_mode::binary_files) &&
-           !chosen.check && !chosen.each && !chosen.trace && !chosen.expected && !chosen.find && !chosen.store &&
+    return !chosen.check && !chosen.each && !chosen.trace && !chosen.expected && !chosen.find && !chosen.store &&
            !chosen.store_at_end;
 }
 
@@ -263,7 +261,7 @@ constexpr std::array<option_entry, option_count> entries{{
      {[](const options& chosen) { return !chosen.check; }, "-e and -t cannot be used with --check"},
      "print the division trace of every word"},
     {explain_code, "explain", "[division|register]", false, take_explain,
-     {explaining, "--explain goes with the words, -f or -B, without -c, -e, -t, --expect, --find or --store"},
+     {explaining, "--explain goes with the words, -f, -B or -I, without -c, -e, -t, --expect, --find or --store"},
      "write each word's division out as worked by hand,\nor its shift register bit by bit, and the printed\n"
      "value from the register; over 64 words, the first\nand the last"},
     {verify_code, "verify", nullptr, false, set_flag<&options::verify>,
