@@ -343,6 +343,28 @@ case_ "check quietly prints what cannot be read" 1 'nosuch.bin: FAILED open or r
 case_ "check by status is silent on malformed lines" 1 '' '' '' --status -s xFFFFFFFF -c good_and_bad.crc
 case_ "check one good and one malformed line" 1 'words.bin: OK\n' 'crcwords: good_and_bad.crc: 2: improperly formatted CRC line\ncrcwords: WARNING: 1 line is improperly formatted\n' '' -s xFFFFFFFF -c good_and_bad.crc
 
+# Check lists and their options line: a line of 8192 characters is one, a
+# longer one is refused and nothing is checked; "# crcwordsX" is no options
+# line but a malformed CRC line; the lines after an options line keep their
+# own numbers; --quiet holds; the largest value of a width is a value.
+options_line='# crcwords -B --pad=xFF -s xFFFFFFFF'
+{ printf '%-8192s\n' "$options_line"; printf 'x4BE37E65  five.bin\n'; } > longest_options.crc
+{ printf '%-8193s\n' "$options_line"; printf 'x4BE37E65  five.bin\n'; } > too_long_options.crc
+printf '# crcwordsX -B\nx4BE37E65  five.bin\n' > not_options.crc
+printf '%s\nx4BE37E65  five.bin\nzz  five.bin\n\nx1\n' "$options_line" > numbered.crc
+printf '%s\nx4BE37E65  five.bin\nx1  words.bin\n' "$options_line" > quiet.crc
+printf 'xFF  empty.bin\n' > mask8.crc
+printf '# crcwords -B -w 16 -s xFFFF\nxFFFF  empty.bin\n' > mask16.crc
+printf 'xFFFFFFFF  empty.bin\n' > mask32.crc
+case_ "an options line of 8192 characters" 0 'five.bin: OK\n' '' '' -c longest_options.crc
+case_ "an options line over 8192 characters" 2 '' 'crcwords: too_long_options.crc: 1: the options line is longer than 8192 characters\n' '' -c too_long_options.crc
+case_ "# crcwordsX is no options line" 1 'five.bin: OK\n' 'crcwords: not_options.crc: 1: improperly formatted CRC line\ncrcwords: WARNING: 1 line is improperly formatted\n' '' --pad=xFF -s xFFFFFFFF -c not_options.crc
+case_ "lines after an options line keep their numbers" 1 'five.bin: OK\n' 'crcwords: numbered.crc: 3: improperly formatted CRC line\ncrcwords: numbered.crc: 5: improperly formatted CRC line\ncrcwords: WARNING: 2 lines are improperly formatted\n' '' -c numbered.crc
+case_ "quiet with an options line" 1 'words.bin: FAILED\n' 'crcwords: WARNING: 1 computed checksum did NOT match\n' '' --quiet -c quiet.crc
+case_ "the largest CRC-8 value" 0 'empty.bin: OK\n' '' '' -w 8 -s xFF -c mask8.crc
+case_ "the largest CRC-16 value, in a list with options" 0 'empty.bin: OK\n' '' '' -c mask16.crc
+case_ "the largest CRC-32 value" 0 'empty.bin: OK\n' '' '' -s xFFFFFFFF -c mask32.crc
+
 # Firmware images by address: "12345678" at x08000000 and "ABCD" at
 # x08000010, the gap between them filled. Expected values from a shift
 # register over the range written out in full, apart from the tool.
