@@ -10,7 +10,6 @@
 #include <array>
 #include <random>
 #include <string>
-#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -151,8 +150,13 @@ std::vector<std::uint8_t> elf_with_data_at_0_and_2_to_36()
     put(52, 64, 2);  // e_ehsize
     put(54, 56, 2);  // e_phentsize
     put(56, 2, 2);   // e_phnum
+    struct loaded {
+        std::size_t header;
+        std::uint64_t offset;
+        std::uint64_t address;
+    };
     for (const auto& [header, offset, address] :
-         {std::tuple{64, 0xB0, std::uint64_t{0}}, std::tuple{120, 0xB4, std::uint64_t{1} << 36U}}) {
+         {loaded{64, 0xB0, 0}, loaded{120, 0xB4, std::uint64_t{1} << 36U}}) {
         put(header, 1, 4);  // PT_LOAD
         put(header + 8, offset, 8);
         put(header + 16, address, 8);  // p_vaddr
