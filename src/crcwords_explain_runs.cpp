@@ -57,7 +57,7 @@ std::optional<file_run> run_through(const options& chosen, reporter& io, const s
             io.error(refused->where, refused->reason);
             return std::nullopt;
         }
-        const addressed_operand& operand = std::get<addressed_operand>(read);
+        const auto& operand = std::get<addressed_operand>(read);
         addresses = explained_addresses{.begin = operand.range.begin, .end = operand.range.end, .fill = chosen.fill};
         return step_through_image_range(chain, operand.image, descriptor, operand.range, chosen.fill, unit.init,
                                         collect);

@@ -155,14 +155,13 @@ std::vector<std::uint8_t> elf_with_data_at_0_and_2_to_36()
         std::uint64_t offset;
         std::uint64_t address;
     };
-    for (const auto& [header, offset, address] :
-         {loaded{64, 0xB0, 0}, loaded{120, 0xB4, std::uint64_t{1} << 36U}}) {
-        put(header, 1, 4);  // PT_LOAD
-        put(header + 8, offset, 8);
-        put(header + 16, address, 8);  // p_vaddr
-        put(header + 24, address, 8);  // p_paddr
-        put(header + 32, 4, 8);        // p_filesz
-        put(header + 40, 4, 8);        // p_memsz
+    for (const loaded& segment : {loaded{64, 0xB0, 0}, loaded{120, 0xB4, std::uint64_t{1} << 36U}}) {
+        put(segment.header, 1, 4);  // PT_LOAD
+        put(segment.header + 8, segment.offset, 8);
+        put(segment.header + 16, segment.address, 8);  // p_vaddr
+        put(segment.header + 24, segment.address, 8);  // p_paddr
+        put(segment.header + 32, 4, 8);                // p_filesz
+        put(segment.header + 40, 4, 8);                // p_memsz
     }
     const std::string data = "12345678";
     std::copy(data.begin(), data.end(), file.begin() + 0xB0);
@@ -179,7 +178,7 @@ TEST(ImageChain, GapsOf2To32WordsOrMoreChainWithTheirWholeCount)
     const std::vector<std::uint8_t> file = elf_with_data_at_0_and_2_to_36();
     const auto read = read_image_bytes(file);
     ASSERT_TRUE(std::holds_alternative<firmware_image>(read));
-    const firmware_image& image = std::get<firmware_image>(read);
+    const auto& image = std::get<firmware_image>(read);
     const auto extent = image_extent(image);
     ASSERT_TRUE(extent);
     EXPECT_EQ(extent->size(), (std::uint64_t{1} << 36U) + 4);
