@@ -46,7 +46,7 @@ void remove_temporary_on_ending_signals()
 {
     struct sigaction removing {};
     removing.sa_handler = remove_temporary_and_end;
-    removing.sa_flags = SA_RESETHAND;
+    removing.sa_flags = static_cast<int>(SA_RESETHAND);
     sigemptyset(&removing.sa_mask);
     for (const int ending : ending_signals) {
         sigaddset(&removing.sa_mask, ending);

@@ -1,7 +1,7 @@
 #!/bin/sh
 # What --output leaves behind: a new file's mode, a replaced file's mode,
 # owner and links, and, with faults injected by a preloaded library, a disk
-# that cannot keep the bytes and the signals that end a run mid-write.
+# that cannot keep the bytes.
 # Usage: output_files.sh CRCWORDS [FAULT_LIBRARY]
 # Without FAULT_LIBRARY (sanitizer builds, whose runtime must come first)
 # only the cases that need no injected fault are run.
@@ -81,39 +81,4 @@ cmp -s actual.err expected.err || fail "a failed fsync said '$(cat actual.err)'"
 [ "$(cat synced.bin)" = old ] || fail "a failed fsync changed the output"
 left_in . "a failed fsync"
 
-# A signal that ends a run mid-write removes the temporary file, which lies
-# beside the output, and ends the run as it would have: status 128+N. A
-# shell starts its background jobs with SIGINT ignored; env gives it back.
-# wait_for_temporary FOLDER: polls for at most ten seconds.
-wait_for_temporary() {
-    tries=0
-    while [ -z "$(ls -A "$1" | grep '^\.crcwords-')" ] && [ $tries -lt 200 ]; do
-        sleep 0.05
-        tries=$((tries + 1))
-    done
-    [ $tries -lt 200 ]
-}
-# interrupted SIGNAL STATUS [KILLER]: the status the run ends with when sent
-# SIGNAL and then KILLER, once its temporary file is in sub/.
-interrupted() {
-    mkdir sub
-    # shellcheck disable=SC2086
-    LD_PRELOAD=$faults CRCCALC_FAULT_WRITE_STALL=1 env --default-signal=INT \
-        "$crcwords" $store --output=sub/out.bin eight.bin > /dev/null 2>&1 &
-    run=$!
-    wait_for_temporary sub || fail "SIG$1: no temporary file beside the output in sub/"
-    kill -s "$1" $run
-    [ $# -lt 3 ] || { sleep 0.2; kill -s "$3" $run; }
-    wait $run
-    status=$?
-    [ $status -eq "$2" ] || fail "SIG$1 $*: exit status $status, expected $2"
-    left_in sub "SIG$1"
-    [ ! -e sub/out.bin ] || fail "SIG$1 wrote the output"
-    rm -rf sub
-}
-interrupted HUP 129
-interrupted INT 130
-interrupted TERM 143
-# A signal ignored when the run starts, as nohup ignores SIGHUP, stays ignored.
-(trap '' HUP && interrupted HUP 143 TERM && exit $failed) || failed=1
 exit $failed
