@@ -1,13 +1,12 @@
 #include "output_file.hpp"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +26,7 @@ struct temporary_for_signals {
     std::array<char, PATH_MAX> name{};
     volatile std::sig_atomic_t held = 0;
 };
-temporary_for_signals removed_on_signal;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+temporary_for_signals removed_on_signal;
 
 // Only async-signal-safe calls here. The handler was installed with
 // SA_RESETHAND, so the signal raised again takes its default action once the

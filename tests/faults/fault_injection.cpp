@@ -195,8 +195,10 @@ ssize_t write(int descriptor, const void* data, std::size_t size)
     using function = ssize_t (*)(int, const void*, std::size_t);
     static const auto real = next_definition<function>("write");
     static const bool stalled = setting("CRCCALC_FAULT_WRITE_STALL") > 0;
-    while (stalled && descriptor > STDERR_FILENO) {
-        pause();
+    if (stalled && descriptor > STDERR_FILENO) {
+        for (;;) {
+            pause();
+        }
     }
     return real(descriptor, data, size);
 }
