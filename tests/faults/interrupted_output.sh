@@ -10,6 +10,7 @@
 # Usage: interrupted_output.sh CRCWORDS [FAULT_LIBRARY]
 set -u
 crcwords=$1 faults=${2:-}
+. "$(dirname "$0")/temporary_files.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -22,8 +23,6 @@ else
 fi
 failed=0 finished=0
 fail() { echo "FAILED: $*"; failed=1; }
-# temporary_in FOLDER: the names of the temporary files in FOLDER.
-temporary_in() { ls -A "$1" | grep 'crcwords-'; }
 # within_ten_seconds COMMAND...: polls until COMMAND succeeds.
 within_ten_seconds() {
     tries=0
@@ -56,7 +55,7 @@ interrupted() {
         finished=1
     else
         [ "$2" = - ] || [ $status -eq "$2" ] || fail "SIG$1 $*: exit status $status, expected $2"
-        within_ten_seconds holds_none sub || fail "SIG$1 left $(temporary_in sub) in sub/"
+        within_ten_seconds holds_none sub || fail "SIG$1 left $(temporary_in sub)"
     fi
     rm -rf sub
 }

@@ -7,6 +7,7 @@
 # only the cases that need no injected fault are run.
 set -u
 crcwords=$1 faults=${2:-}
+. "$(dirname "$0")/temporary_files.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -63,12 +64,6 @@ if [ -z "$faults" ]; then
     exit $failed
 fi
 
-# left_in FOLDER WHAT: FOLDER holds no temporary file.
-left_in() {
-    left=$(ls -A "$1" | grep '^\.crcwords-')
-    [ -z "$left" ] || fail "$2 left $left in $1"
-}
-
 # A disk that cannot keep the bytes fails the store with nothing written.
 echo old > synced.bin
 # shellcheck disable=SC2086
@@ -79,6 +74,7 @@ printf 'crcwords: eight.bin: synced.bin: Input/output error; nothing was written
 cmp -s actual.err expected.err || fail "a failed fsync said '$(cat actual.err)'"
 [ ! -s actual.out ] || fail "a failed fsync printed '$(cat actual.out)'"
 [ "$(cat synced.bin)" = old ] || fail "a failed fsync changed the output"
-left_in . "a failed fsync"
+left=$(temporary_in .)
+[ -z "$left" ] || fail "a failed fsync left $left"
 
 exit $failed

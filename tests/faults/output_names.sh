@@ -7,6 +7,7 @@
 # Usage: output_names.sh CRCWORDS
 set -u
 crcwords=$1
+. "$(dirname "$0")/temporary_files.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -24,7 +25,7 @@ refused() {
         cat actual.out actual.err
         failed=1
     fi
-    left=$(ls -A . folder | grep 'crcwords-')
+    left=$(temporary_in .; temporary_in folder)
     [ -z "$left" ] || { echo "FAILED: --output=$1 left $left"; failed=1; }
 }
 refused folder
@@ -37,6 +38,9 @@ if [ -n "${CRCCALC_WINDOWS:-}" ]; then
 else
     refused /dev/null
 fi
-"$crcwords" --model=WORD/MPEG-2 -B --store=end --output=folder/new.bin eight.bin > /dev/null &&
-    [ -s folder/new.bin ] || { echo "FAILED: a new output in a folder"; failed=1; }
+if ! "$crcwords" --model=WORD/MPEG-2 -B --store=end --output=folder/new.bin eight.bin > /dev/null ||
+    [ ! -s folder/new.bin ]; then
+    echo "FAILED: a new output in a folder"
+    failed=1
+fi
 exit $failed
