@@ -14,6 +14,11 @@
 //                                 then B bytes, and so on in turn
 //   CRCCALC_FAULT_FROZEN_TIMES=1  fstat tells the same times of every file,
 //                                 as a coarse clock may, whatever is written
+//   CRCCALC_FAULT_FSYNC_EIO=1     fsync fails with EIO, as a disk that cannot
+//                                 keep the bytes makes it fail
+//   CRCCALC_FAULT_WRITE_STALL=1   a write to a file, any descriptor but the
+//                                 standard ones, waits for a signal for ever,
+//                                 as a write to a slow disk seems to
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -172,6 +177,30 @@ int fstat(int descriptor, struct stat* status)
         status->st_ctim = {1000000000, 0};
     }
     return result;
+}
+
+int fsync(int descriptor)
+{
+    using function = int (*)(int);
+    static const auto real = next_definition<function>("fsync");
+    if (setting("CRCCALC_FAULT_FSYNC_EIO") > 0) {
+        errno = EIO;
+        return -1;
+    }
+    return real(descriptor);
+}
+
+ssize_t write(int descriptor, const void* data, std::size_t size)
+{
+    using function = ssize_t (*)(int, const void*, std::size_t);
+    static const auto real = next_definition<function>("write");
+    static const bool stalled = setting("CRCCALC_FAULT_WRITE_STALL") > 0;
+    if (stalled && descriptor > STDERR_FILENO) {
+        for (;;) {
+            pause();
+        }
+    }
+    return real(descriptor, data, size);
 }
 
 ssize_t read(int descriptor, void* data, std::size_t size)
