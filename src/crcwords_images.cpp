@@ -37,7 +37,8 @@ file_bytes file_reader(int descriptor)
 {
     return [descriptor](std::uint64_t offset, std::span<std::uint8_t> into) {
         while (!into.empty()) {
-            const std::ptrdiff_t count = read_at(descriptor, reinterpret_cast<char*>(into.data()), into.size(), offset);
+            const std::ptrdiff_t count =
+                read_at(descriptor, reinterpret_cast<char*>(into.data()), into.size(), offset);
             if (count <= 0) {
                 errno = count == 0 ? 0 : errno;
                 return false;
@@ -58,9 +59,9 @@ std::string partial_last_word(const options& chosen, std::uint64_t size)
     const std::uint64_t leftover = size % 4;
     const address_range words{chosen.base, chosen.base + size + 4 - leftover};
     return "--store: length is not a multiple of 4 bytes: " + std::to_string(leftover) + " byte" +
-           (leftover == 1 ? "" : "s") + " left over, after which no word can be stored; --pad=BYTE fills up the "
-           "last word, or --range=" + address_text(words.begin) + '+' + address_text(words.size()) +
-           " and --fill=BYTE cover it";
+           (leftover == 1 ? "" : "s") +
+           " left over, after which no word can be stored; --pad=BYTE fills up the last word, or --range=" +
+           address_text(words.begin) + '+' + address_text(words.size()) + " and --fill=BYTE cover it";
 }
 
 // A binary file as an image: its bytes from where the descriptor stood, at
@@ -116,7 +117,8 @@ std::optional<written_format> format_named(const std::string& name)
 // Why an ELF file cannot be copied with the word in it, and the way out.
 std::string no_elf_copy(const std::string& reason)
 {
-    return "--store: " + reason + "; an --output ending in .hex, .srec or .bin writes the image in that format";
+    return "--store: " + reason +
+           "; an --output ending in .hex, .srec or .bin writes the image in that format";
 }
 
 // An ELF copied with the word in its file bytes: a regular file, read in
@@ -131,13 +133,15 @@ std::variant<written_format, std::string> elf_copy(const addressed_operand& oper
         return no_elf_copy(address_text(address) +
                            " lies in no loadable segment's file bytes, so the ELF file cannot hold it");
     }
-    for (const file_header_span& header : operand.image.file_headers) {
-        if (*offset < header.end && *offset + 4 > header.begin) {
-            return no_elf_copy(address_text(address) + " lies on " + std::string(header.what) +
-                               " (the file's bytes " + address_text(header.begin - operand.shape.start) + '-' +
-                               address_text(header.end - operand.shape.start) +
-                               "), which a copy of the file keeps as it is");
-        }
+    const auto& headers = operand.image.file_headers;
+    const auto header = std::ranges::find_if(headers, [&offset](const file_header_span& span) {
+        return *offset < span.end && *offset + 4 > span.begin;
+    });
+    if (header != headers.end()) {
+        return no_elf_copy(address_text(address) + " lies on " + std::string(header->what) +
+                           " (the file's bytes " + address_text(header->begin - operand.shape.start) + '-' +
+                           address_text(header->end - operand.shape.start) +
+                           "), which a copy of the file keeps as it is");
     }
     return written_format::elf_copy;
 }
@@ -145,7 +149,8 @@ std::variant<written_format, std::string> elf_copy(const addressed_operand& oper
 // The format the stored image is written in: the one its --output name
 // asks for, else the input's, an ELF copied where the word lands in its
 // file bytes; the reason where none will do.
-std::variant<written_format, std::string> written_format_of(const options& chosen, const addressed_operand& operand,
+std::variant<written_format, std::string> written_format_of(const options& chosen,
+                                                            const addressed_operand& operand,
                                                             std::uint64_t address)
 {
     // As a build writes both the ELF file and a HEX or raw file of it.
@@ -169,7 +174,8 @@ std::variant<written_format, std::string> written_format_of(const options& chose
 // Why a binary file's raw output cannot hold the word at `address` and the
 // range: it begins at the base, where the file is read back, so nothing
 // below the base has a place in it.
-std::optional<std::string> below_base(const options& chosen, const address_range& range, std::uint64_t address)
+std::optional<std::string> below_base(const options& chosen, const address_range& range,
+                                      std::uint64_t address)
 {
     const std::string before = " before the file's first byte at --base=" + address_text(chosen.base) +
                                ", where its raw output begins; an --output ending in .hex or .srec keeps the "

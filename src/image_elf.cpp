@@ -41,7 +41,9 @@ struct elf_layout {
     std::size_t address_at;  // p_paddr
     std::size_t file_size_at;
     std::size_t memory_size_at;
-    std::size_t sections_at;  // e_shoff, e_shentsize and e_shnum: where a copy of the file finds its section headers
+    // e_shoff, e_shentsize and e_shnum: where the section headers lie,
+    // which a copy of the file keeps.
+    std::size_t sections_at;
     std::size_t section_size_at;
     std::size_t section_count_at;
 };
@@ -249,7 +251,8 @@ std::vector<file_header_span> header_spans(const elf_header& header, std::uint64
         span("the ELF header", 0, header.layout->header_size),
         span("the program header table", header.table, header.entries * header.entry_size)};
     if (header.sections != 0) {
-        const std::uint64_t length = header.section_count == 0 ? size : header.section_count * header.section_size;
+        const std::uint64_t length =
+            header.section_count == 0 ? size : header.section_count * header.section_size;
         spans.push_back(span("the section header table", header.sections, length));
     }
     return spans;

@@ -36,7 +36,7 @@ struct firmware_image {
     std::optional<std::uint64_t> start_address;  // a HEX start record (type 03 as CS:IP in 32 bits, or 05), an S7/S8/S9, an ELF's e_entry
     unsigned address_bytes = 0;  // S-record: 2, 3 or 4, the address size of its data records (S1, S2, S3)
     std::vector<std::uint8_t> header;  // S-record: the S0 record's data; kept for writing the image back
-    std::vector<file_header_span> file_headers;  // ELF: its file header and its program and section header tables
+    std::vector<file_header_span> file_headers;  // ELF: its file header, program and section header tables
 };
 
 // Why an image is refused: the line of the record (0 where no line is to blame) and the reason,

@@ -116,7 +116,8 @@ bool put_s_record(const put_bytes& put, unsigned type, unsigned address_bytes, s
 
 // Puts `bytes`, which belong at `offset` of the file, over the part of them
 // that falls in `piece`, the file's bytes from `at`.
-void overlay(std::span<std::uint8_t> piece, std::uint64_t at, std::uint64_t offset, std::span<const std::uint8_t> bytes)
+void overlay(std::span<std::uint8_t> piece, std::uint64_t at, std::uint64_t offset,
+             std::span<const std::uint8_t> bytes)
 {
     const std::uint64_t begin = std::max(at, offset);
     const std::uint64_t end = std::min(at + piece.size(), offset + bytes.size());

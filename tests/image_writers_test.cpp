@@ -172,7 +172,8 @@ TEST(ImageWriters, HeldBytesCopiedInPlaceOfTheFilesNewOnes)
     ASSERT_EQ(image.segments.size(), 3U);
     EXPECT_EQ(image.segments[1].address, 0x1010U);
     EXPECT_EQ(image.segments[1].file_offset, 66U);
-    EXPECT_EQ(image.segments[1].bytes, std::vector<std::uint8_t>(original.begin() + 66, original.begin() + 82));
+    const std::vector<std::uint8_t> inside(original.begin() + 66, original.begin() + 82);
+    EXPECT_EQ(image.segments[1].bytes, inside);
     EXPECT_EQ(image.segments[2].file_offset, 82U);
     EXPECT_EQ(file_offset_of(image, 0x1010), 66U);
     EXPECT_EQ(file_offset_of(image, 0x1020), 82U);

@@ -89,6 +89,7 @@ ssize_t faulty_pread(const char* name, int descriptor, void* data, std::size_t s
     static std::atomic<bool> appending{appended != nullptr};
     static const char* const overwrite = std::getenv("CRCCALC_FAULT_PREAD_OVERWRITE");
     static const long long overwritten = overwrite == nullptr ? -1 : std::strtoll(overwrite, nullptr, 10);
+    static const char* const overwriting = overwrite == nullptr ? nullptr : std::strchr(overwrite, ':');
     static std::atomic<int> covering_overwritten{0};
     if (appending.exchange(false)) {
         write_into(descriptor, appended, -1);
@@ -96,8 +97,8 @@ ssize_t faulty_pread(const char* name, int descriptor, void* data, std::size_t s
     const auto covers = [offset, size](long long at) {
         return at >= 0 && offset <= at && at < offset + static_cast<off_t>(size);
     };
-    if (covers(overwritten) && covering_overwritten.fetch_add(1) == 1 && std::strchr(overwrite, ':') != nullptr) {
-        write_into(descriptor, std::strchr(overwrite, ':') + 1, overwritten);
+    if (overwriting != nullptr && covers(overwritten) && covering_overwritten.fetch_add(1) == 1) {
+        write_into(descriptor, overwriting + 1, overwritten);
     }
     if (covers(failing)) {
         errno = EIO;
