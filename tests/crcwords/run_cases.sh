@@ -436,7 +436,8 @@ case_ "a binary file's HEX read back" 0 'x0  eight_out.hex\n' '' '' --model=WORD
 
 # A binary file that ends in a partial word: a store keeps the CRC that the
 # same command prints without it, its last word filled up with --pad, or is
-# refused with the ways out; a range given covers the last bytes with --fill.
+# refused with the ways out; a range given covers the last bytes with --pad,
+# else with --fill.
 printf 123456789 > nine.bin
 case_ "a partial word padded, as without a store" 0 'xDA790030  nine.bin\n' '' '' -B --pad=0 nine.bin
 case_ "a partial word padded, stored after it" 0 'xDA790030  nine.bin\n' '' '' -B --pad=0 --store=end --output=padded.bin nine.bin
@@ -449,6 +450,7 @@ case_ "a model's last bytes, no store after them" 1 '' 'crcwords: nine.bin: --st
 case_ "no rule for the last bytes, no store after them" 1 '' 'crcwords: nine.bin: --store: length is not a multiple of 4 bytes: 1 byte left over, after which no word can be stored; --pad=BYTE fills up the last word, or --range=x1000+xC and --fill=BYTE cover it\n' '' -B --base=x1000 --store=x1010 --output=refused.bin nine.bin
 case_ "the last bytes covered by a range" 0 'x921D7D30  nine.bin\n' '' '' -B --range=0+12 --store=end --output=filled.bin nine.bin
 [ "$(wc -c < filled.bin)" -eq 16 ] || { echo "FAILED: the filled raw file"; failed=1; }
+case_ "a range past a padded partial word, the pad before the fill" 0 'x898E313C  nine.bin\n' '' '' -B --pad=0 --range=0+16 nine.bin
 
 # A binary file's raw output begins at its base, where it is read back:
 # nothing before it is stored, but a HEX file holds every address.
