@@ -12,7 +12,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <sstream>
 
 namespace {
@@ -242,23 +241,6 @@ std::variant<written_format, std::string> store_format(const options& chosen, co
     return format;
 }
 
-// The operand with the bytes of its range held in memory; the failure, as
-// a file's, where they cannot be read.
-std::optional<address_run> hold(addressed_operand& operand, const std::string& name, int descriptor)
-{
-    file_run failed;
-    try {
-        if (hold_range(operand.image, operand.range, file_reader(descriptor))) {
-            return std::nullopt;
-        }
-        failed = errno == 0 ? file_run{.error = file_error::changed}
-                            : file_run{.error = file_error::cannot_open, .system_error = errno};
-    } catch (const std::bad_alloc&) {
-        failed = file_run{.error = file_error::cannot_open, .system_error = ENOMEM};
-    }
-    return address_run{.run = failed, .where = name, .reason = failure_reason(failed)};
-}
-
 // The operand with the word that, at --store, makes the CRC of its range
 // the forced value: the register before the word and the words after it,
 // chained apart, joined to it by crc_force.hpp's arithmetic.
@@ -319,11 +301,6 @@ std::variant<addressed_operand, address_run> read_by_address(const options& chos
         return address_run{.run = {}, .where = name, .reason = range_text(*range) + " holds no byte of the image"};
     }
     addressed_operand operand{.image = std::move(image), .range = *range, .forced_word = {}, .shape = shape};
-    if (chosen.store || chosen.store_at_end) {
-        if (auto unread = hold(operand, name, descriptor)) {
-            return std::move(*unread);
-        }
-    }
     if (chosen.force) {
         return with_forced_word(chosen, name, descriptor, std::move(operand));
     }
@@ -348,6 +325,17 @@ address_run crc_by_address(const options& chosen, const std::string& name, int d
         return *refused;
     }
     return {.run = crc_of_operand(chosen, std::get<addressed_operand>(read), descriptor), .where = {}, .reason = {}};
+}
+
+// Whether the operand's input still gives `value`: its shape unchanged and
+// its range chained again to the same printed register.
+bool unchanged(const options& chosen, const addressed_operand& operand, int descriptor, std::uint32_t value)
+{
+    if (operand.shape.regular && changed_since(descriptor, operand.shape)) {
+        return false;
+    }
+    const file_run again = crc_of_operand(chosen, operand, descriptor);
+    return again.error == file_error::none && chosen.unit.printed(again.crc) == value;
 }
 
 // The addresses a raw output covers: the range and the stored word, and for
@@ -408,13 +396,15 @@ std::optional<std::string> store_value(const options& chosen, const addressed_op
         written = written && write_raw(stored, raw_span(chosen, stored, range, address), chosen.fill, read, put);
         break;
     case written_format::elf_copy:
-        written = written && copy_with_word(operand.image, {operand.shape.start, operand.shape.size},
+        written = written && copy_with_word({operand.shape.start, operand.shape.size},
                                             *file_offset_of(operand.image, address), word, read, put);
         break;
     }
-    // The range's bytes were held, but the rest of the file is copied now:
-    // a file written meanwhile would give an output of two versions.
-    if (written && operand.shape.regular && changed_since(descriptor, operand.shape)) {
+    // The input may have been written since its CRC was taken: an output
+    // copied from another version would not check itself. It takes its name
+    // only where the input's shape is unchanged and the range, chained again,
+    // gives the same value.
+    if (written && !unchanged(chosen, operand, descriptor, value)) {
         return failure_reason({.error = file_error::changed}) + "; nothing was written";
     }
     if (written && output.commit()) {

@@ -36,9 +36,7 @@ struct addressed_operand {
 };
 
 // The operand read, or its refusal as crc_by_address() gives it. With
-// --store, the bytes of the range are held in memory, so that the output
-// is written with the bytes whose CRC is taken; with --force, the range is
-// chained around --store to find the forced word.
+// --force, the range is chained around --store to find the forced word.
 std::variant<addressed_operand, address_run> read_by_address(const options& chosen, const std::string& name,
                                                              int descriptor);
 
@@ -51,7 +49,8 @@ file_run crc_of_operand(const options& chosen, const addressed_operand& operand,
 // else the input's: `value` (the printed register, zero-extended to 32
 // bits), or with --force the forced word, which is written only where
 // `value`, the range's CRC with it in place, is the forced value. Nothing
-// is written where the file changed since its reading began. The reason,
+// is written where the file changed since its reading began, by its shape
+// or by its range chained again once the output is written. The reason,
 // where it cannot.
 std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand, int descriptor,
                                        std::uint32_t value);

@@ -244,36 +244,10 @@ bool write_raw(const firmware_image& image, const address_range& range, std::uin
     return written && put_gap(range.end);
 }
 
-bool hold_range(firmware_image& image, const address_range& range, const file_bytes& read)
-{
-    std::vector<image_segment> held;
-    for (const image_segment& segment : image.segments) {
-        const std::uint64_t begin = std::max(segment.address, range.begin);
-        const std::uint64_t end = std::min(end_of(segment), range.end);
-        if (!segment.bytes.empty() || begin >= end) {
-            held.push_back(segment);
-            continue;
-        }
-        if (segment.address < begin) {
-            held.push_back(part_of(segment, segment.address, begin));
-        }
-        image_segment& inside = held.emplace_back(part_of(segment, begin, end));
-        inside.bytes.resize(static_cast<std::size_t>(inside.size));
-        if (!read(inside.file_offset, inside.bytes)) {
-            return false;
-        }
-        if (end < end_of(segment)) {
-            held.push_back(part_of(segment, end, end_of(segment)));
-        }
-    }
-    image.segments = std::move(held);
-    return true;
-}
-
 std::optional<std::uint64_t> file_offset_of(const firmware_image& image, std::uint64_t address)
 {
     const auto holding = std::ranges::find_if(image.segments, [address](const image_segment& segment) {
-        return address >= segment.address && address + 4 <= end_of(segment);
+        return segment.bytes.empty() && address >= segment.address && address + 4 <= end_of(segment);
     });
     if (holding == image.segments.end()) {
         return std::nullopt;
@@ -281,7 +255,7 @@ std::optional<std::uint64_t> file_offset_of(const firmware_image& image, std::ui
     return holding->file_offset + (address - holding->address);
 }
 
-bool copy_with_word(const firmware_image& image, const file_extent& extent, std::uint64_t offset,
+bool copy_with_word(const file_extent& extent, std::uint64_t offset,
                     const std::array<std::uint8_t, 4>& word, const file_bytes& read, const put_bytes& put)
 {
     std::vector<std::uint8_t> buffer(1U << 16U);
@@ -290,9 +264,6 @@ bool copy_with_word(const firmware_image& image, const file_extent& extent, std:
         const std::span<std::uint8_t> piece = std::span{buffer}.first(length);
         if (!read(at, piece)) {
             return false;
-        }
-        for (const image_segment& segment : image.segments) {
-            overlay(piece, at, segment.file_offset, segment.bytes);
         }
         overlay(piece, at, offset, word);
         if (!put(piece)) {

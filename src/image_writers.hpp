@@ -37,15 +37,8 @@ bool write_s_records(const firmware_image& image, const file_bytes& read, const 
 bool write_raw(const firmware_image& image, const address_range& range, std::uint8_t fill, const file_bytes& read,
                const put_bytes& put);
 
-// The image with the bytes of `range` that lie in its file read into
-// memory through `read`, so that whatever the file does meanwhile, the
-// bytes written are those that were read once: each segment cut at the
-// range's ends, the part inside given its bytes and keeping its place in
-// the file. False where a read fails.
-bool hold_range(firmware_image& image, const address_range& range, const file_bytes& read);
-
 // Where in an ELF file the four bytes at `address` lie: inside one
-// segment's file bytes, held in memory or not; none elsewhere.
+// segment's file bytes; none elsewhere.
 std::optional<std::uint64_t> file_offset_of(const firmware_image& image, std::uint64_t address);
 
 // The bytes of an ELF file from `begin` up to `end`, as the file holds them
@@ -55,8 +48,7 @@ struct file_extent {
     std::uint64_t end = 0;
 };
 
-// The file's bytes over `extent` copied, those that the image's segments
-// hold in memory at their places in the file, and the four bytes of `word`
-// at `offset`, in place of what the file holds there now.
-bool copy_with_word(const firmware_image& image, const file_extent& extent, std::uint64_t offset,
+// The file's bytes over `extent` copied, the four bytes of `word` in place
+// of those at `offset`.
+bool copy_with_word(const file_extent& extent, std::uint64_t offset,
                     const std::array<std::uint8_t, 4>& word, const file_bytes& read, const put_bytes& put);

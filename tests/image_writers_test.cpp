@@ -139,7 +139,7 @@ TEST(ImageWriters, FileCopiedWithTheWordInPlace)
     for (const std::uint64_t begin : {0U, 100U}) {
         SCOPED_TRACE(begin);
         std::vector<std::uint8_t> copy;
-        EXPECT_TRUE(copy_with_word(image, {begin, file.size()}, *offset, {0xA, 0xB, 0xC, 0xD}, read,
+        EXPECT_TRUE(copy_with_word({begin, file.size()}, *offset, {0xA, 0xB, 0xC, 0xD}, read,
                                    [&](std::span<const std::uint8_t> bytes) {
                                        copy.insert(copy.end(), bytes.begin(), bytes.end());
                                        return true;
@@ -149,43 +149,4 @@ TEST(ImageWriters, FileCopiedWithTheWordInPlace)
         expected.erase(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(begin));
         EXPECT_EQ(copy, expected);
     }
-}
-
-// The bytes of a range, held once read, are those that a copy writes, even
-// where the file holds others by then; a segment is cut at the range's ends,
-// each part keeping its place in the file.
-TEST(ImageWriters, HeldBytesCopiedInPlaceOfTheFilesNewOnes)
-{
-    std::vector<std::uint8_t> file(300);
-    for (std::size_t at = 0; at < file.size(); ++at) {
-        file[at] = static_cast<std::uint8_t>(at);
-    }
-    const file_bytes read = [&](std::uint64_t at, std::span<std::uint8_t> into) {
-        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(at), into.size(), into.begin());
-        return true;
-    };
-    firmware_image image;
-    image.format = image_format::elf;
-    image.segments.push_back({.address = 0x1000, .size = 200, .bytes = {}, .file_offset = 50});
-    const std::vector<std::uint8_t> original = file;
-    ASSERT_TRUE(hold_range(image, {0x1010, 0x1020}, read));
-    ASSERT_EQ(image.segments.size(), 3U);
-    EXPECT_EQ(image.segments[1].address, 0x1010U);
-    EXPECT_EQ(image.segments[1].file_offset, 66U);
-    const std::vector<std::uint8_t> inside(original.begin() + 66, original.begin() + 82);
-    EXPECT_EQ(image.segments[1].bytes, inside);
-    EXPECT_EQ(image.segments[2].file_offset, 82U);
-    EXPECT_EQ(file_offset_of(image, 0x1010), 66U);
-    EXPECT_EQ(file_offset_of(image, 0x1020), 82U);
-    std::fill(file.begin(), file.end(), std::uint8_t{0xEE});
-    std::vector<std::uint8_t> copy;
-    EXPECT_TRUE(copy_with_word(image, {0, file.size()}, 70, {0xA, 0xB, 0xC, 0xD}, read,
-                               [&](std::span<const std::uint8_t> bytes) {
-                                   copy.insert(copy.end(), bytes.begin(), bytes.end());
-                                   return true;
-                               }));
-    std::vector<std::uint8_t> expected(file.size(), 0xEE);
-    std::copy_n(original.begin() + 66, 16, expected.begin() + 66);
-    std::copy_n(std::array<std::uint8_t, 4>{0xA, 0xB, 0xC, 0xD}.begin(), 4, expected.begin() + 70);
-    EXPECT_EQ(copy, expected);
 }
