@@ -172,13 +172,14 @@ TEST(CrcKernels, ConstantsAreThePublishedOnes)
 }
 
 // The dispatcher takes the kernel that CRCCALC_KERNEL names where it runs
-// here, and else the fastest that runs.
+// here, and else the fastest that runs. CTest runs this test once with the
+// variable naming each kernel in turn.
 TEST(CrcKernels, TheDispatcherTakesTheForcedOrTheFastestKernel)
 {
     const char* const forced = std::getenv("CRCCALC_KERNEL");
     const auto named = forced != nullptr ? kernel_named(forced) : std::nullopt;
     if (named && runs_here(*named)) {
-        EXPECT_EQ(active_bulk_kernel(), *named);
+        EXPECT_EQ(name_of(active_bulk_kernel()), forced);
     } else {
         EXPECT_EQ(active_bulk_kernel(), kernels_that_run_here().back());
     }

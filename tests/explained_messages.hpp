@@ -28,7 +28,7 @@ struct message_under_test {
     std::vector<std::uint8_t> last_bytes;
     bool from_file_bytes = false;
 
-    explained_message explained() const { return {words, last_bytes, from_file_bytes}; }
+    explained_message explained() const { return {words, last_bytes, from_file_bytes, {}}; }
 };
 
 // A piece of the message: a word of 32 bits, or a last byte of 8.

@@ -10,6 +10,7 @@
 #include <array>
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -73,11 +74,43 @@ TEST(ImageChain, EqualsTheRangeWrittenOutInFull)
         const std::uint8_t fill = random() % 2 == 0 ? 0xFF : 0x00;
         const word_chain chain{builtin_generator(32), big_endian, modes.at(mode)};
         SCOPED_TRACE("round " + std::to_string(round));
+        const std::vector<std::uint32_t> flat = flat_words(image, range, fill, big_endian);
         const file_run run = crc_of_image_range(chain, image, -1, range, fill, 0xFFFFFFFF);
         EXPECT_EQ(run.error, file_error::none);
         EXPECT_EQ(run.words, range.size() / 4);
-        EXPECT_EQ(run.crc, unit_register(32, 0x04C11DB7, 0xFFFFFFFF, reversals.at(mode),
-                                         flat_words(image, range, fill, big_endian)));
+        EXPECT_EQ(run.crc, unit_register(32, 0x04C11DB7, 0xFFFFFFFF, reversals.at(mode), flat));
+        // Stepped through, the same words come one by one, as stored.
+        std::vector<std::uint32_t> stepped;
+        const word_step step = [&](std::uint32_t& register_state, std::uint32_t stored) {
+            stepped.push_back(stored);
+            register_state = generator_step(chain.generator, register_state, chain_word(chain.reversal, stored));
+            return true;
+        };
+        const file_run stepped_run = step_through_image_range(chain, image, -1, range, fill, 0xFFFFFFFF, step);
+        EXPECT_EQ(stepped, flat);
+        EXPECT_EQ(stepped_run.error, file_error::none);
+        EXPECT_EQ(stepped_run.crc, run.crc);
+        EXPECT_EQ(stepped_run.words, run.words);
+    }
+}
+
+// A step that asks to stop ends the run at once, in a segment's bytes or
+// inside a gap of 2^34 words, which it would take hours to step through.
+TEST(ImageChain, SteppingStopsWhereTheStepAsks)
+{
+    firmware_image image;
+    image.segments.push_back(segment_of(0, {1, 2, 3, 4, 5, 6, 7, 8}));
+    image.segments.push_back(segment_of(std::uint64_t{1} << 36U, {1, 2, 3, 4}));
+    const word_chain chain{builtin_generator(32), false, input_reversal::word};
+    for (const std::size_t taken : {std::size_t{1}, std::size_t{5}}) {
+        SCOPED_TRACE(testing::Message() << taken << " words taken");
+        std::size_t steps = 0;
+        const word_step step = [&](std::uint32_t& /*register_state*/, std::uint32_t /*stored*/) {
+            return ++steps <= taken;
+        };
+        const file_run run = step_through_image_range(chain, image, -1, *image_extent(image), 0xFF, 0, step);
+        EXPECT_EQ(run.error, file_error::output_lost);
+        EXPECT_EQ(steps, taken + 1);
     }
 }
 
@@ -93,6 +126,79 @@ TEST(ImageChain, LongGapsAreJoined)
     const std::uint32_t word = shift_in_bits(chain.generator, gap, 0x04030201U, 32);
     EXPECT_EQ(run.crc, shift_in_bits(chain.generator, word, 0xFFFFFFFFU, 32));
     EXPECT_EQ(run.words, std::uint64_t{1} << 30U);
+}
+
+// A 64-bit ELF file of two loadable segments, little-endian: the four
+// bytes "1234" at the address 0 and "5678" at 2^36, 2^34 - 1 words above
+// the end of the first.
+std::vector<std::uint8_t> elf_with_data_at_0_and_2_to_36()
+{
+    std::vector<std::uint8_t> file(0xB8, 0);
+    const auto put = [&file](std::size_t at, std::uint64_t value, std::size_t width) {
+        for (std::size_t byte = 0; byte < width; ++byte) {
+            file[at + byte] = static_cast<std::uint8_t>(value >> (8 * byte));
+        }
+    };
+    const std::array<std::uint8_t, 4> magic{0x7F, 'E', 'L', 'F'};
+    std::copy(magic.begin(), magic.end(), file.begin());
+    file[4] = 2;  // 64-bit
+    file[5] = 1;  // little-endian
+    file[6] = 1;
+    put(16, 2, 2);   // an executable
+    put(20, 1, 4);   // e_version
+    put(32, 64, 8);  // e_phoff
+    put(52, 64, 2);  // e_ehsize
+    put(54, 56, 2);  // e_phentsize
+    put(56, 2, 2);   // e_phnum
+    struct loaded {
+        std::size_t header;
+        std::uint64_t offset;
+        std::uint64_t address;
+    };
+    for (const loaded& segment : {loaded{64, 0xB0, 0}, loaded{120, 0xB4, std::uint64_t{1} << 36U}}) {
+        put(segment.header, 1, 4);  // PT_LOAD
+        put(segment.header + 8, segment.offset, 8);
+        put(segment.header + 16, segment.address, 8);  // p_vaddr
+        put(segment.header + 24, segment.address, 8);  // p_paddr
+        put(segment.header + 32, 4, 8);                // p_filesz
+        put(segment.header + 40, 4, 8);                // p_memsz
+    }
+    const std::string data = "12345678";
+    std::copy(data.begin(), data.end(), file.begin() + 0xB0);
+    return file;
+}
+
+// A gap of 2^32 words or more is chained with its whole count. The
+// expected value comes from the generator's period: x^8 + x^4 + x^3 + x^2 +
+// 1 is primitive, x's period modulo it 255, so that 255 words of fill
+// bring any register back to itself (checked here on the shift register)
+// and a gap of 2^34 - 1 words, 3 modulo 255, chains as 3 words do.
+TEST(ImageChain, GapsOf2To32WordsOrMoreChainWithTheirWholeCount)
+{
+    const std::vector<std::uint8_t> file = elf_with_data_at_0_and_2_to_36();
+    const auto read = read_image_bytes(file);
+    ASSERT_TRUE(std::holds_alternative<firmware_image>(read));
+    const auto& image = std::get<firmware_image>(read);
+    const auto extent = image_extent(image);
+    ASSERT_TRUE(extent);
+    EXPECT_EQ(extent->size(), (std::uint64_t{1} << 36U) + 4);
+    const std::uint32_t first = 0x34333231;
+    const std::uint32_t last = 0x38373635;
+    const std::uint32_t fill_word = 0xFFFFFFFF;
+    const std::uint32_t after_first = unit_register(8, 0x1D, 0x5A, "word", {first});
+    ASSERT_EQ(unit_register(8, 0x1D, after_first, "word", std::vector<std::uint32_t>(255, fill_word)), after_first);
+    const word_chain chain{builtin_generator(8), false, input_reversal::word};
+    const file_run run = crc_of_image_range(chain, image, -1, *extent, 0xFF, 0x5A);
+    EXPECT_EQ(run.crc, unit_register(8, 0x1D, 0x5A, "word", {first, fill_word, fill_word, fill_word, last}));
+    EXPECT_EQ(run.words, (std::uint64_t{1} << 34U) + 1);
+    // The join itself, for counts at and past 2^32: 2^32 is 1 modulo 255.
+    for (const std::uint64_t above : {0U, 1U, 5U, 254U}) {
+        SCOPED_TRACE(testing::Message() << "2^32 + " << above << " words");
+        const std::vector<std::uint32_t> same_words((1 + above) % 255, fill_word);
+        EXPECT_EQ(chain_of_repeated_word(chain.generator, after_first, chain_word(input_reversal::word, fill_word),
+                                         (std::uint64_t{1} << 32U) + above),
+                  unit_register(8, 0x1D, after_first, "word", same_words));
+    }
 }
 
 class ImageChainFile : public FileFixture {};

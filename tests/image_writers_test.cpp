@@ -118,7 +118,9 @@ TEST(ImageWriters, RawBytesOverARangeGapsFilled)
     EXPECT_EQ(raw, (std::vector<std::uint8_t>{0xFF, 0xFF, 1, 2, 0xFF, 0xFF, 0xFF, 0xFF, 3, 4}));
 }
 
-// A file copied with a word in place: the bytes around it are the file's.
+// A file copied with a word in place, from where the image begins in it:
+// the bytes around the word are the file's, and those before the image's
+// first byte are no part of the copy.
 TEST(ImageWriters, FileCopiedWithTheWordInPlace)
 {
     std::vector<std::uint8_t> file(200000);
@@ -130,16 +132,21 @@ TEST(ImageWriters, FileCopiedWithTheWordInPlace)
     const auto offset = file_offset_of(image, 0x08000000);
     ASSERT_TRUE(offset);
     EXPECT_FALSE(file_offset_of(image, 0x08000000 + 99998));
-    std::vector<std::uint8_t> copy;
     const file_bytes read = [&](std::uint64_t at, std::span<std::uint8_t> into) {
         std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(at), into.size(), into.begin());
         return true;
     };
-    EXPECT_TRUE(copy_with_word(file.size(), *offset, {0xA, 0xB, 0xC, 0xD}, read, [&](std::span<const std::uint8_t> bytes) {
-        copy.insert(copy.end(), bytes.begin(), bytes.end());
-        return true;
-    }));
-    std::vector<std::uint8_t> expected = file;
-    std::copy_n(std::array<std::uint8_t, 4>{0xA, 0xB, 0xC, 0xD}.begin(), 4, expected.begin() + 65534);
-    EXPECT_EQ(copy, expected);
+    for (const std::uint64_t begin : {0U, 100U}) {
+        SCOPED_TRACE(begin);
+        std::vector<std::uint8_t> copy;
+        EXPECT_TRUE(copy_with_word({begin, file.size()}, *offset, {0xA, 0xB, 0xC, 0xD}, read,
+                                   [&](std::span<const std::uint8_t> bytes) {
+                                       copy.insert(copy.end(), bytes.begin(), bytes.end());
+                                       return true;
+                                   }));
+        std::vector<std::uint8_t> expected = file;
+        std::copy_n(std::array<std::uint8_t, 4>{0xA, 0xB, 0xC, 0xD}.begin(), 4, expected.begin() + 65534);
+        expected.erase(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(begin));
+        EXPECT_EQ(copy, expected);
+    }
 }

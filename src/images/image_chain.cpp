@@ -9,19 +9,25 @@
 
 namespace {
 
+std::uint64_t end_of(const image_segment& segment)
+{
+    return segment.address + segment.size;
+}
+
 // The words of a range as they come, in address order: bytes gathered into
-// a buffer and chained a buffer at a time; a run of fill bytes that spans
-// whole words joined in one go.
+// a buffer and chained a buffer at a time, a run of fill bytes that spans
+// whole words joined in one go; or, with a step, each word handed to it in
+// turn, until it asks to stop.
 class image_words {
 public:
-    image_words(const word_chain& chain, std::uint32_t register_state)
-        : chain_(chain), register_state_(register_state), buffer_(buffer_bytes)
+    image_words(const word_chain& chain, std::uint32_t register_state, const word_step* step)
+        : chain_(chain), register_state_(register_state), step_(step), buffer_(buffer_bytes)
     {
     }
 
     void bytes(const std::uint8_t* data, std::size_t count)
     {
-        while (count != 0) {
+        while (count != 0 && !stopped_) {
             const std::size_t taken = std::min(count, buffer_.size() - filled_);
             std::copy_n(data, taken, buffer_.begin() + static_cast<std::ptrdiff_t>(filled_));
             filled_ += taken;
@@ -35,7 +41,7 @@ public:
     // the buffer; false with errno where a read fails or the file ends early.
     bool file_bytes(int descriptor, std::uint64_t offset, std::uint64_t count)
     {
-        while (count != 0) {
+        while (count != 0 && !stopped_) {
             const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer_.size() - filled_));
             const std::ptrdiff_t read = read_at(descriptor, buffer_.data() + filled_, room, offset);
             if (read <= 0) {
@@ -57,10 +63,7 @@ public:
         }
         if (count >= 4) {
             flush();
-            const std::uint32_t stored = std::uint32_t{byte} * 0x01010101U;
-            register_state_ =
-                chain_of_repeated_word(chain_.generator, register_state_, chain_word(chain_.reversal, stored), count / 4);
-            words_ += count / 4;
+            repeat(std::uint32_t{byte} * 0x01010101U, count / 4);
             count %= 4;
         }
         for (; count != 0; --count) {
@@ -71,6 +74,9 @@ public:
     file_run finish()
     {
         flush();
+        if (stopped_) {
+            return {.error = file_error::output_lost};
+        }
         return {.crc = register_state_, .words = words_};
     }
 
@@ -88,7 +94,11 @@ private:
     void flush()
     {
         const std::size_t whole = filled_ / 4;
-        if (whole != 0) {
+        if (step_ != nullptr) {
+            for (std::size_t at = 0; at < whole; ++at) {
+                stepped(stored_word(chain_, buffer_.data() + 4 * at));
+            }
+        } else if (whole != 0) {
             register_state_ = crc_of_words(chain_.prepared, register_state_, buffer_.data(), whole, chain_.layout());
             words_ += whole;
         }
@@ -96,16 +106,65 @@ private:
         filled_ %= 4;
     }
 
+    // `count` copies of a word whose four bytes are the same, in either
+    // byte order.
+    void repeat(std::uint32_t stored, std::uint64_t count)
+    {
+        if (step_ != nullptr) {
+            for (std::uint64_t at = 0; at < count && !stopped_; ++at) {
+                stepped(stored);
+            }
+            return;
+        }
+        register_state_ =
+            chain_of_repeated_word(chain_.generator, register_state_, chain_word(chain_.reversal, stored), count);
+        words_ += count;
+    }
+
+    // The step of one stored word, unless a step before it asked to stop.
+    void stepped(std::uint32_t stored)
+    {
+        if (!stopped_) {
+            stopped_ = !(*step_)(register_state_, stored);
+            words_ += stopped_ ? 0 : 1;
+        }
+    }
+
     const word_chain& chain_;
     std::uint32_t register_state_;
+    const word_step* step_;
     page_buffer buffer_;
     std::size_t filled_ = 0;
     std::uint64_t words_ = 0;
+    bool stopped_ = false;
 };
 
-std::uint64_t end_of(const image_segment& segment)
+// The words of `range` taken by `words`: the segments' bytes, and the fill
+// before, between and after them.
+file_run walk_range(image_words& words, const firmware_image& image, int descriptor, const address_range& range,
+                    std::uint8_t fill)
 {
-    return segment.address + segment.size;
+    std::uint64_t at = range.begin;
+    for (const image_segment& segment : image.segments) {
+        if (end_of(segment) <= at || segment.address >= range.end) {
+            continue;
+        }
+        if (segment.address > at) {
+            words.fill(fill, segment.address - at);
+            at = segment.address;
+        }
+        const std::uint64_t until = std::min(end_of(segment), range.end);
+        const std::uint64_t offset = at - segment.address;
+        if (!segment.bytes.empty()) {
+            words.bytes(segment.bytes.data() + offset, static_cast<std::size_t>(until - at));
+        } else if (!words.file_bytes(descriptor, segment.file_offset + offset, until - at)) {
+            return errno == 0 ? file_run{.error = file_error::changed}
+                              : file_run{.error = file_error::cannot_open, .system_error = errno};
+        }
+        at = until;
+    }
+    words.fill(fill, range.end - at);
+    return words.finish();
 }
 
 }  // namespace
@@ -129,26 +188,14 @@ bool holds_any(const firmware_image& image, const address_range& range)
 file_run crc_of_image_range(const word_chain& chain, const firmware_image& image, int descriptor,
                             const address_range& range, std::uint8_t fill, std::uint32_t register_state)
 {
-    image_words words{chain, register_state};
-    std::uint64_t at = range.begin;
-    for (const image_segment& segment : image.segments) {
-        if (end_of(segment) <= at || segment.address >= range.end) {
-            continue;
-        }
-        if (segment.address > at) {
-            words.fill(fill, segment.address - at);
-            at = segment.address;
-        }
-        const std::uint64_t until = std::min(end_of(segment), range.end);
-        const std::uint64_t offset = at - segment.address;
-        if (!segment.bytes.empty()) {
-            words.bytes(segment.bytes.data() + offset, static_cast<std::size_t>(until - at));
-        } else if (!words.file_bytes(descriptor, segment.file_offset + offset, until - at)) {
-            return errno == 0 ? file_run{.error = file_error::changed}
-                              : file_run{.error = file_error::cannot_open, .system_error = errno};
-        }
-        at = until;
-    }
-    words.fill(fill, range.end - at);
-    return words.finish();
+    image_words words{chain, register_state, nullptr};
+    return walk_range(words, image, descriptor, range, fill);
+}
+
+file_run step_through_image_range(const word_chain& chain, const firmware_image& image, int descriptor,
+                                  const address_range& range, std::uint8_t fill, std::uint32_t register_state,
+                                  const word_step& step)
+{
+    image_words words{chain, register_state, &step};
+    return walk_range(words, image, descriptor, range, fill);
 }

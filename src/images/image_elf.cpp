@@ -41,10 +41,15 @@ struct elf_layout {
     std::size_t address_at;  // p_paddr
     std::size_t file_size_at;
     std::size_t memory_size_at;
+    // e_shoff, e_shentsize and e_shnum: where the section headers lie,
+    // which a copy of the file keeps.
+    std::size_t sections_at;
+    std::size_t section_size_at;
+    std::size_t section_count_at;
 };
 
-constexpr elf_layout elf32_layout{52, 24, 28, 42, 44, 4, 32, 4, 12, 16, 20};
-constexpr elf_layout elf64_layout{64, 24, 32, 54, 56, 8, 56, 8, 24, 32, 40};
+constexpr elf_layout elf32_layout{52, 24, 28, 42, 44, 4, 32, 4, 12, 16, 20, 32, 46, 48};
+constexpr elf_layout elf64_layout{64, 24, 32, 54, 56, 8, 56, 8, 24, 32, 40, 40, 58, 60};
 
 // Reads a field of `size` bytes at `at` in the file's byte order.
 std::uint64_t field(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t size, bool big_endian)
@@ -64,6 +69,9 @@ struct elf_header {
     std::uint64_t table = 0;
     std::uint64_t entry_size = 0;
     std::uint64_t entries = 0;
+    std::uint64_t sections = 0;
+    std::uint64_t section_size = 0;
+    std::uint64_t section_count = 0;
 };
 
 image_refusal refused(std::string reason)
@@ -132,6 +140,9 @@ std::variant<elf_header, image_refusal> header_of(std::uint64_t size, const read
     header.table = field(bytes, layout.table_at, layout.word, header.big_endian);
     header.entry_size = field(bytes, layout.entry_size_at, 2, header.big_endian);
     header.entries = field(bytes, layout.entries_at, 2, header.big_endian);
+    header.sections = field(bytes, layout.sections_at, layout.word, header.big_endian);
+    header.section_size = field(bytes, layout.section_size_at, 2, header.big_endian);
+    header.section_count = field(bytes, layout.section_count_at, 2, header.big_endian);
     if (auto wrong = check_table(header, size)) {
         return std::move(*wrong);
     }
@@ -227,6 +238,26 @@ std::optional<image_refusal> check_overlaps(std::vector<loaded_segment>& segment
     return std::nullopt;
 }
 
+// Where the headers lie in a file of `size` bytes, each cut at the file's
+// end; a section header table whose count lies in its first entry (e_shnum
+// 0) is taken to run to the end.
+std::vector<file_header_span> header_spans(const elf_header& header, std::uint64_t size)
+{
+    const auto span = [size](std::string_view what, std::uint64_t begin, std::uint64_t length) {
+        begin = std::min(begin, size);
+        return file_header_span{what, begin, begin + std::min(length, size - begin)};
+    };
+    std::vector<file_header_span> spans{
+        span("the ELF header", 0, header.layout->header_size),
+        span("the program header table", header.table, header.entries * header.entry_size)};
+    if (header.sections != 0) {
+        const std::uint64_t length =
+            header.section_count == 0 ? size : header.section_count * header.section_size;
+        spans.push_back(span("the section header table", header.sections, length));
+    }
+    return spans;
+}
+
 std::variant<firmware_image, image_refusal> read_elf(std::uint64_t size, const read_bytes& read,
                                                      bool copy_bytes)
 {
@@ -248,6 +279,7 @@ std::variant<firmware_image, image_refusal> read_elf(std::uint64_t size, const r
     firmware_image image;
     image.format = image_format::elf;
     image.start_address = std::get<elf_header>(header).entry;
+    image.file_headers = header_spans(std::get<elf_header>(header), size);
     for (const loaded_segment& segment : segments) {
         image_segment& added = image.segments.emplace_back();
         added.address = segment.address;
@@ -324,6 +356,10 @@ std::variant<firmware_image, image_refusal> read_elf_file(int descriptor, std::u
     if (auto* read = std::get_if<firmware_image>(&image)) {
         for (image_segment& segment : read->segments) {
             segment.file_offset += start;
+        }
+        for (file_header_span& span : read->file_headers) {
+            span.begin += start;
+            span.end += start;
         }
     }
     return image;

@@ -21,12 +21,22 @@ struct image_segment {
 
 enum class image_format : std::uint8_t { elf, intel_hex, s_record };
 
+// Where one of an ELF's headers lies in its file, from `begin` up to `end`,
+// and what it is ("the ELF header", ...): bytes that a copy of the file
+// keeps as they are, or it is no longer the same ELF.
+struct file_header_span {
+    std::string_view what;
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+};
+
 struct firmware_image {
     image_format format = image_format::intel_hex;
     std::vector<image_segment> segments;  // by address; none empty, none overlapping; adjacent records merged into one
     std::optional<std::uint64_t> start_address;  // a HEX start record (type 03 as CS:IP in 32 bits, or 05), an S7/S8/S9, an ELF's e_entry
     unsigned address_bytes = 0;  // S-record: 2, 3 or 4, the address size of its data records (S1, S2, S3)
     std::vector<std::uint8_t> header;  // S-record: the S0 record's data; kept for writing the image back
+    std::vector<file_header_span> file_headers;  // ELF: its file header, program and section header tables
 };
 
 // Why an image is refused: the line of the record (0 where no line is to blame) and the reason,

@@ -114,6 +114,19 @@ bool put_s_record(const put_bytes& put, unsigned type, unsigned address_bytes, s
     return put_line(put, line + '\n');
 }
 
+// Puts `bytes`, which belong at `offset` of the file, over the part of them
+// that falls in `piece`, the file's bytes from `at`.
+void overlay(std::span<std::uint8_t> piece, std::uint64_t at, std::uint64_t offset,
+             std::span<const std::uint8_t> bytes)
+{
+    const std::uint64_t begin = std::max(at, offset);
+    const std::uint64_t end = std::min(at + piece.size(), offset + bytes.size());
+    if (begin < end) {
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(begin - offset), end - begin,
+                    piece.begin() + static_cast<std::ptrdiff_t>(begin - at));
+    }
+}
+
 }  // namespace
 
 firmware_image with_word(const firmware_image& image, std::uint64_t address, const std::array<std::uint8_t, 4>& word)
@@ -242,21 +255,17 @@ std::optional<std::uint64_t> file_offset_of(const firmware_image& image, std::ui
     return holding->file_offset + (address - holding->address);
 }
 
-bool copy_with_word(std::uint64_t file_size, std::uint64_t offset, const std::array<std::uint8_t, 4>& word,
-                    const file_bytes& read, const put_bytes& put)
+bool copy_with_word(const file_extent& extent, std::uint64_t offset,
+                    const std::array<std::uint8_t, 4>& word, const file_bytes& read, const put_bytes& put)
 {
     std::vector<std::uint8_t> buffer(1U << 16U);
-    for (std::uint64_t at = 0; at < file_size;) {
-        const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(file_size - at, buffer.size()));
+    for (std::uint64_t at = extent.begin; at < extent.end;) {
+        const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(extent.end - at, buffer.size()));
         const std::span<std::uint8_t> piece = std::span{buffer}.first(length);
         if (!read(at, piece)) {
             return false;
         }
-        for (std::size_t byte = 0; byte < word.size(); ++byte) {
-            if (offset + byte >= at && offset + byte < at + length) {
-                piece[static_cast<std::size_t>(offset + byte - at)] = word.at(byte);
-            }
-        }
+        overlay(piece, at, offset, word);
         if (!put(piece)) {
             return false;
         }

@@ -41,7 +41,14 @@ bool write_raw(const firmware_image& image, const address_range& range, std::uin
 // segment's file bytes; none elsewhere.
 std::optional<std::uint64_t> file_offset_of(const firmware_image& image, std::uint64_t address);
 
-// The file of `file_size` bytes copied, the four bytes of `word` in place of
-// those at `offset`.
-bool copy_with_word(std::uint64_t file_size, std::uint64_t offset, const std::array<std::uint8_t, 4>& word,
-                    const file_bytes& read, const put_bytes& put);
+// The bytes of an ELF file from `begin` up to `end`, as the file holds them
+// (not from its first byte where it begins further on).
+struct file_extent {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+};
+
+// The file's bytes over `extent` copied, the four bytes of `word` in place
+// of those at `offset`.
+bool copy_with_word(const file_extent& extent, std::uint64_t offset,
+                    const std::array<std::uint8_t, 4>& word, const file_bytes& read, const put_bytes& put);

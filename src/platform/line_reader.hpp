@@ -23,8 +23,9 @@ public:
 
     // The next line, without its LF: a line, the end, or a failed read,
     // whose errno read_error() gives. A line of more than `longest_line`
-    // characters takes no memory: it is too_long, and the next call reads
-    // the line after it. A last line without an LF is a line.
+    // characters is too_long, only its first `longest_line` kept, so that
+    // what it begins with can be told; the next call reads the line after
+    // it. A last line without an LF is a line.
     status next(std::string& line)
     {
         line.clear();
@@ -43,11 +44,7 @@ public:
             const auto count = static_cast<std::size_t>(line_end - begin);
             any = any || count != 0;
             too_long = too_long || line.size() + count > longest_line_;
-            if (!too_long) {
-                line.append(begin, count);
-            } else {
-                line.clear();
-            }
+            line.append(begin, std::min(count, longest_line_ - line.size()));
             at_ += count;
             if (line_end != end) {
                 ++at_;

@@ -2,8 +2,12 @@
 
 // A file written whole or not at all: its bytes go to a temporary file
 // beside it, which takes the file's name only once every byte is written
-// and on the disk. Part of the platform layer: output_file_posix.cpp and
-// output_file_windows.cpp make the system calls.
+// and on the disk. A file it replaces gives it its mode and, where the
+// system permits, its owner; its other hard links keep the old content.
+// A run ended by a hang-up, an interrupt or a termination signal removes
+// the temporary file first (on Windows, a run ended any way), so a program
+// has one output_file at a time. Part of the platform layer:
+// output_file_posix.cpp and output_file_windows.cpp make the system calls.
 
 #include <cstdint>
 #include <span>

@@ -29,7 +29,9 @@ expect() {
         failed=1
     fi
 }
-cd "$(mktemp -d)" || exit 1
+work=$(mktemp -d) || exit 1
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
 touch image.bin "my fw.bin" fw_1.bin
 mkdir sub
 expect "" crcwords -w ""

@@ -30,13 +30,67 @@ example crc16_file.txt --model=CRC-16/XMODEM --explain -B c.txt
 example crc32_verify.txt --model=CRC-32/ISO-HDLC --explain --verify x34333231
 example crc5_register.txt -w 5 --poly=x05 -s x1F --reverse-out --explain=register --verify x34333231
 
-# The last line is what the command prints without --explain.
-for arguments in "-w 8 x1" "--model=CRC-16/XMODEM -B c.txt" "--model=CRC-32/ISO-HDLC x34333231"; do
+# The last line is what the command prints without --explain, with or
+# without --verify: over the words, a file, and the words of a range of
+# addresses, the gaps filled ("0123456789ABCDEF" at 0, or at x100; "12345678"
+# at x08000000 and "ABCD" at x08000010).
+printf 0123456789ABCDEF > r16.bin
+printf ':020000040800F2\n:0400100041424344E2\n:08000000313233343536373854\n:00000001FF\n' > app.hex
+for arguments in "-w 8 x1" "--model=CRC-16/XMODEM -B c.txt" "--model=CRC-32/ISO-HDLC x34333231" \
+    "-B --range=4+4 r16.bin" "-B --base=x100 --range=xFC+8 --fill=0 r16.bin" "-n -B --range=8-x10 r16.bin" \
+    "--model=WORD/MPEG-2 -I app.hex" "--model=WORD/MPEG-2 -I --range=x08000000+x18 --fill=0 app.hex"; do
     # shellcheck disable=SC2086
     plain=$("$crcwords" $arguments)
+    for explain in --explain "--explain --verify" --explain=register; do
+        # shellcheck disable=SC2086
+        explained=$("$crcwords" $explain $arguments | tail -n 1)
+        [ "$plain" = "$explained" ] || { echo "FAILED: $explain $arguments ends in '$explained', not '$plain'"; failed=1; }
+    done
+done
+# The words explained are those of the range, each at its address, a gap's
+# fill among them.
+"$crcwords" --explain -B --base=x100 --range=xFC+8 --fill=0 r16.bin | awk 'NR <= 2 || /^Word/' > headings.txt
+cat > expected.txt <<'HEADINGS'
+The CRC of 2 words, width 32, from the state x0, the words of the addresses xFC to x103 (the fill
+byte x0 where nothing is held) read least significant byte first, each divided from the register
+Word 1 of 2, x0, at xFC the bytes x0 x0 x0 x0
+Word 2 of 2, x33323130, at x100 the bytes x30 x31 x32 x33
+HEADINGS
+cmp -s expected.txt headings.txt || { echo "FAILED: the words of a range explained:"; diff expected.txt headings.txt; failed=1; }
+
+# A file or an image that crcwords refuses without --explain, it refuses
+# with it, in the same words and with the same status: a partial last word
+# that no rule completes, an image that is none, a range that holds none of it.
+printf '\170\126\064\022\360' > five.bin
+for arguments in "-B five.bin" "-I five.bin" "-I --range=0+4 app.hex"; do
     # shellcheck disable=SC2086
-    explained=$("$crcwords" --explain $arguments | tail -n 1)
-    [ "$plain" = "$explained" ] || { echo "FAILED: --explain $arguments ends in '$explained', not '$plain'"; failed=1; }
+    "$crcwords" $arguments > plain.out 2> plain.err
+    plain_status=$?
+    # shellcheck disable=SC2086
+    "$crcwords" --explain $arguments > explained.out 2> explained.err
+    status=$?
+    if [ $status -ne $plain_status ] || [ $status -eq 0 ] || [ -s explained.out ] || ! cmp -s plain.err explained.err; then
+        echo "FAILED: --explain $arguments (status $status, without --explain $plain_status):"
+        cat explained.out explained.err
+        failed=1
+    fi
+done
+
+# At most 1048576 words are explained: a file of that many is, one word
+# more is refused, and so is a range of more, however much of it is gap.
+head -c 4194304 /dev/zero > most.bin
+head -c 4194308 /dev/zero > more.bin
+expected_most=$("$crcwords" -B most.bin)
+explained_most=$("$crcwords" --explain -B most.bin | tail -n 1)
+[ "$explained_most" = "$expected_most" ] || { echo "FAILED: 1048576 words explained end in '$explained_most'"; failed=1; }
+for arguments in "-B more.bin" "-B --range=0+x400004 more.bin" "-I --range=x0-xFFFFFFFC app.hex"; do
+    name=${arguments##* }
+    # shellcheck disable=SC2086
+    "$crcwords" --explain $arguments > actual.out 2> actual.err
+    status=$?
+    if [ $status -ne 1 ] || [ -s actual.out ] || [ "$(cat actual.err)" != "crcwords: $name: --explain takes at most 1048576 words" ]; then
+        echo "FAILED: --explain $arguments (status $status):"; cat actual.err; failed=1
+    fi
 done
 
 # Every example block of the LEARNING section, its roff escapes undone and
@@ -77,6 +131,7 @@ refused() {
 }
 refused 2 "crcwords: invalid view 'bits': division or register" --explain=bits x1
 refused 2 "crcwords: --verify goes with --explain" --verify x1
-refused 2 "crcwords: --explain goes with the words, -f or -B, without -c, -e, -t, --expect, --find or --store" --explain -t x1
-refused 2 "crcwords: --explain goes with the words, -f or -B, without -c, -e, -t, --expect, --find or --store" --explain --find=x1 x1
+refused 2 "crcwords: --explain goes with the words, -f, -B or -I, without -c, -e, -t, --expect, --find or --store" --explain -t x1
+refused 2 "crcwords: --explain goes with the words, -f, -B or -I, without -c, -e, -t, --expect, --find or --store" --explain --find=x1 x1
+refused 2 "crcwords: --explain goes with the words, -f, -B or -I, without -c, -e, -t, --expect, --find or --store" --explain -I --store=end --output=stored.hex app.hex
 exit $failed

@@ -93,6 +93,60 @@ for round in $(seq 12); do
     done < found.txt
 done
 
+# Fixed pairs of samples of one generator outside the catalogue, x^16 +
+# x2D0F, whose messages share a factor beside it of degree 9 or 16: their
+# greatest common divisor is 9 or 16 terms above the width, and the
+# generator is still cut out of it; with --pad too, which whole words leave
+# as they are.
+configuration="-w 16 --poly=x2D0F --reverse-in=none --big-endian"
+while read -r name first second pad; do
+    # shellcheck disable=SC2059 # the bytes are written as escapes
+    printf "$first" > first.bin
+    # shellcheck disable=SC2059
+    printf "$second" > second.bin
+    # shellcheck disable=SC2046,SC2086
+    finds=$(printf ' --find=%s' $("$crcwords" $configuration -B -n first.bin second.bin))
+    # shellcheck disable=SC2086
+    "$crcwords" -w 16 $pad $finds -B first.bin second.bin > found.txt
+    status=$?
+    if [ $status -ne 0 ] || ! grep -qxe "$configuration" found.txt; then
+        echo "FAILED: a pair with a common factor of degree $name $pad: --find printed (status $status):"
+        cat found.txt
+        failed=1
+    fi
+done <<'PAIRS'
+9 \111\367\370\127\142\346\107\244\276\343\030\316 \165\366\307\163\235\042\142\211\316\051\363\235
+16 \167\123\055\017\230\267\211\173\037\100\271\166 \120\064\024\207\373\337\332\066\077\130\364\054
+16 \167\123\055\017\230\267\211\173\037\100\271\166 \120\064\024\207\373\337\332\066\077\130\364\054 --pad=xFF
+PAIRS
+
+# Samples of 64 KiB are solved from; one of a byte more is not, which is
+# said, and only the catalogue is tried. The configuration is given but for
+# the generator, so that one guess is solved.
+seq 1 20000 | head -c 65536 > most.bin
+seq 20001 40000 | head -c 65536 > also_most.bin
+{ cat also_most.bin; printf x; } > more.bin
+narrowed="-w 32 --reverse-in=word --little-endian -s 0 --xor-out=0"
+# shellcheck disable=SC2046,SC2086
+finds=$(printf ' --find=%s' $("$crcwords" $narrowed --poly=x1234567 -B -n most.bin also_most.bin))
+# shellcheck disable=SC2086
+"$crcwords" $narrowed $finds -B most.bin also_most.bin > found.txt 2> message.txt
+status=$?
+if [ $status -ne 0 ] || [ "$(cat found.txt)" != "-w 32 --poly=x1234567" ] || [ -s message.txt ]; then
+    echo "FAILED: two samples of 65536 bytes, --find printed (status $status):"; cat found.txt message.txt
+    failed=1
+fi
+# shellcheck disable=SC2046,SC2086
+finds=$(printf ' --find=%s' $("$crcwords" $narrowed --poly=x1234567 --pad=0 -B -n most.bin more.bin))
+# shellcheck disable=SC2086
+"$crcwords" $narrowed --pad=0 $finds -B most.bin more.bin > found.txt 2> message.txt
+status=$?
+if [ $status -ne 1 ] || [ -s found.txt ] ||
+    [ "$(head -n 1 message.txt)" != "crcwords: more.bin: over 64 KiB: --find solves for a generator from samples of 64 KiB at most" ]; then
+    echo "FAILED: a sample of 65537 bytes, --find printed (status $status):"; cat found.txt message.txt
+    failed=1
+fi
+
 # A file that can be read only once, from a pipe, standard input or a named
 # FIFO, gives the lines that the file itself gives.
 "$crcwords" --find="$value" -B data.bin > expected.txt

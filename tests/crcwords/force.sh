@@ -201,6 +201,43 @@ rm -f high.hex
 "$crcwords" -I --store=end --output=high.hex high.elf > actual.out 2> actual.err
 expect "a 64-bit ELF at 4 GiB into HEX" 1 '' "crcwords: high.elf: the image holds addresses past 0xFFFFFFFF, which a HEX or S-record file cannot; nothing was written\n" $?
 [ ! -e high.hex ] || { echo "FAILED: a HEX file of addresses past 4 GiB was written"; failed=1; }
+"$crcwords" -I --store=end --output=high_out.elf high.elf > actual.out 2> actual.err
+expect "a store past 4 GiB outside the segment" 1 '' "crcwords: high.elf: --store: x100000008 lies in no loadable segment's file bytes, so the ELF file cannot hold it; an --output ending in .hex, .srec or .bin writes the image in that format\n" $?
+
+# An ELF whose one loadable segment holds the whole file, as a linker script
+# that puts FILEHDR and PHDRS in it makes it: the ELF header at x08000000,
+# the program header table at x08000034, "12345678" and a reserved word at
+# x08000054, the section header table at x08000060. A copy keeps every
+# header as it is; HEX takes any word.
+{
+    printf '\177ELF\001\001\001\000\000\000\000\000\000\000\000\000'
+    le 2 2; le 2 40; le 4 1; le 4 134217728; le 4 52; le 4 96; le 4 0; le 2 52; le 2 32; le 2 1; le 2 40; le 2 1; le 2 0
+    le 4 1; le 4 0; le 4 134217728; le 4 134217728; le 4 136; le 4 136; le 4 5; le 4 4
+    printf '12345678\377\377\377\377'
+    head -c 40 /dev/zero
+} > headers.elf
+for header in "x08000000 the ELF header (the file's bytes x0-x34)" \
+    "x08000050 the program header table (the file's bytes x34-x54)" \
+    "x08000060 the section header table (the file's bytes x60-x88)"; do
+    address=${header%% *}
+    refused "a word on $address" 1 "crcwords: headers.elf: --store: x${address#x0} lies on ${header#* }, which a copy of the file keeps as it is; an --output ending in .hex, .srec or .bin writes the image in that format\n" \
+        -I --store="$address" --force=x1 --output=refused.out headers.elf
+done
+force_case "an ELF's headers, written as HEX" x12345678 x12345678 0x08000000 0x08000000 0x08000088 \
+    headers.elf -I headers.hex -I --model=WORD/MPEG-2
+force_case "an ELF whose segment holds its headers" x0 residue 0x0800005C 0x08000000 0x08000088 \
+    headers.elf -I headers_forced.elf -I --model=WORD/MPEG-2
+cmp -l headers.elf headers_forced.elf | awk '$1 < 93 || $1 > 96 { bad = 1 } END { exit bad }' ||
+    { echo "FAILED: the copy of an ELF that holds its headers differs outside its stored word"; failed=1; }
+
+# An ELF on standard input that begins past a prefix is copied from where
+# it begins.
+{ head -c 100 /dev/zero; cat app.elf; } > prefixed.elf
+"$crcwords" --model=WORD/MPEG-2 -I --range=x08000000+8 --store=end --output=plain.elf app.elf > /dev/null
+{ dd bs=100 count=1 of=/dev/null 2> /dev/null
+    "$crcwords" --model=WORD/MPEG-2 -I --range=x08000000+8 --store=end --output=unprefixed.elf -; } < prefixed.elf > actual.out 2> actual.err
+expect "an ELF past a prefix of standard input" 0 'xFEFC54F9  -\n' '' $?
+cmp -s plain.elf unprefixed.elf || { echo "FAILED: an ELF past a prefix copied with the prefix"; failed=1; }
 
 # A name held by something other than a regular file is left as it is.
 if [ -z "${CRCCALC_WINDOWS:-}" ]; then

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Images written by the system's own tools, where the machine has them: a
 # HEX file by objcopy and an ELF file by ld, each over random bytes at
-# x08000000, give with -I the CRC of the raw bytes with -B. Skipped (77)
+# x08000000, give with -I the CRC of the raw bytes with -B; a word is never
+# stored over the headers of an ELF whose segment holds them. Skipped (77)
 # where objcopy or ld is missing; nothing else needs them.
 # Usage: objcopy.sh CRCWORDS
 set -u
@@ -20,4 +21,29 @@ for image in app.hex app.srec app.elf; do
     actual=$("$crcwords" --model=WORD/MPEG-2 -n -I --range=x08000000+100000 "$image")
     [ "$actual" = "$expected" ] || { echo "FAILED: $image gives $actual, the raw bytes $expected"; failed=1; }
 done
+
+# A linker script that puts the file header and the program headers in the
+# flash segment, before the data at x08000054: a word stored over them is
+# refused, one stored in the data leaves an ELF that reads back.
+cat > flash.ld << 'EOF'
+PHDRS { flash PT_LOAD FILEHDR PHDRS; }
+SECTIONS
+{
+    . = 0x08000000 + SIZEOF_HEADERS;
+    .data : { *(.data) } :flash
+}
+EOF
+ld -m elf_i386 --oformat elf32-i386 -b binary -T flash.ld -e 0 raw.bin -o headers.elf 2> /dev/null || exit 77
+actual=$("$crcwords" --model=WORD/MPEG-2 -n -I --range=x08000054+100000 headers.elf)
+[ "$actual" = "$expected" ] || { echo "FAILED: headers.elf gives $actual, the raw bytes $expected"; failed=1; }
+for address in x08000000 x08000030 x08000034 x08000050; do
+    if "$crcwords" --model=WORD/MPEG-2 -I --store=$address --force=x1 --output=refused.elf headers.elf > /dev/null 2>&1 ||
+        [ -e refused.elf ]; then
+        echo "FAILED: a word stored over the headers at $address"
+        failed=1
+    fi
+done
+"$crcwords" --model=WORD/MPEG-2 -n -I --range=x08000054+99996 --store=end --output=stored.elf headers.elf > /dev/null &&
+    [ "$("$crcwords" --model=WORD/MPEG-2 -n -I --range=x08000054+100000 stored.elf)" = x0 ] ||
+    { echo "FAILED: a word stored in the data of an ELF that holds its headers"; failed=1; }
 exit $failed

@@ -125,8 +125,8 @@ case_ "check list a folder" 1 '' "crcwords: folder: $folder_reason\n" '' -c fold
 case_ "check list missing" 1 '' 'crcwords: nosuch.crc: No such file or directory\n' '' -c nosuch.crc
 printf '\nx2846BE9E  words.bin\n\r\n\n' > blank_lines.crc
 case_ "blank lines in a list are no lines" 0 'words.bin: OK\n' '' '' -s xFFFFFFFF -c blank_lines.crc
-case_ "check with each" 2 '' "crcwords: -e and -t cannot be used with --check\n$try" '' -e -c good.crc
-case_ "check with a trace" 2 '' "crcwords: -e and -t cannot be used with --check\n$try" '' -t -c good.crc
+case_ "check with each" 2 '' "crcwords: -e and -t cannot be used with --check, --range or --store\n$try" '' -e -c good.crc
+case_ "check with a trace" 2 '' "crcwords: -e and -t cannot be used with --check, --range or --store\n$try" '' -t -c good.crc
 case_ "quiet without check" 2 '' "crcwords: --quiet and --status go with --check\n$try" '' --quiet x1
 case_ "expect met" 0 'x2846BE9E\n' '' '' --expect=0x2846BE9E -s xFFFFFFFF x12345678 x9ABCDEF0
 case_ "expect missed" 1 'xA6E63D1D\n' 'crcwords: --expect: the result xA6E63D1D is not the expected x1\n' '' --expect x1 x1
@@ -229,8 +229,8 @@ case_ "check with a width that contradicts a model" 2 '' "crcwords: model.crc: -
 case_ "check with data files against binary" 2 '' "crcwords: configured.crc: -f contradicts the list's -B\n" '' -f -c configured.crc
 case_ "a list's line with an option of no configuration" 2 '' "crcwords: not_configuring.crc: 1: '-e' sets no configuration\n" '' -c not_configuring.crc
 case_ "a list's line with an operand" 2 '' "crcwords: operand.crc: 1: 'five.bin' sets no configuration\n" '' -c operand.crc
-case_ "with options over words" 2 '' "crcwords: --with-options goes with -f or -B, without -c or --find\n$try" '' --with-options x1
-case_ "with options in a check" 2 '' "crcwords: --with-options goes with -f or -B, without -c or --find\n$try" '' --with-options -c configured.crc
+case_ "with options over words" 2 '' "crcwords: --with-options goes with -f, -B or -I, without -c or --find\n$try" '' --with-options x1
+case_ "with options in a check" 2 '' "crcwords: --with-options goes with -f, -B or -I, without -c or --find\n$try" '' --with-options -c configured.crc
 # The catalogue's check values, the CRCs of "123456789", as it publishes them.
 printf 123456789 > check.txt
 while read -r model check; do
@@ -343,6 +343,28 @@ case_ "check quietly prints what cannot be read" 1 'nosuch.bin: FAILED open or r
 case_ "check by status is silent on malformed lines" 1 '' '' '' --status -s xFFFFFFFF -c good_and_bad.crc
 case_ "check one good and one malformed line" 1 'words.bin: OK\n' 'crcwords: good_and_bad.crc: 2: improperly formatted CRC line\ncrcwords: WARNING: 1 line is improperly formatted\n' '' -s xFFFFFFFF -c good_and_bad.crc
 
+# Check lists and their options line: a line of 8192 characters is one, a
+# longer one is refused and nothing is checked; "# crcwordsX" is no options
+# line but a malformed CRC line; the lines after an options line keep their
+# own numbers; --quiet holds; the largest value of a width is a value.
+options_line='# crcwords -B --pad=xFF -s xFFFFFFFF'
+{ printf '%-8192s\n' "$options_line"; printf 'x4BE37E65  five.bin\n'; } > longest_options.crc
+{ printf '%-8193s\n' "$options_line"; printf 'x4BE37E65  five.bin\n'; } > too_long_options.crc
+printf '# crcwordsX -B\nx4BE37E65  five.bin\n' > not_options.crc
+printf '%s\nx4BE37E65  five.bin\nzz  five.bin\n\nx1\n' "$options_line" > numbered.crc
+printf '%s\nx4BE37E65  five.bin\nx1  words.bin\n' "$options_line" > quiet.crc
+printf 'xFF  empty.bin\n' > mask8.crc
+printf '# crcwords -B -w 16 -s xFFFF\nxFFFF  empty.bin\n' > mask16.crc
+printf 'xFFFFFFFF  empty.bin\n' > mask32.crc
+case_ "an options line of 8192 characters" 0 'five.bin: OK\n' '' '' -c longest_options.crc
+case_ "an options line over 8192 characters" 2 '' 'crcwords: too_long_options.crc: 1: the options line is longer than 8192 characters\n' '' -c too_long_options.crc
+case_ "# crcwordsX is no options line" 1 'five.bin: OK\n' 'crcwords: not_options.crc: 1: improperly formatted CRC line\ncrcwords: WARNING: 1 line is improperly formatted\n' '' --pad=xFF -s xFFFFFFFF -c not_options.crc
+case_ "lines after an options line keep their numbers" 1 'five.bin: OK\n' 'crcwords: numbered.crc: 3: improperly formatted CRC line\ncrcwords: numbered.crc: 5: improperly formatted CRC line\ncrcwords: WARNING: 2 lines are improperly formatted\n' '' -c numbered.crc
+case_ "quiet with an options line" 1 'words.bin: FAILED\n' 'crcwords: WARNING: 1 computed checksum did NOT match\n' '' --quiet -c quiet.crc
+case_ "the largest CRC-8 value" 0 'empty.bin: OK\n' '' '' -w 8 -s xFF -c mask8.crc
+case_ "the largest CRC-16 value, in a list with options" 0 'empty.bin: OK\n' '' '' -c mask16.crc
+case_ "the largest CRC-32 value" 0 'empty.bin: OK\n' '' '' -s xFFFFFFFF -c mask32.crc
+
 # Firmware images by address: "12345678" at x08000000 and "ABCD" at
 # x08000010, the gap between them filled. Expected values from a shift
 # register over the range written out in full, apart from the tool.
@@ -398,11 +420,11 @@ case_ "store into an ELF's slot, written as HEX" 0 'xFEFC54F9  app.elf\n' '' '' 
 case_ "an ELF's slot written as HEX read back" 0 'x0  slot.hex\n' '' '' --model=WORD/MPEG-2 -I slot.hex
 case_ "store outside an ELF's segments" 1 '' "crcwords: app.elf: --store: x8000010 lies in no loadable segment's file bytes, so the ELF file cannot hold it; an --output ending in .hex, .srec or .bin writes the image in that format\n" '' -I --range=x08000000+8 --store=x08000010 --output=refused.elf app.elf
 case_ "store off a word's boundary" 1 '' "crcwords: app.hex: --store: x8000016 is not on a 32-bit word's boundary\n" '' -I --store=x08000016 --output=refused.hex app.hex
-case_ "store inside the range" 1 '' "crcwords: app.hex: --store: x8000004 lies inside the range that the CRC covers\n" '' -I --store=x08000004 --output=refused.hex app.hex
+case_ "store inside the range" 1 '' "crcwords: app.hex: --store: x8000004 lies inside the range x8000000-x8000014 that the CRC covers\n" '' -I --store=x08000004 --output=refused.hex app.hex
 case_ "store where nothing can be written" 1 '' "crcwords: app.hex: folder/none/x.hex: No such file or directory; nothing was written\n" '' -I --store=end --output=folder/none/x.hex app.hex
 [ ! -e refused.hex ] && [ ! -e refused.elf ] || { echo "FAILED: a refused store left a file"; failed=1; }
 printf 'old\n' > kept.hex
-case_ "a store that fails leaves the output as it was" 1 '' "crcwords: app.hex: --store: x8000004 lies inside the range that the CRC covers\n" '' -I --store=x08000004 --output=kept.hex app.hex
+case_ "a store that fails leaves the output as it was" 1 '' "crcwords: app.hex: --store: x8000004 lies inside the range x8000000-x8000014 that the CRC covers\n" '' -I --store=x08000004 --output=kept.hex app.hex
 [ "$(cat kept.hex)" = old ] || { echo "FAILED: a failed store changed its output"; failed=1; }
 # Windows does not rename a file over one that is open, as the input is.
 if [ -z "${CRCCALC_WINDOWS:-}" ]; then
@@ -412,6 +434,60 @@ if [ -z "${CRCCALC_WINDOWS:-}" ]; then
 fi
 case_ "store without an output" 2 '' "crcwords: --store and --output go together, with -I or -B, without -c or --find\n$try" '' -I --store=end app.hex
 case_ "store over two images" 2 '' "crcwords: --store takes one image\n$try" '' -I --store=end --output=x.hex app.hex app.srec
+case_ "a word that begins before the range and overlaps it" 1 '' "crcwords: app.hex: --store: x8000000 overlaps the range x8000001-x8000011 that the CRC covers\n" '' -I --range=x08000001+x10 --store=x08000000 --output=refused.hex app.hex
+case_ "a fill byte too wide" 2 '' "crcwords: invalid fill byte 'x100': 0 to xFF\n$try" '' -I --fill=x100 app.hex
+# Options that a reading by address does not take are refused, not ignored.
+case_ "each over a binary file's range" 2 '' "crcwords: -e and -t cannot be used with --check, --range or --store\n$try" '' -e -B --range=0+8 words.bin
+case_ "a trace with a binary file's store" 2 '' "crcwords: -e and -t cannot be used with --check, --range or --store\n$try" '' -t -B --store=end --output=x.bin words.bin
+case_ "options written over an image" 0 '# crcwords -I --model=WORD/MPEG-2\nxFD3280E7  app.hex\n' '' '' --with-options --model=WORD/MPEG-2 -I app.hex
+# Addresses up to 2^32 and past it are printed with all their digits.
+case_ "a range that ends at 4 GiB" 0 'x1654254E  eight.bin\n' '' '' --model=WORD/MPEG-2 -B --base=xFFFFFFF8 --range=xFFFFFFFC+4 eight.bin
+case_ "a range at 4 GiB of no byte of the image" 1 '' 'crcwords: app.hex: the range xFFFFFFFC-x100000000 holds no byte of the image\n' '' -I --range=xFFFFFFFC+4 app.hex
+
+# The output's name chooses its format, whatever the input's: a raw file
+# covers the range and the stored word, gaps and the range's trailing fill
+# included, from the lower of the range's start and the word.
+case_ "a HEX file stored as raw bytes" 0 'xFD3280E7  app.hex\n' '' '' --model=WORD/MPEG-2 -I --store=end --output=hex_out.bin app.hex
+printf '12345678\377\377\377\377\377\377\377\377ABCD\347\200\062\375' > expected.bin
+cmp -s hex_out.bin expected.bin || { echo "FAILED: the raw file written from HEX"; od -An -tx1 hex_out.bin; failed=1; }
+case_ "S-records stored as raw bytes, the range's fill and a gap after it" 0 'x13875131  app.srec\n' '' '' --model=WORD/MPEG-2 -I --range=x08000000+x18 --fill=0 --store=x0800001C --output=srec_out.bin app.srec
+printf '12345678\0\0\0\0\0\0\0\0ABCD\0\0\0\0\0\0\0\0\061\121\207\023' > expected.bin
+cmp -s srec_out.bin expected.bin || { echo "FAILED: the raw file written from S-records"; od -An -tx1 srec_out.bin; failed=1; }
+case_ "a binary file stored as HEX" 0 'xFEFC54F9  eight.bin\n' '' '' --model=WORD/MPEG-2 -B --base=x08000000 --store=end --output=eight_out.hex eight.bin
+case_ "a binary file's HEX read back" 0 'x0  eight_out.hex\n' '' '' --model=WORD/MPEG-2 -I eight_out.hex
+
+# A binary file that ends in a partial word: a store keeps the CRC that the
+# same command prints without it, its last word filled up with --pad, or is
+# refused with the ways out; a range given covers the last bytes with --pad,
+# else with --fill.
+printf 123456789 > nine.bin
+case_ "a partial word padded, as without a store" 0 'xDA790030  nine.bin\n' '' '' -B --pad=0 nine.bin
+case_ "a partial word padded, stored after it" 0 'xDA790030  nine.bin\n' '' '' -B --pad=0 --store=end --output=padded.bin nine.bin
+printf '123456789\0\0\0\060\000\171\332' > expected.bin
+cmp -s padded.bin expected.bin || { echo "FAILED: the padded raw file"; od -An -tx1 padded.bin; failed=1; }
+case_ "a padded store read back" 0 'xDA790030  padded.bin\n' '' '' -B --range=0+12 padded.bin
+case_ "a model's padded partial word stored" 0 'x776B7E26  nine.bin\n' '' '' --model=CRC-32/ISO-HDLC --pad=xFF -B --store=end --output=padded.bin nine.bin
+case_ "a model's padded partial word read back" 0 'x2144DF1C  padded.bin\n' '' '' --model=CRC-32/ISO-HDLC -B padded.bin
+case_ "a model's last bytes, no store after them" 1 '' 'crcwords: nine.bin: --store: length is not a multiple of 4 bytes: 1 byte left over, after which no word can be stored; --pad=BYTE fills up the last word, or --range=x0+xC and --fill=BYTE cover it\n' '' --model=CRC-32/ISO-HDLC -B --store=end --output=refused.bin nine.bin
+case_ "no rule for the last bytes, no store after them" 1 '' 'crcwords: nine.bin: --store: length is not a multiple of 4 bytes: 1 byte left over, after which no word can be stored; --pad=BYTE fills up the last word, or --range=x1000+xC and --fill=BYTE cover it\n' '' -B --base=x1000 --store=x1010 --output=refused.bin nine.bin
+case_ "the last bytes covered by a range" 0 'x921D7D30  nine.bin\n' '' '' -B --range=0+12 --store=end --output=filled.bin nine.bin
+[ "$(wc -c < filled.bin)" -eq 16 ] || { echo "FAILED: the filled raw file"; failed=1; }
+case_ "a range past a padded partial word, the pad before the fill" 0 'x898E313C  nine.bin\n' '' '' -B --pad=0 --range=0+16 nine.bin
+
+# A binary file's raw output begins at its base, where it is read back:
+# nothing before it is stored, but a HEX file holds every address.
+printf 0123456789ABCDEF > sixteen.bin
+case_ "a store before a binary file's base" 1 '' "crcwords: sixteen.bin: --store: xFFC lies before the file's first byte at --base=x1000, where its raw output begins; an --output ending in .hex or .srec keeps the addresses\n" '' -B --base=x1000 --range=x1000+16 --store=xFFC --output=refused.bin sixteen.bin
+case_ "a range before a binary file's base" 1 '' "crcwords: sixteen.bin: --store: the range xFF0-x1010 begins before the file's first byte at --base=x1000, where its raw output begins; an --output ending in .hex or .srec keeps the addresses\n" '' -B --base=x1000 --range=xFF0+x20 --store=end --output=refused.bin sixteen.bin
+case_ "a store before a binary file's base, as HEX" 0 'xAE9E9519  sixteen.bin\n' '' '' --model=WORD/MPEG-2 -B --base=x1000 --range=x1000+16 --store=xFFC --output=below.hex sixteen.bin
+case_ "the HEX file read back" 0 'xAE9E9519  below.hex\n' '' '' --model=WORD/MPEG-2 -I --range=x1000+16 below.hex
+[ ! -e refused.bin ] || { echo "FAILED: a refused store left a raw file"; failed=1; }
+
+# An ELF on a pipe is read into memory, and cannot be copied.
+cat app.elf | "$crcwords" -I --range=x08000000+8 --store=end --output=refused.elf - > actual.out 2> actual.err
+if [ $? -ne 1 ] || [ -s actual.out ] || [ "$(cat actual.err)" != "crcwords: -: --store: an ELF read from a stream cannot be copied with the word in it; an --output ending in .hex, .srec or .bin writes the image in that format" ] || [ -e refused.elf ]; then
+    echo "FAILED: a piped ELF's store"; cat actual.err; failed=1
+fi
 
 # Names with a line feed, a carriage return or a backslash are escaped, the
 # line begun with a backslash, so that a list reads them back and no name

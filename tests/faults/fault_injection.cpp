@@ -10,10 +10,18 @@
 //   CRCCALC_FAULT_PREAD_EINTR=N   the first pread that covers offset N is
 //                                 interrupted by a signal (EINTR)
 //   CRCCALC_FAULT_PREAD_APPEND=T  the first pread appends T to its file
+//   CRCCALC_FAULT_PREAD_OVERWRITE=N:T  the second pread that covers offset N
+//                                 first writes T there, as another program
+//                                 may write the file between two readings
 //   CRCCALC_FAULT_READ_PIECES=A,B reads of standard input bring at most A,
 //                                 then B bytes, and so on in turn
 //   CRCCALC_FAULT_FROZEN_TIMES=1  fstat tells the same times of every file,
 //                                 as a coarse clock may, whatever is written
+//   CRCCALC_FAULT_FSYNC_EIO=1     fsync fails with EIO, as a disk that cannot
+//                                 keep the bytes makes it fail
+//   CRCCALC_FAULT_WRITE_STALL=1   a write to a file, any descriptor but the
+//                                 standard ones, waits for a signal for ever,
+//                                 as a write to a slow disk seems to
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -61,6 +69,20 @@ Function next_definition(const char* name)
 
 using pread_function = ssize_t (*)(int, void*, std::size_t, off_t);
 
+// Writes `text` into the file open on `descriptor`, at `offset`, or at its
+// end for a negative offset, through a descriptor of its own.
+void write_into(int descriptor, const char* text, long long offset)
+{
+    std::array<char, 64> path{};
+    static_cast<void>(std::snprintf(path.data(), path.size(), "/proc/self/fd/%d", descriptor));
+    const int file = open(path.data(), offset < 0 ? O_WRONLY | O_APPEND : O_WRONLY);
+    if (file >= 0) {
+        static_cast<void>(offset < 0 ? write(file, text, std::strlen(text))
+                                     : pwrite(file, text, std::strlen(text), static_cast<off_t>(offset)));
+        close(file);
+    }
+}
+
 ssize_t faulty_pread(const char* name, int descriptor, void* data, std::size_t size, off_t offset)
 {
     static const auto real = next_definition<pread_function>(name);
@@ -70,18 +92,19 @@ ssize_t faulty_pread(const char* name, int descriptor, void* data, std::size_t s
     static std::atomic<bool> interrupting{interrupted >= 0};
     static const char* const appended = std::getenv("CRCCALC_FAULT_PREAD_APPEND");
     static std::atomic<bool> appending{appended != nullptr};
+    static const char* const overwrite = std::getenv("CRCCALC_FAULT_PREAD_OVERWRITE");
+    static const long long overwritten = overwrite == nullptr ? -1 : std::strtoll(overwrite, nullptr, 10);
+    static const char* const overwriting = overwrite == nullptr ? nullptr : std::strchr(overwrite, ':');
+    static std::atomic<int> covering_overwritten{0};
     if (appending.exchange(false)) {
-        std::array<char, 64> path{};
-        static_cast<void>(std::snprintf(path.data(), path.size(), "/proc/self/fd/%d", descriptor));
-        const int file = open(path.data(), O_WRONLY | O_APPEND);
-        if (file >= 0) {
-            static_cast<void>(write(file, appended, std::strlen(appended)));
-            close(file);
-        }
+        write_into(descriptor, appended, -1);
     }
     const auto covers = [offset, size](long long at) {
         return at >= 0 && offset <= at && at < offset + static_cast<off_t>(size);
     };
+    if (overwriting != nullptr && covers(overwritten) && covering_overwritten.fetch_add(1) == 1) {
+        write_into(descriptor, overwriting + 1, overwritten);
+    }
     if (covers(failing)) {
         errno = EIO;
         return -1;
@@ -172,6 +195,30 @@ int fstat(int descriptor, struct stat* status)
         status->st_ctim = {1000000000, 0};
     }
     return result;
+}
+
+int fsync(int descriptor)
+{
+    using function = int (*)(int);
+    static const auto real = next_definition<function>("fsync");
+    if (setting("CRCCALC_FAULT_FSYNC_EIO") > 0) {
+        errno = EIO;
+        return -1;
+    }
+    return real(descriptor);
+}
+
+ssize_t write(int descriptor, const void* data, std::size_t size)
+{
+    using function = ssize_t (*)(int, const void*, std::size_t);
+    static const auto real = next_definition<function>("write");
+    static const bool stalled = setting("CRCCALC_FAULT_WRITE_STALL") > 0;
+    if (stalled && descriptor > STDERR_FILENO) {
+        for (;;) {
+            pause();
+        }
+    }
+    return real(descriptor, data, size);
 }
 
 ssize_t read(int descriptor, void* data, std::size_t size)

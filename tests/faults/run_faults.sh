@@ -75,6 +75,31 @@ check "data file grown" 1 '' "$(changed grown.txt)" "$f CRCCALC_FAULT_PREAD_APPE
 cp big.txt frozen.txt
 check "data file grown, its times still" 1 '' "$(changed frozen.txt)" \
     "$f CRCCALC_FAULT_FROZEN_TIMES=1 CRCCALC_FAULT_PREAD_APPEND=' x1' '$c' -f frozen.txt"
+# A file written between the reading of its CRC and its copy into --output
+# is refused, nothing written: by its times, or, where they stay still, by
+# its range chained again. The ELF holds "12345678" and a reserved word at
+# x08000000, its segment's bytes at file offset 84.
+printf '\177\105\114\106\001\001\001\000\000\000\000\000\000\000\000\000\002\000\050\000\001\000\000\000\000\000\000\010\064\000\000\000\000\000\000\000\000\000\000\000\064\000\040\000\001\000\050\000\000\000\000\000\001\000\000\000\124\000\000\000\000\000\000\040\000\000\000\010\014\000\000\000\034\000\000\000\005\000\000\000\004\000\000\000\061\062\063\064\065\066\067\070\377\377\377\377' > written.elf
+cp written.elf frozen.elf
+cp written.elf untouched.elf
+overwrite="CRCCALC_FAULT_PREAD_OVERWRITE=86:ab"
+store="--model=WORD/MPEG-2 -I --range=x08000000+8 --store=end"
+for frozen in 0 1; do
+    name=written.elf times=""
+    [ "$frozen" -eq 0 ] || name=frozen.elf times="CRCCALC_FAULT_FROZEN_TIMES=1"
+    check "an ELF written before its copy${times:+, its times still}" 1 '' \
+        "crcwords: $name: file changed while being read; nothing was written\n" \
+        "$f $times $overwrite '$c' $store --output=out_$name $name"
+    [ ! -e "out_$name" ] || { echo "FAILED: $name written before its copy was copied"; failed=1; }
+done
+printf 12345678 > written.bin
+check "a binary file written before its copy, its times still" 1 '' \
+    'crcwords: written.bin: file changed while being read; nothing was written\n' \
+    "$f CRCCALC_FAULT_FROZEN_TIMES=1 CRCCALC_FAULT_PREAD_OVERWRITE=2:ab '$c' --model=WORD/MPEG-2 -B --store=end --output=written_out.bin written.bin"
+[ ! -e written_out.bin ] || { echo "FAILED: written.bin written before its copy was copied"; failed=1; }
+# Untouched, the same store is written and checks itself.
+check "an ELF stored into" 0 'xFEFC54F9  untouched.elf\n' '' "'$c' $store --output=out_untouched.elf untouched.elf"
+check "the ELF read back" 0 'x0  out_untouched.elf\n' '' "'$c' --model=WORD/MPEG-2 -I out_untouched.elf"
 dialogue() { printf '%s\n1\nbig.txt\n2\n' "$1" > answers.txt; echo "$f CRCCALC_FAULT_PREAD_END=5000001 '$crccalc' < answers.txt | grep -a -o -e 'CRC:.*' -e 'ERROR.*' -e 'Soubor.*'"; }
 check "the dialogue's CRC-32 file cut short" 0 'Soubor nenalezen big.txt !!!\n' '' "$(dialogue 3)"
 check "the dialogue's CRC-16 file cut short" 0 'ERROR 1: File doesnt exist !!!\n' '' "$(dialogue 2)"

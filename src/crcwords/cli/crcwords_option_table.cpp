@@ -129,6 +129,13 @@ bool by_address(const options& chosen)
     return chosen.mode == input_mode::images || chosen.mode == input_mode::binary_files;
 }
 
+// -e and -t write as the words are stepped in order, which neither a check
+// list nor a reading by address does.
+bool word_by_word(const options& chosen)
+{
+    return !chosen.check && !chosen.by_address();
+}
+
 bool searching_alone(const options& chosen)
 {
     return !chosen.check && !chosen.expected && !chosen.each && !chosen.trace;
@@ -148,9 +155,7 @@ taken take_explain(const std::string& value, parse_state& parsed)
 
 bool explaining(const options& chosen)
 {
-    return (chosen.mode == input_mode::words || chosen.mode == input_mode::data_files ||
-            chosen.mode == input_mode::binary_files) &&
-           !chosen.check && !chosen.each && !chosen.trace && !chosen.expected && !chosen.find && !chosen.store &&
+    return !chosen.check && !chosen.each && !chosen.trace && !chosen.expected && !chosen.find && !chosen.store &&
            !chosen.store_at_end;
 }
 
@@ -240,7 +245,8 @@ constexpr std::array<option_entry, option_count> entries{{
          return value.empty() ? taken{"--output needs a file name"} : taken{};
      },
      {storing, "--store and --output go together, with -I or -B, without -c or --find"},
-     "with --store, the image written with the CRC in it,\nin the input's format, whole or not at all"},
+     "with --store, the image written with the CRC in it,\nwhole or not at all: HEX, S-records or raw bytes\n"
+     "where its name ends in .hex, .srec or .bin, else\nin the input's format"},
     {force_code, "force", "VALUE", false, take_force,
      {forcing, "--force goes with --store and --output, with -I or -B, without -c, --find, -e or -t"},
      "with --store inside the range, store there the word\nthat makes the range's CRC VALUE, and print VALUE;\n"
@@ -255,16 +261,16 @@ constexpr std::array<option_entry, option_count> entries{{
      {[](const options& chosen) {
           return chosen.mode != input_mode::words && !chosen.check && !chosen.find;
       },
-      "--with-options goes with -f or -B, without -c or --find"},
+      "--with-options goes with -f, -B or -I, without -c or --find"},
      "file modes: first print '# crcwords OPTIONS', the\noptions of the configuration, which -c takes"},
     {'e', "each", nullptr, false, set_flag<&options::each>,
-     {[](const options& chosen) { return !chosen.check; }, "-e and -t cannot be used with --check"},
+     {word_by_word, "-e and -t cannot be used with --check, --range or --store"},
      "also print each word and the register after it"},
     {'t', "trace", nullptr, false, set_flag<&options::trace>,
-     {[](const options& chosen) { return !chosen.check; }, "-e and -t cannot be used with --check"},
+     {word_by_word, "-e and -t cannot be used with --check, --range or --store"},
      "print the division trace of every word"},
     {explain_code, "explain", "[division|register]", false, take_explain,
-     {explaining, "--explain goes with the words, -f or -B, without -c, -e, -t, --expect, --find or --store"},
+     {explaining, "--explain goes with the words, -f, -B or -I, without -c, -e, -t, --expect, --find or --store"},
      "write each word's division out as worked by hand,\nor its shift register bit by bit, and the printed\n"
      "value from the register; over 64 words, the first\nand the last"},
     {verify_code, "verify", nullptr, false, set_flag<&options::verify>,

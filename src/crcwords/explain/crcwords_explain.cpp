@@ -84,9 +84,13 @@ private:
             "The CRC of " + (pieces.empty() ? std::string("no words") : counted(words, "word"));
         text += bytes != 0 ? " and " + counted(bytes, "byte") : "";
         text += ", width " + width_text() + ", from the state " + context_.register_value(unit_.init);
-        if (message_.from_file_bytes) {
-            text += std::string(", the file's words read ") + (unit_.big_endian ? "most" : "least") +
-                    " significant byte first";
+        const std::string order = std::string(unit_.big_endian ? "most" : "least") + " significant byte first";
+        if (const auto& addresses = message_.addresses) {
+            text += ", the words of the addresses " + address_text(addresses->begin) + " to " +
+                    address_text(addresses->end - 1) + " (the fill byte " + context_.value(addresses->fill, 8) +
+                    " where nothing is held) read " + order;
+        } else if (message_.from_file_bytes) {
+            text += ", the file's words read " + order;
         }
         return text + (pieces.size() > 1
                            ? ", each divided from the register that the one before it left, as the "
@@ -218,6 +222,8 @@ private:
 std::uint32_t explain_words(const crc_unit& unit, const explained_message& message,
                             const explanation_request& request, std::ostream& out)
 {
-    const explanation_context context{unit, message.from_file_bytes, request, out};
+    const std::optional<std::uint64_t> first_address =
+        message.addresses ? std::optional{message.addresses->begin} : std::nullopt;
+    const explanation_context context{unit, message.from_file_bytes, request, out, first_address};
     return explainer{context, message}.explain();
 }

@@ -4,6 +4,8 @@
 #include "crcwords_options.hpp"
 #include "explained_text.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <iomanip>
 #include <sstream>
 #include <string_view>
@@ -16,6 +18,11 @@ std::string explanation_context::value(std::uint32_t number, unsigned bits) cons
     std::ostringstream text;
     print_number(number, bits, request.notation, text);
     return text.str();
+}
+
+std::string address_text(std::uint64_t address)
+{
+    return hexadecimal(address, std::max(1U, static_cast<unsigned>(std::bit_width(address))));
 }
 
 namespace {
@@ -89,8 +96,11 @@ private:
         const message_piece& bits = piece_.bits;
         const std::string of = std::to_string(piece_.number) + " of " + std::to_string(piece_.count) + ", ";
         const std::string number = context_.value(bits.value, bits.bit_count);
-        const std::string stored =
-            context_.from_file_bytes ? ", the file's bytes " + file_bytes(bits.value) : "";
+        const std::string stored = !context_.from_file_bytes ? ""
+                                   : context_.first_address
+                                       ? ", at " + address_text(*context_.first_address + 4 * (piece_.number - 1)) +
+                                             " the bytes " + file_bytes(bits.value)
+                                       : ", the file's bytes " + file_bytes(bits.value);
         switch (piece_.kind) {
         case piece_kind::word:
             break;
@@ -111,7 +121,8 @@ private:
     std::string file_order() const
     {
         const message_piece& bits = piece_.bits;
-        std::string text = " Read from the file, its bytes enter in the order";
+        std::string text = context_.first_address ? " Read at its address, its bytes enter in the order"
+                                                  : " Read from the file, its bytes enter in the order";
         for (unsigned group = 0; group < 4; ++group) {
             const unsigned byte = bits.bit_at(8 * group) / 8;
             text += ' ';

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -28,11 +29,16 @@ struct explanation_context {
     bool from_file_bytes = false;
     const explanation_request& request;
     std::ostream& out;
+    std::optional<std::uint64_t> first_address;  // of a message read by address
 
     unsigned width() const { return unit.generator.width; }
     std::string value(std::uint32_t number, unsigned bits) const;
     std::string register_value(std::uint32_t register_state) const { return value(register_state, width()); }
 };
+
+// An address as x and upper-case hexadecimal digits without leading zeros,
+// whatever the notation of the values.
+std::string address_text(std::uint64_t address);
 
 // Writes how `piece` enters from `state`, the unit's initial one where it is
 // the `first`, and returns the register after it.

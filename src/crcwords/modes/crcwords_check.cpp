@@ -227,6 +227,11 @@ bool check_list(const options& command_line, const std::string& list, check_tall
     if (line.ends_with('\r')) {
         line.remove_suffix(1);
     }
+    if (first->status == line_reader::status::too_long && is_configuration_line(line)) {
+        io.error(list, "1: the options line is longer than " + std::to_string(longest_line) + " characters");
+        ++tally.refused_lists;
+        return true;
+    }
     if (first->status == line_reader::status::line && is_configuration_line(line)) {
         listed = list_options(command_line, list, line, io);
         if (!listed) {

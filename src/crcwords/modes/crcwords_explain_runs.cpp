@@ -1,10 +1,12 @@
 #include "crcwords_runs.hpp"
 
 #include "crcwords_explain.hpp"
+#include "crcwords_images.hpp"
 #include "crcwords_numbers.hpp"
 #include "crcwords_operands.hpp"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,29 @@ private:
     bool too_long_ = false;
 };
 
+// The words that a file gives the unit, each taken by `collect`: an
+// operand read by address gives those of its range, gaps filled; none,
+// with the refusal reported, where its image is refused.
+std::optional<file_run> run_through(const options& chosen, reporter& io, const std::string& name, int descriptor,
+                                    const word_step& collect, std::optional<explained_addresses>& addresses)
+{
+    const crc_unit& unit = chosen.unit;
+    const word_chain chain{unit.generator, unit.big_endian, unit.reversal};
+    if (chosen.by_address()) {
+        const auto read = read_by_address(chosen, name, descriptor);
+        if (const auto* const refused = std::get_if<address_run>(&read)) {
+            io.error(refused->where, refused->reason);
+            return std::nullopt;
+        }
+        const auto& operand = std::get<addressed_operand>(read);
+        addresses = explained_addresses{.begin = operand.range.begin, .end = operand.range.end, .fill = chosen.fill};
+        return step_through_image_range(chain, operand.image, descriptor, operand.range, chosen.fill, unit.init,
+                                        collect);
+    }
+    return chosen.mode == input_mode::data_files ? step_through_data_file(chain, descriptor, collect)
+                                                 : step_through_binary_file(chain, descriptor, unit.init, collect);
+}
+
 // A file's words as written to the unit, its state for a data file, and a
 // binary file's last bytes; false, with the failure reported, otherwise.
 bool explain_file(const options& chosen, reporter& io, const std::string& name)
@@ -52,16 +77,18 @@ bool explain_file(const options& chosen, reporter& io, const std::string& name)
         return false;
     }
     crc_unit unit = chosen.unit;
-    const word_chain chain{unit.generator, unit.big_endian, unit.reversal};
     word_collector collected;
     std::optional<std::uint32_t> file_state;
     const word_step collect = [&](std::uint32_t& register_state, std::uint32_t input_word) {
         file_state = file_state.value_or(register_state);
         return collected.take(input_word);
     };
-    const bool data = chosen.mode == input_mode::data_files;
-    file_run run = data ? step_through_data_file(chain, opened.descriptor(), collect)
-                        : step_through_binary_file(chain, opened.descriptor(), unit.init, collect);
+    std::optional<explained_addresses> addresses;
+    const std::optional<file_run> read = run_through(chosen, io, name, opened.descriptor(), collect, addresses);
+    if (!read) {
+        return false;
+    }
+    const file_run& run = *read;
     if (collected.too_long()) {
         io.error(name, too_long);
         return false;
@@ -71,13 +98,18 @@ bool explain_file(const options& chosen, reporter& io, const std::string& name)
         report_failure(io, name, run);
         return false;
     }
+    const bool data = chosen.mode == input_mode::data_files;
     if (data) {
         // A data file without words leaves its own state as the register.
         unit.init = file_state.value_or(run.crc);
     }
     const std::span<const std::uint8_t> last_bytes{run.tail.data(), tail_taken ? run.leftover_bytes : 0U};
     const std::uint32_t printed =
-        explain_words(unit, {.words = collected.words(), .last_bytes = last_bytes, .from_file_bytes = !data},
+        explain_words(unit,
+                      {.words = collected.words(),
+                       .last_bytes = last_bytes,
+                       .from_file_bytes = !data,
+                       .addresses = addresses},
                       request_of(chosen), io.out());
     if (!chosen.value_only && needs_escape(name)) {
         io.out() << '\\';
@@ -105,7 +137,8 @@ int run_explanations(const options& chosen, reporter& io)
             return status;
         }
         const std::uint32_t printed =
-            explain_words(chosen.unit, {.words = collected.words(), .last_bytes = {}, .from_file_bytes = false},
+            explain_words(chosen.unit,
+                          {.words = collected.words(), .last_bytes = {}, .from_file_bytes = false, .addresses = {}},
                           request_of(chosen), io.out());
         print_number(printed, chosen.width(), chosen.notation, io.out());
         io.out() << '\n';

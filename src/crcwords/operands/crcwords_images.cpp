@@ -17,29 +17,77 @@
 
 namespace {
 
-std::string range_text(const address_range& range)
+// An address with all its digits: those of a 64-bit ELF lie past 4 GiB,
+// and a range may end there.
+std::string address_text(std::uint64_t address)
 {
     std::ostringstream text;
-    text << "the range ";
-    print_number(static_cast<std::uint32_t>(range.begin), 32, 'x', text);
-    text << '-';
-    print_number(static_cast<std::uint32_t>(range.end), 32, 'x', text);
+    text << 'x' << std::uppercase << std::hex << address;
     return text.str();
 }
 
-// A binary file as an image: its bytes from where the descriptor stands,
-// at the base address.
-std::variant<firmware_image, image_refusal> raw_image(const options& chosen, int descriptor)
+std::string range_text(const address_range& range)
 {
-    const file_shape shape = shape_of(descriptor);
+    return "the range " + address_text(range.begin) + '-' + address_text(range.end);
+}
+
+// Reads the bytes at an offset of the file on `descriptor` whole: false
+// where a read fails (errno set) or the file ends first (errno 0).
+file_bytes file_reader(int descriptor)
+{
+    return [descriptor](std::uint64_t offset, std::span<std::uint8_t> into) {
+        while (!into.empty()) {
+            const std::ptrdiff_t count =
+                read_at(descriptor, reinterpret_cast<char*>(into.data()), into.size(), offset);
+            if (count <= 0) {
+                errno = count == 0 ? 0 : errno;
+                return false;
+            }
+            into = into.subspan(static_cast<std::size_t>(count));
+            offset += static_cast<std::uint64_t>(count);
+        }
+        return true;
+    };
+}
+
+// Why a binary file whose last word is partial cannot be read with no
+// --range: the words are the whole file, and only --pad makes the last of
+// them whole; the bytes left over, which a model enters as bytes, leave no
+// place for a word stored after them.
+std::string partial_last_word(const options& chosen, std::uint64_t size)
+{
+    const std::uint64_t leftover = size % 4;
+    const address_range words{chosen.base, chosen.base + size + 4 - leftover};
+    return "--store: length is not a multiple of 4 bytes: " + std::to_string(leftover) + " byte" +
+           (leftover == 1 ? "" : "s") +
+           " left over, after which no word can be stored; --pad=BYTE fills up the last word, or --range=" +
+           address_text(words.begin) + '+' + address_text(words.size()) + " and --fill=BYTE cover it";
+}
+
+// A binary file as an image: its bytes from where the descriptor stood, at
+// the base address, a last partial word filled up with --pad. Read by
+// address without --range, it is stored into: a partial word that --pad
+// does not fill up is refused then.
+std::variant<firmware_image, image_refusal> raw_image(const options& chosen, const file_shape& shape)
+{
     if (!shape.regular) {
         return image_refusal{0, "--range reads a binary file by address, which a stream is not; -I reads an image "
                                 "from a stream"};
     }
     firmware_image image;
-    if (shape.size > shape.start) {
-        image.segments.push_back(
-            {.address = chosen.base, .size = shape.size - shape.start, .bytes = {}, .file_offset = shape.start});
+    const std::uint64_t size = shape.size - shape.start;
+    if (size == 0) {
+        return image;
+    }
+    image.segments.push_back({.address = chosen.base, .size = size, .bytes = {}, .file_offset = shape.start});
+    const auto missing = static_cast<std::size_t>((4 - size % 4) % 4);
+    if (missing != 0 && chosen.unit.tail == tail_rule::padded) {
+        image.segments.push_back({.address = chosen.base + size,
+                                  .size = missing,
+                                  .bytes = std::vector<std::uint8_t>(missing, chosen.unit.pad),
+                                  .file_offset = 0});
+    } else if (missing != 0 && !chosen.range) {
+        return image_refusal{0, partial_last_word(chosen, size)};
     }
     return image;
 }
@@ -66,23 +114,53 @@ std::optional<written_format> format_named(const std::string& name)
     return std::nullopt;
 }
 
-std::string address_text(std::uint64_t address)
+// Why an ELF file cannot be copied with the word in it, and the way out.
+std::string no_elf_copy(const std::string& reason)
 {
-    std::ostringstream text;
-    print_number(static_cast<std::uint32_t>(address), 32, 'x', text);
-    return text.str();
+    return "--store: " + reason +
+           "; an --output ending in .hex, .srec or .bin writes the image in that format";
 }
 
-// The format the stored image is written in: the input's, or for an ELF
-// the format its --output name asks for, else a copy of the ELF where the
-// word lands in its file bytes; the reason where none will do.
-std::variant<written_format, std::string> written_format_of(const options& chosen, const firmware_image& image,
+// An ELF copied with the word in its file bytes: a regular file, read in
+// place, whose headers the word leaves as they are.
+std::variant<written_format, std::string> elf_copy(const addressed_operand& operand, std::uint64_t address)
+{
+    if (!operand.shape.regular) {
+        return no_elf_copy("an ELF read from a stream cannot be copied with the word in it");
+    }
+    const auto offset = file_offset_of(operand.image, address);
+    if (!offset) {
+        return no_elf_copy(address_text(address) +
+                           " lies in no loadable segment's file bytes, so the ELF file cannot hold it");
+    }
+    const auto& headers = operand.image.file_headers;
+    const auto header = std::ranges::find_if(headers, [&offset](const file_header_span& span) {
+        return *offset < span.end && *offset + 4 > span.begin;
+    });
+    if (header != headers.end()) {
+        return no_elf_copy(address_text(address) + " lies on " + std::string(header->what) +
+                           " (the file's bytes " + address_text(header->begin - operand.shape.start) + '-' +
+                           address_text(header->end - operand.shape.start) +
+                           "), which a copy of the file keeps as it is");
+    }
+    return written_format::elf_copy;
+}
+
+// The format the stored image is written in: the one its --output name
+// asks for, else the input's, an ELF copied where the word lands in its
+// file bytes; the reason where none will do.
+std::variant<written_format, std::string> written_format_of(const options& chosen,
+                                                            const addressed_operand& operand,
                                                             std::uint64_t address)
 {
+    // As a build writes both the ELF file and a HEX or raw file of it.
+    if (const auto named = format_named(chosen.output)) {
+        return *named;
+    }
     if (chosen.mode == input_mode::binary_files) {
         return written_format::raw;
     }
-    switch (image.format) {
+    switch (operand.image.format) {
     case image_format::intel_hex:
         return written_format::intel_hex;
     case image_format::s_record:
@@ -90,17 +168,25 @@ std::variant<written_format, std::string> written_format_of(const options& chose
     case image_format::elf:
         break;
     }
-    // An output named as HEX, S-records or raw bytes is written so, as a
-    // build writes both the ELF file and a HEX file of it.
-    if (const auto named = format_named(chosen.output)) {
-        return *named;
+    return elf_copy(operand, address);
+}
+
+// Why a binary file's raw output cannot hold the word at `address` and the
+// range: it begins at the base, where the file is read back, so nothing
+// below the base has a place in it.
+std::optional<std::string> below_base(const options& chosen, const address_range& range,
+                                      std::uint64_t address)
+{
+    const std::string before = " before the file's first byte at --base=" + address_text(chosen.base) +
+                               ", where its raw output begins; an --output ending in .hex or .srec keeps the "
+                               "addresses";
+    if (address < chosen.base) {
+        return "--store: " + address_text(address) + " lies" + before;
     }
-    if (file_offset_of(image, address)) {
-        return written_format::elf_copy;
+    if (range.begin < chosen.base) {
+        return "--store: " + range_text(range) + " begins" + before;
     }
-    return "--store: " + address_text(address) +
-           " lies in no loadable segment's file bytes, so the ELF file cannot hold it; an --output ending in "
-           ".hex, .srec or .bin writes the image in that format";
+    return std::nullopt;
 }
 
 // The word's four bytes in the unit's byte order.
@@ -132,7 +218,8 @@ std::optional<std::string> misplaced(const options& chosen, const address_range&
         return at + " is not on a 32-bit word's boundary";
     }
     if (address < range.end && address + 4 > range.begin) {
-        return at + " lies inside the range that the CRC covers";
+        const bool inside = address >= range.begin && address + 4 <= range.end;
+        return at + (inside ? " lies inside " : " overlaps ") + range_text(range) + " that the CRC covers";
     }
     return std::nullopt;
 }
@@ -145,7 +232,14 @@ std::variant<written_format, std::string> store_format(const options& chosen, co
     if (auto refused = misplaced(chosen, operand.range, address)) {
         return std::move(*refused);
     }
-    return written_format_of(chosen, operand.image, address);
+    auto format = written_format_of(chosen, operand, address);
+    const auto* const written = std::get_if<written_format>(&format);
+    if (written != nullptr && *written == written_format::raw && chosen.mode == input_mode::binary_files) {
+        if (auto refused = below_base(chosen, operand.range, address)) {
+            return std::move(*refused);
+        }
+    }
+    return format;
 }
 
 // The operand with the word that, at --store, makes the CRC of its range
@@ -186,7 +280,8 @@ std::variant<addressed_operand, address_run> with_forced_word(const options& cho
 std::variant<addressed_operand, address_run> read_by_address(const options& chosen, const std::string& name,
                                                              int descriptor)
 {
-    auto read = chosen.mode == input_mode::images ? read_image(descriptor) : raw_image(chosen, descriptor);
+    const file_shape shape = shape_of(descriptor);
+    auto read = chosen.mode == input_mode::images ? read_image(descriptor) : raw_image(chosen, shape);
     if (const auto* const refused = std::get_if<image_refusal>(&read)) {
         return address_run{.run = {},
                            .where = refused->line == 0 ? name : name + ':' + std::to_string(refused->line),
@@ -206,7 +301,7 @@ std::variant<addressed_operand, address_run> read_by_address(const options& chos
     if (!holds_any(image, *range)) {
         return address_run{.run = {}, .where = name, .reason = range_text(*range) + " holds no byte of the image"};
     }
-    addressed_operand operand{.image = std::move(image), .range = *range, .forced_word = {}};
+    addressed_operand operand{.image = std::move(image), .range = *range, .forced_word = {}, .shape = shape};
     if (chosen.force) {
         return with_forced_word(chosen, name, descriptor, std::move(operand));
     }
@@ -233,9 +328,21 @@ address_run crc_by_address(const options& chosen, const std::string& name, int d
     return {.run = crc_of_operand(chosen, std::get<addressed_operand>(read), descriptor), .where = {}, .reason = {}};
 }
 
+// Whether the operand's input still gives `value`: its shape unchanged and
+// its range chained again to the same printed register.
+bool unchanged(const options& chosen, const addressed_operand& operand, int descriptor, std::uint32_t value)
+{
+    if (operand.shape.regular && changed_since(descriptor, operand.shape)) {
+        return false;
+    }
+    const file_run again = crc_of_operand(chosen, operand, descriptor);
+    return again.error == file_error::none && chosen.unit.printed(again.crc) == value;
+}
+
 // The addresses a raw output covers: the range and the stored word, and for
-// a binary file the whole file as well, from its base, so that no byte of
-// it is lost and it is read back at the same base.
+// a binary file the whole file as well, from its base (below which nothing
+// is stored), so that no byte of it is lost and it is read back at the same
+// base.
 address_range raw_span(const options& chosen, const firmware_image& stored, const address_range& range,
                        std::uint64_t address)
 {
@@ -267,17 +374,7 @@ std::optional<std::string> store_value(const options& chosen, const addressed_op
         return refused.str();
     }
     const std::array<std::uint8_t, 4> word = operand.forced_word.value_or(word_bytes(chosen.unit, value));
-    const file_bytes read = [descriptor](std::uint64_t offset, std::span<std::uint8_t> into) {
-        while (!into.empty()) {
-            const std::ptrdiff_t count = read_at(descriptor, reinterpret_cast<char*>(into.data()), into.size(), offset);
-            if (count <= 0) {
-                return false;
-            }
-            into = into.subspan(static_cast<std::size_t>(count));
-            offset += static_cast<std::uint64_t>(count);
-        }
-        return true;
-    };
+    const file_bytes read = file_reader(descriptor);
     output_file output{chosen.output};
     const put_bytes put = [&output](std::span<const std::uint8_t> bytes) { return output.write(bytes); };
     const firmware_image stored = with_word(operand.image, address, word);
@@ -300,9 +397,16 @@ std::optional<std::string> store_value(const options& chosen, const addressed_op
         written = written && write_raw(stored, raw_span(chosen, stored, range, address), chosen.fill, read, put);
         break;
     case written_format::elf_copy:
-        written = written && copy_with_word(shape_of(descriptor).size, *file_offset_of(operand.image, address), word,
-                                            read, put);
+        written = written && copy_with_word({operand.shape.start, operand.shape.size},
+                                            *file_offset_of(operand.image, address), word, read, put);
         break;
+    }
+    // The input may have been written since its CRC was taken: an output
+    // copied from another version would not check itself. It takes its name
+    // only where the input's shape is unchanged and the range, chained again,
+    // gives the same value.
+    if (written && !unchanged(chosen, operand, descriptor, value)) {
+        return failure_reason({.error = file_error::changed}) + "; nothing was written";
     }
     if (written && output.commit()) {
         return std::nullopt;

@@ -7,6 +7,7 @@
 #include "crcwords_reporter.hpp"
 #include "file_engine.hpp"
 #include "image_chain.hpp"
+#include "platform.hpp"
 
 #include <array>
 #include <cstdint>
@@ -27,11 +28,12 @@ address_run crc_by_address(const options& chosen, const std::string& name, int d
 // An operand read by address once, for chaining it in many configurations:
 // its image and the range the words cover; with --force, the word that
 // makes the range's CRC the forced value, as its four bytes in the unit's
-// byte order, to be stored at --store.
+// byte order, to be stored at --store; and its file as its reading began.
 struct addressed_operand {
     firmware_image image;
     address_range range;
     std::optional<std::array<std::uint8_t, 4>> forced_word;
+    file_shape shape;
 };
 
 // The operand read, or its refusal as crc_by_address() gives it. With
@@ -44,10 +46,13 @@ std::variant<addressed_operand, address_run> read_by_address(const options& chos
 file_run crc_of_operand(const options& chosen, const addressed_operand& operand, int descriptor);
 
 // Writes the operand's image into --output with a word stored at --store,
-// in the unit's byte order and the input's format: `value` (the printed
-// register, zero-extended to 32 bits), or with --force the forced word,
-// which is written only where `value`, the range's CRC with it in place,
-// is the forced value. The reason, where it cannot.
+// in the unit's byte order and the format that the output's name asks for,
+// else the input's: `value` (the printed register, zero-extended to 32
+// bits), or with --force the forced word, which is written only where
+// `value`, the range's CRC with it in place, is the forced value. Nothing
+// is written where the file changed since its reading began, by its shape
+// or by its range chained again once the output is written. The reason,
+// where it cannot.
 std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand, int descriptor,
                                        std::uint32_t value);
 
