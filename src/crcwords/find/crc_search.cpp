@@ -30,8 +30,7 @@ public:
             samples_.emplace_back();
             return read_word_sample(options_, io_, chains_, samples_.back());
         }
-        const std::vector<std::string> standard_input_only{"-"};
-        const std::vector<std::string>& names = options_.operands.empty() ? standard_input_only : options_.operands;
+        const std::vector<std::string> names = file_operands(options_);
         for (std::size_t at = 0; at < names.size(); ++at) {
             samples_.emplace_back().value = options_.find.values[at];
             if (const int status = read_file_sample(options_, io_, names[at], chains_, samples_.back());

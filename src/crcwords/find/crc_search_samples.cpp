@@ -3,7 +3,6 @@
 #include "crcwords_images.hpp"
 #include "crcwords_operands.hpp"
 
-#include <cstring>
 
 int read_word_sample(const options& chosen, reporter& io, std::span<const word_chain> chains, sample& words)
 {
@@ -41,23 +40,15 @@ std::vector<file_run> image_runs(const options& chosen, reporter& io, const std:
     return runs;
 }
 
-}  // namespace
-
-// Every configuration's chain from one reading of the file, so that a pipe,
-// a FIFO or standard input is read once like any file.
-int read_file_sample(const options& chosen, reporter& io, const std::string& name, std::span<const word_chain> chains,
-                     sample& read)
+// The sample of the file open on `descriptor`.
+int read_opened_sample(const options& chosen, reporter& io, const std::string& name, int descriptor,
+                       std::span<const word_chain> chains, sample& read)
 {
-    const input_file opened = open_operand(name);
-    if (!opened.is_open()) {
-        io.error(name, std::strerror(opened.open_error()));
-        return file_failed;
-    }
     read.name = name;
     read.bytes_kept = chosen.mode == input_mode::binary_files && !chosen.by_address();
     std::vector<file_run> runs;
     if (chosen.by_address()) {
-        runs = image_runs(chosen, io, name, opened.descriptor(), chains);
+        runs = image_runs(chosen, io, name, descriptor, chains);
         if (runs.empty() && !chains.empty()) {
             return file_failed;
         }
@@ -70,9 +61,9 @@ int read_file_sample(const options& chosen, reporter& io, const std::string& nam
                 std::string{}.swap(read.bytes);
             }
         };
-        runs = crc_of_binary_file_for_each(chains, opened.descriptor(), chosen.jobs, keep);
+        runs = crc_of_binary_file_for_each(chains, descriptor, chosen.jobs, keep);
     } else {
-        runs = crc_of_data_file_for_each(chains, opened.descriptor(), chosen.jobs);
+        runs = crc_of_data_file_for_each(chains, descriptor, chosen.jobs);
     }
     for (const file_run& result : runs) {
         if (result.error != file_error::none && result.error != file_error::partial_word) {
@@ -82,4 +73,19 @@ int read_file_sample(const options& chosen, reporter& io, const std::string& nam
         read.chains.push_back({result.crc, result.words, result.tail, result.leftover_bytes});
     }
     return success;
+}
+
+}  // namespace
+
+// Every configuration's chain from one reading of the file, so that a pipe,
+// a FIFO or standard input is read once like any file.
+int read_file_sample(const options& chosen, reporter& io, const std::string& name, std::span<const word_chain> chains,
+                     sample& read)
+{
+    int status = file_failed;
+    with_operand(name, io, [&](int descriptor) {
+        status = read_opened_sample(chosen, io, name, descriptor, chains, read);
+        return status == success;
+    });
+    return status;
 }

@@ -208,17 +208,11 @@ bool is_configuration_line(std::string_view line)
     return line.starts_with(mark) && (line.size() == mark.size() || line[mark.size()] == ' ');
 }
 
-// Checks one list; false when it cannot be read. `lost` is set when the
-// output was lost.
-bool check_list(const options& command_line, const std::string& list, check_tally& tally, reporter& io,
-                bool& lost)
+// Checks one list, open on `descriptor`; false when it cannot be read.
+// `lost` is set when the output was lost.
+bool check_list(const options& command_line, const std::string& list, int descriptor, check_tally& tally,
+                reporter& io, bool& lost)
 {
-    const input_file opened = open_operand(list);
-    if (!opened.is_open()) {
-        io.error(list, std::strerror(opened.open_error()));
-        return false;
-    }
-    const int descriptor = opened.descriptor();
     line_reader lines{[descriptor](char* data, std::size_t size) { return read_retrying(descriptor, data, size); },
                       longest_line};
     std::optional<read_line> first = read_line::from(lines);
@@ -267,9 +261,9 @@ int check_lists(const options& command_line, reporter& io)
 {
     check_tally tally;
     bool lost = false;
-    const std::vector<std::string> standard_input_only{"-"};
-    for (const std::string& list : command_line.operands.empty() ? standard_input_only : command_line.operands) {
-        if (!check_list(command_line, list, tally, io, lost)) {
+    for (const std::string& list : file_operands(command_line)) {
+        const auto check = [&](int descriptor) { return check_list(command_line, list, descriptor, tally, io, lost); };
+        if (!with_operand(list, io, check)) {
             ++tally.unreadable_lists;
         }
         if (lost) {

@@ -5,7 +5,6 @@
 #include "crcwords_numbers.hpp"
 #include "crcwords_operands.hpp"
 
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,7 +50,7 @@ std::optional<file_run> run_through(const options& chosen, reporter& io, const s
                                     const word_step& collect, std::optional<explained_addresses>& addresses)
 {
     const crc_unit& unit = chosen.unit;
-    const word_chain chain{unit.generator, unit.big_endian, unit.reversal};
+    const word_chain chain = chain_of(unit);
     if (chosen.by_address()) {
         const auto read = read_by_address(chosen, name, descriptor);
         if (const auto* const refused = std::get_if<address_run>(&read)) {
@@ -69,13 +68,8 @@ std::optional<file_run> run_through(const options& chosen, reporter& io, const s
 
 // A file's words as written to the unit, its state for a data file, and a
 // binary file's last bytes; false, with the failure reported, otherwise.
-bool explain_file(const options& chosen, reporter& io, const std::string& name)
+bool explain_file(const options& chosen, reporter& io, const std::string& name, int descriptor)
 {
-    const input_file opened = open_operand(name);
-    if (!opened.is_open()) {
-        io.error(name, std::strerror(opened.open_error()));
-        return false;
-    }
     crc_unit unit = chosen.unit;
     word_collector collected;
     std::optional<std::uint32_t> file_state;
@@ -84,7 +78,7 @@ bool explain_file(const options& chosen, reporter& io, const std::string& name)
         return collected.take(input_word);
     };
     std::optional<explained_addresses> addresses;
-    const std::optional<file_run> read = run_through(chosen, io, name, opened.descriptor(), collect, addresses);
+    const std::optional<file_run> read = run_through(chosen, io, name, descriptor, collect, addresses);
     if (!read) {
         return false;
     }
@@ -111,14 +105,7 @@ bool explain_file(const options& chosen, reporter& io, const std::string& name)
                        .from_file_bytes = !data,
                        .addresses = addresses},
                       request_of(chosen), io.out());
-    if (!chosen.value_only && needs_escape(name)) {
-        io.out() << '\\';
-    }
-    print_number(printed, unit.generator.width, chosen.notation, io.out());
-    if (!chosen.value_only) {
-        io.out() << "  " << escaped(name);
-    }
-    io.out() << '\n';
+    print_result(chosen, io.out(), printed, name);
     return io.out().good();
 }
 
@@ -145,9 +132,8 @@ int run_explanations(const options& chosen, reporter& io)
         return success;
     }
     int status = success;
-    const std::vector<std::string> standard_input_only{"-"};
-    for (const std::string& name : chosen.operands.empty() ? standard_input_only : chosen.operands) {
-        if (!explain_file(chosen, io, name)) {
+    for (const std::string& name : file_operands(chosen)) {
+        if (!with_operand(name, io, [&](int descriptor) { return explain_file(chosen, io, name, descriptor); })) {
             status = file_failed;
         }
     }

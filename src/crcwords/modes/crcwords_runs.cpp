@@ -6,7 +6,6 @@
 #include "crcwords_operands.hpp"
 #include "platform.hpp"
 
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,8 +41,7 @@ public:
         if (options_.with_options) {
             io_.out() << "# " << program_name << ' ' << configuration_arguments(options_) << '\n';
         }
-        const std::vector<std::string> standard_input_only{"-"};
-        for (const std::string& name : options_.operands.empty() ? standard_input_only : options_.operands) {
+        for (const std::string& name : file_operands(options_)) {
             if (!file(name)) {
                 status = file_failed;
             }
@@ -76,7 +74,7 @@ private:
 
     unsigned width() const { return unit_.generator.width; }
 
-    word_chain chain() const { return {unit_.generator, unit_.big_endian, unit_.reversal}; }
+    word_chain chain() const { return chain_of(unit_); }
 
     // The step of every word, as the unit takes its bits, with what --trace
     // and --each write: the word as written, the register as printed.
@@ -111,27 +109,26 @@ private:
 
     bool file(const std::string& name)
     {
-        const input_file opened = open_operand(name);
-        if (!opened.is_open()) {
-            io_.error(name, std::strerror(opened.open_error()));
-            return false;
-        }
+        return with_operand(name, io_, [&](int descriptor) { return file(name, descriptor); });
+    }
+
+    bool file(const std::string& name, int descriptor)
+    {
         const bool may_warn = options_.mode == input_mode::binary_files && !options_.range;
-        const file_shape shape = may_warn ? shape_of(opened.descriptor()) : file_shape{};
+        const file_shape shape = may_warn ? shape_of(descriptor) : file_shape{};
         std::optional<addressed_operand> operand;
         if (options_.by_address()) {
-            auto read = read_by_address(options_, name, opened.descriptor());
+            auto read = read_by_address(options_, name, descriptor);
             if (const auto* const refused = std::get_if<address_run>(&read)) {
                 io_.error(refused->where, refused->reason);
                 return false;
             }
             operand = std::move(std::get<addressed_operand>(read));
         }
-        const file_run result =
-            operand ? crc_of_operand(options_, *operand, opened.descriptor()) : crc_of(opened.descriptor());
+        const file_run result = operand ? crc_of_operand(options_, *operand, descriptor) : crc_of(descriptor);
         // Looked at once the file is read, so that the look is no part of the reading.
         if (may_warn && shape.regular) {
-            warn_if_image(name, opened.descriptor(), shape.start, io_);
+            warn_if_image(name, descriptor, shape.start, io_);
         }
         if (result.error != file_error::none) {
             lost_ = !report_failure(io_, name, result);
@@ -139,20 +136,12 @@ private:
         }
         const std::uint32_t printed = unit_.printed(result.crc);
         if (options_.store || options_.store_at_end) {
-            if (const auto refused = store_value(options_, *operand, opened.descriptor(), printed)) {
+            if (const auto refused = store_value(options_, *operand, descriptor, printed)) {
                 io_.error(name, *refused);
                 return false;
             }
         }
-        std::ostream& out = io_.out();
-        if (!options_.value_only && needs_escape(name)) {
-            out << '\\';
-        }
-        print_number(printed, width(), options_.notation, out);
-        if (!options_.value_only) {
-            out << "  " << escaped(name);
-        }
-        out << '\n';
+        print_result(options_, io_.out(), printed, name);
         return expected(printed);
     }
 

@@ -25,8 +25,7 @@ int for_each_word(const options& chosen, reporter& io, const std::function<bool(
             return usage_failed;
         }
     }
-    const std::vector<std::string> standard_input_only{"-"};
-    for (const std::string& operand : chosen.operands.empty() ? standard_input_only : chosen.operands) {
+    for (const std::string& operand : file_operands(chosen)) {
         if (operand == "-") {
             if (const int read_error = for_each_token(0, literal_reading::c_literals, take_token); read_error != 0) {
                 io.error("-", std::strerror(read_error));
@@ -40,6 +39,33 @@ int for_each_word(const options& chosen, reporter& io, const std::function<bool(
         }
     }
     return success;
+}
+
+std::vector<std::string> file_operands(const options& chosen)
+{
+    return chosen.operands.empty() ? std::vector<std::string>{"-"} : chosen.operands;
+}
+
+bool with_operand(const std::string& name, reporter& io, const std::function<bool(int descriptor)>& read)
+{
+    const input_file opened = open_operand(name);
+    if (!opened.is_open()) {
+        io.error(name, std::strerror(opened.open_error()));
+        return false;
+    }
+    return read(opened.descriptor());
+}
+
+void print_result(const options& chosen, std::ostream& out, std::uint32_t printed, const std::string& name)
+{
+    if (!chosen.value_only && needs_escape(name)) {
+        out << '\\';
+    }
+    print_number(printed, chosen.width(), chosen.notation, out);
+    if (!chosen.value_only) {
+        out << "  " << escaped(name);
+    }
+    out << '\n';
 }
 
 std::string failure_reason(const file_run& result)

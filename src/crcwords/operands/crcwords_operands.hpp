@@ -10,14 +10,33 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The file that an operand names; standard input for -.
 inline input_file open_operand(const std::string& name)
 {
     return name == "-" ? input_file::standard_input() : input_file{name};
 }
+
+// The file operands, standard input (-) where there are none.
+std::vector<std::string> file_operands(const options& chosen);
+
+// Opens the file an operand names and hands its descriptor to `read`,
+// whose result it returns; false, with the reason reported, where it cannot
+// be opened.
+bool with_operand(const std::string& name, reporter& io, const std::function<bool(int descriptor)>& read);
+
+// The chain that the unit makes of a file's stored words.
+inline word_chain chain_of(const crc_unit& unit)
+{
+    return {unit.generator, unit.big_endian, unit.reversal};
+}
+
+// A file's result line, "CRC  NAME", or the value alone with -n.
+void print_result(const options& chosen, std::ostream& out, std::uint32_t printed, const std::string& name);
 
 // Hands every word of the operands, or of standard input where there are
 // none or an operand is -, to `take` until it returns false; a word that is
