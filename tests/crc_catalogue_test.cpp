@@ -174,7 +174,7 @@ protected:
         EXPECT_EQ(run.error, bytes.size() % 4 == 0 ? file_error::none : file_error::partial_word);
         EXPECT_EQ(run.leftover_bytes, bytes.size() % 4);
         const std::size_t leftover = std::min<std::size_t>(run.leftover_bytes, run.tail.size());
-        return unit.after_bytes(run.crc, std::span<const std::uint8_t>(run.tail).first(leftover));
+        return unit.after_tail(run.crc, std::span<const std::uint8_t>(run.tail).first(leftover));
     }
 };
 

@@ -58,7 +58,7 @@ inline std::uint32_t stepped(const crc_unit& unit, std::uint32_t register_state,
 {
     if (each.bits == 8) {
         const std::array<std::uint8_t, 1> byte{static_cast<std::uint8_t>(each.value)};
-        return unit.after_bytes(register_state, byte);
+        return unit.after_tail(register_state, byte);
     }
     return generator_step(unit.generator, register_state, chain_word(unit.reversal, each.value));
 }

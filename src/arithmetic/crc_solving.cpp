@@ -42,14 +42,10 @@ message_polynomial message_of(std::string_view bytes, std::span<const std::uint8
     for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
         enter_word(word_at(bytes.data() + at));
     }
-    if (!last_bytes.empty() && unit.tail == tail_rule::padded) {
-        const std::uint32_t padded = unit.padded_word(last_bytes);
-        enter_word(unit.big_endian ? crc_detail::byte_swapped(padded) : padded);
-    } else {
-        for (const std::uint8_t byte : last_bytes) {
-            // A byte enters from bit 7 where the unit reverses no bits, else from bit 0.
-            stream.enter(unit.reversal == input_reversal::none ? crc_detail::reverse_bits(byte) >> 24U : byte, 8);
-        }
+    // The stream takes a piece's bits from its low one up.
+    const tail_pieces pieces = unit.pieces_of_tail(last_bytes);
+    for (const entered_bits& piece : pieces.entered()) {
+        stream.enter(crc_detail::reverse_low_bits(piece.bits, piece.count), piece.count);
     }
     return stream.polynomial();
 }

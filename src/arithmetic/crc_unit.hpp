@@ -18,6 +18,27 @@
 // enter one by one, 8 bits each, as a catalogue model takes them.
 enum class tail_rule : std::uint8_t { refused, padded, bytes };
 
+// Bits as the shift register takes them: the `count` low bits of `bits`,
+// the highest of them first.
+struct entered_bits {
+    std::uint32_t bits = 0;
+    unsigned count = 0;
+};
+
+// At most three pieces: a padded word, or up to three bytes.
+class tail_pieces {
+public:
+    constexpr void add(entered_bits piece) { pieces_.at(count_++) = piece; }
+    // Of a named value only: a temporary's pieces would end before the loop
+    // over them.
+    constexpr std::span<const entered_bits> entered() const& { return std::span{pieces_}.first(count_); }
+    std::span<const entered_bits> entered() const&& = delete;
+
+private:
+    std::array<entered_bits, 3> pieces_{};
+    std::size_t count_ = 0;
+};
+
 struct crc_unit {
     crc_generator generator = builtin_generator(32);
     input_reversal reversal = input_reversal::word;
@@ -48,14 +69,32 @@ struct crc_unit {
         return big_endian ? crc_detail::byte_swapped(little) : little;
     }
 
-    // The register after the last bytes entered one by one: bit 0 first,
-    // unless the unit reverses no bits.
-    constexpr std::uint32_t after_bytes(std::uint32_t register_state, std::span<const std::uint8_t> last_bytes) const
+    // The pieces that a file's last 1 to 3 bytes make, in the order they
+    // enter: the last word filled up with the pad byte and fed as any word;
+    // or each byte, 8 bits from bit 0 (from bit 7 where the unit reverses no
+    // bits), as a catalogue model takes it; none where the unit refuses them.
+    constexpr tail_pieces pieces_of_tail(std::span<const std::uint8_t> last_bytes) const
     {
-        for (const std::uint8_t byte : last_bytes) {
-            const std::uint32_t entered =
-                reversal == input_reversal::none ? byte : crc_detail::reverse_bits(byte) >> 24U;
-            register_state = shift_in_bits(generator, register_state, entered, 8);
+        tail_pieces pieces;
+        if (last_bytes.empty() || tail == tail_rule::refused) {
+            return pieces;
+        }
+        if (tail == tail_rule::padded) {
+            pieces.add({crc_detail::reverse_bits(chain_word(reversal, padded_word(last_bytes))), 32});
+            return pieces;
+        }
+        for (const std::uint8_t byte : last_bytes.first(std::min<std::size_t>(last_bytes.size(), 3))) {
+            pieces.add({reversal == input_reversal::none ? byte : crc_detail::reverse_bits(byte) >> 24U, 8});
+        }
+        return pieces;
+    }
+
+    // The register after a file's last bytes, as the tail rule takes them.
+    constexpr std::uint32_t after_tail(std::uint32_t register_state, std::span<const std::uint8_t> last_bytes) const
+    {
+        const tail_pieces pieces = pieces_of_tail(last_bytes);
+        for (const entered_bits& piece : pieces.entered()) {
+            register_state = shift_in_bits(generator, register_state, piece.bits, piece.count);
         }
         return register_state;
     }

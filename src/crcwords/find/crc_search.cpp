@@ -255,15 +255,7 @@ private:
     {
         const crc_generator& generator = unit.generator;
         std::uint32_t register_state = state ? chain_shift{generator, each.words}.join(*state, each.crc) : each.crc;
-        const std::span<const std::uint8_t> last_bytes{each.tail.data(), each.tail_bytes};
-        if (each.tail_bytes == 0) {
-            return register_state;
-        }
-        if (unit.tail == tail_rule::bytes) {
-            return unit.after_bytes(register_state, last_bytes);
-        }
-        const std::uint32_t padded = chain_word(unit.reversal, unit.padded_word(last_bytes));
-        return shift_in_bits(generator, register_state, crc_detail::reverse_bits(padded), 32);
+        return unit.after_tail(register_state, {each.tail.data(), each.tail_bytes});
     }
 
     // The output reversals and final XORs that the options leave open.

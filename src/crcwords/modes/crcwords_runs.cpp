@@ -156,10 +156,13 @@ private:
         const std::span<const std::uint8_t> last_bytes{run.tail.data(),
                                                        std::min<std::size_t>(run.leftover_bytes, run.tail.size())};
         std::uint32_t register_state = run.crc;
-        if (unit_.tail == tail_rule::bytes) {
-            register_state = unit_.after_bytes(register_state, last_bytes);
-        } else if (!step(register_state, unit_.padded_word(last_bytes))) {
-            return {.error = file_error::output_lost};
+        // A padded last word is a word, whose step -e and -t show.
+        if (unit_.tail == tail_rule::padded && writes_per_word()) {
+            if (!step(register_state, unit_.padded_word(last_bytes))) {
+                return {.error = file_error::output_lost};
+            }
+        } else {
+            register_state = unit_.after_tail(register_state, last_bytes);
         }
         return {.crc = register_state, .words = run.words};
     }
