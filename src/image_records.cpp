@@ -142,9 +142,8 @@ struct record_start {
 // The lines of the records that gave a run its bytes, so that two records
 // that disagree can be named: the first record's start, then from each
 // record to the next the steps in address and in line, as numbers of seven
-// bits a byte, the line's step signed (0, -1, 1, -2, ... as 0, 1, 2, 3,
-// ...). Records in order, rising or falling, take two bytes each; the
-// lines are walked only to name a record.
+// bits a byte. Records in order, rising or falling, take two bytes each;
+// the lines are walked only to name a record.
 class record_lines {
 public:
     explicit record_lines(record_start only) : first_(only), last_(only) {}
@@ -169,32 +168,49 @@ public:
     std::uint64_t line_at(std::uint64_t address) const
     {
         record_start at = first_;
-        for (std::size_t read = 0; read < steps_.size();) {
-            const std::uint64_t address_step = number_at(read);
-            const std::uint64_t line_step = number_at(read);
-            if (at.address + address_step > address) {
+        std::size_t read = 0;
+        while (read < steps_.size()) {
+            const record_start next = next_start(at, read);
+            if (next.address > address) {
                 break;
             }
-            at = {at.address + address_step, at.line + ((line_step >> 1U) ^ (std::uint64_t{0} - (line_step & 1U)))};
+            at = next;
         }
         return at.line;
     }
 
 private:
+    // A line's step, modulo 2^64, as an unsigned number that is small where
+    // the step is small either way: 0, -1, 1, -2, ... as 0, 1, 2, 3, ...
+    static constexpr std::uint64_t folded(std::uint64_t step)
+    {
+        return (step >> 63U) != 0 ? (~step << 1U) | 1U : step << 1U;
+    }
+
+    static constexpr std::uint64_t unfolded(std::uint64_t number)
+    {
+        return (number >> 1U) ^ (std::uint64_t{0} - (number & 1U));
+    }
+
     template <class Put>
     static void put_step(const record_start& from, const record_start& to, Put put)
     {
-        const std::uint64_t line_step = to.line - from.line;
-        const std::uint64_t signed_step = (line_step >> 63U) != 0 ? (~line_step << 1U) | 1U : line_step << 1U;
         std::array<std::uint8_t, 20> bytes{};
         std::size_t size = 0;
-        for (std::uint64_t value : {to.address - from.address, signed_step}) {
+        for (std::uint64_t value : {to.address - from.address, folded(to.line - from.line)}) {
             for (; value >= 0x80U; value >>= 7U) {
                 bytes.at(size++) = static_cast<std::uint8_t>(value | 0x80U);
             }
             bytes.at(size++) = static_cast<std::uint8_t>(value);
         }
         put(std::span{bytes}.first(size));
+    }
+
+    // The record after `from`, by the step at `read`, which moves past it.
+    record_start next_start(const record_start& from, std::size_t& read) const
+    {
+        const std::uint64_t address_step = number_at(read);
+        return {from.address + address_step, from.line + unfolded(number_at(read))};
     }
 
     std::uint64_t number_at(std::size_t& read) const
@@ -274,6 +290,7 @@ public:
             --first;
         }
         for (auto met = first; met != last; ++met) {
+            // cppcheck-suppress useStlAlgorithm ; the first reason is returned, not only whether there is one
             if (auto wrong = disagreement(met->second, record)) {
                 return wrong;
             }

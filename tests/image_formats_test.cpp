@@ -137,8 +137,9 @@ TEST(IntelHex, DataMayEndAtTheLastAddress)
 
 // Records of many lengths at random places, in random order, some after
 // runs of blank lines: the segments are the runs of addresses that they
-// cover, and a record that disagrees with them names the first line that
-// gave the byte, as a model of the addresses apart from the reader has it.
+// cover, and a record that disagrees with them at one address names the
+// first line that gave its byte, as a model of the addresses apart from the
+// reader has it.
 TEST(IntelHex, RecordsInRandomOrderJoinAsTheyComeAndADisagreementNamesTheFirstLine)
 {
     constexpr std::size_t window = 8192;
@@ -174,22 +175,34 @@ TEST(IntelHex, RecordsInRandomOrderJoinAsTheyComeAndADisagreementNamesTheFirstLi
         }
         EXPECT_EQ(segments_of(image_of(read_text(text + ":00000001FF\n"))), expected);
 
-        const std::size_t wrong_at = 1 + random() % (window - 64);
-        bytes wrong(63);
-        for (std::size_t at = 0; at < wrong.size(); ++at) {
-            wrong[at] = static_cast<std::uint8_t>(~byte_at(wrong_at + at));
+        // A record that agrees with them but at one address that they give.
+        for (std::size_t disagreement = 0; disagreement < 40; ++disagreement) {
+            const std::size_t length = 1 + random() % 64;
+            const std::size_t begin = random() % (window - length);
+            std::vector<std::size_t> given;
+            for (std::size_t address = begin; address < begin + length; ++address) {
+                if (first_line[address] != 0) {
+                    given.push_back(address);
+                }
+            }
+            if (given.empty()) {
+                continue;
+            }
+            const std::size_t address = given[random() % given.size()];
+            bytes data(length);
+            for (std::size_t at = 0; at < length; ++at) {
+                data[at] = byte_at(begin + at);
+            }
+            data[address - begin] ^= 0x5A;
+            std::ostringstream reason;
+            reason << std::hex << std::uppercase << std::setfill('0') << "address 0x" << std::setw(8) << address
+                   << " has 0x" << std::setw(2) << unsigned{byte_at(address)} << " on line " << std::dec
+                   << first_line[address] << std::hex << " and 0x" << std::setw(2)
+                   << unsigned{data[address - begin]} << " on line " << std::dec << line + 1;
+            SCOPED_TRACE(reason.str());
+            EXPECT_EQ(refusal_of(read_text(text + hex_record(static_cast<std::uint16_t>(begin), data))),
+                      std::make_pair(line + 1, reason.str()));
         }
-        const auto covered = std::find_if(first_line.begin() + static_cast<std::ptrdiff_t>(wrong_at),
-                                          first_line.end(), [](std::uint64_t given) { return given != 0; });
-        const auto address = static_cast<std::size_t>(covered - first_line.begin());
-        ASSERT_LT(address, wrong_at + wrong.size());
-        std::ostringstream reason;
-        reason << std::hex << std::uppercase << std::setfill('0') << "address 0x" << std::setw(8) << address
-               << " has 0x" << std::setw(2) << unsigned{byte_at(address)} << " on line " << std::dec
-               << *covered << std::hex << " and 0x" << std::setw(2) << unsigned{wrong[address - wrong_at]}
-               << " on line " << std::dec << line + 1;
-        EXPECT_EQ(refusal_of(read_text(text + hex_record(static_cast<std::uint16_t>(wrong_at), wrong))),
-                  std::make_pair(line + 1, reason.str()));
     }
 }
 
