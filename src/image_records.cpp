@@ -455,8 +455,9 @@ constexpr std::array<std::size_t, 10> s_address_sizes{2, 2, 3, 4, 0, 2, 3, 4, 3,
 // the data records before them, S7 to S9 the start address, which ends
 // the records. Tools write no S7 to S9 for an image without a start
 // address, so the records may end without one; a count record, where there
-// is one, must still match the data records before it. The address size is
-// the widest of the data and end records', kept for writing the image back.
+// is one, must still match the data records before it, and no data record
+// may follow it. The address size is the widest of the data and end
+// records', kept for writing the image back.
 class s_records final : public image_parts::record_reader {
 public:
     bool ended() const override { return ended_; }
@@ -524,6 +525,13 @@ private:
             return "record count " + std::to_string(address) + ", but the data records before it number " +
                    std::to_string(data_records_);
         }
+        // A count record counts every data record: one after it is not counted.
+        if (type >= 1 && type <= 3 && count_line_ != 0) {
+            return "a data record after the count record on line " + std::to_string(count_line_);
+        }
+        if (type == 5 || type == 6) {
+            count_line_ = number;
+        }
         if (type == 0) {
             header_.assign(data.begin(), data.end());
             header_line_ = number;
@@ -546,6 +554,7 @@ private:
     std::vector<std::uint8_t> header_;
     std::uint64_t header_line_ = 0;
     std::uint64_t data_records_ = 0;
+    std::uint64_t count_line_ = 0;
     std::size_t address_bytes_ = 0;
     std::optional<std::uint64_t> start_;
     bool ended_ = false;

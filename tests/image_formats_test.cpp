@@ -316,6 +316,7 @@ TEST(SRecords, RefusalsNameTheLineAndTheReason)
         {data + "S106100404056676\nS9031000EC\n", 2,
          "address 0x00001006 has 0x06 on line 1 and 0x66 on line 2"},
         {data + "S5030002FA\n", 2, "record count 2, but the data records before it number 1"},
+        {data + "S5030001FB\nS10B20000001020304050607B8\n", 3, "a data record after the count record on line 2"},
         {data + "S30DFFFFFFFC0001020304050607DD\n", 2, "data at 0xFFFFFFFC runs past 0xFFFFFFFF"},
         {data + ":00000001FF\n", 2, "not a record: it begins with ':', not 'S'"},
     });
