@@ -1,12 +1,18 @@
 #include "image_formats.hpp"
+#include "image_writers.hpp"
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 // Any bytes as an image: read without a crash, a hang or a leak, and an
 // image that is read keeps its promises: segments by address, none empty,
 // none overlapping, records' segments apart (touching ones are joined),
-// each with as many bytes as its size, an ELF's the file's own bytes.
+// each with as many bytes as its size, an ELF's the file's own bytes. Where
+// records can hold it, the image written as HEX and as S-records reads back
+// as the same bytes at the same addresses, with the same start address.
 
 namespace {
 
@@ -30,6 +36,40 @@ void check(const firmware_image& image, std::span<const std::uint8_t> content)
     }
 }
 
+// The image's bytes with their addresses, touching segments joined.
+std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> joined(const firmware_image& image)
+{
+    std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> runs;
+    for (const image_segment& segment : image.segments) {
+        if (runs.empty() || runs.back().first + runs.back().second.size() != segment.address) {
+            runs.emplace_back(segment.address, std::vector<std::uint8_t>{});
+        }
+        runs.back().second.insert(runs.back().second.end(), segment.bytes.begin(), segment.bytes.end());
+    }
+    return runs;
+}
+
+void check_written_back(const firmware_image& image)
+{
+    if (records_cannot_hold(image)) {
+        return;
+    }
+    const file_bytes no_file = [](std::uint64_t, std::span<std::uint8_t>) { return false; };
+    for (const auto write : {write_intel_hex, write_s_records}) {
+        std::string text;
+        const bool written = write(image, no_file, [&text](std::span<const std::uint8_t> bytes) {
+            text.append(bytes.begin(), bytes.end());
+            return true;
+        });
+        const auto back = read_image_bytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+        const auto* const read = std::get_if<firmware_image>(&back);
+        if (!written || read == nullptr || joined(*read) != joined(image) ||
+            read->start_address != image.start_address) {
+            std::abort();
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -38,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto read = read_image_bytes(content);
     if (const auto* image = std::get_if<firmware_image>(&read)) {
         check(*image, content);
+        check_written_back(*image);
     } else if (std::get<image_refusal>(read).reason.empty()) {
         std::abort();
     }

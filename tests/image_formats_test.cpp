@@ -12,6 +12,10 @@
 #include <functional>
 #include <iterator>
 #include <numeric>
+#include <iomanip>
+#include <optional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -121,6 +125,85 @@ TEST(IntelHex, RecordsInAnyOrderAreJoinedByAddressAndTheSameBytesTwiceAccepted)
                            "not read\n"));
     EXPECT_EQ(segments_of(image), (std::vector<placed_bytes>{{0, counting(0, 0x30)}, {0x100, {0xEE, 0xFF}}}));
     EXPECT_EQ(image.start_address, 0x12345678U);
+    EXPECT_EQ(image.start_record, hex_start::segment);
+}
+
+// The last address a record can name is 0xFFFFFFFF.
+TEST(IntelHex, DataMayEndAtTheLastAddress)
+{
+    const firmware_image image = image_of(read_text(":02000004FFFFFC\n:08FFF8000001020304050607E5\n:00000001FF\n"));
+    EXPECT_EQ(segments_of(image), (std::vector<placed_bytes>{{0xFFFFFFF8, counting(0, 8)}}));
+}
+
+// Records of many lengths at random places, in random order, some after
+// runs of blank lines: the segments are the runs of addresses that they
+// cover, and a record that disagrees with them at one address names the
+// first line that gave its byte, as a model of the addresses apart from the
+// reader has it.
+TEST(IntelHex, RecordsInRandomOrderJoinAsTheyComeAndADisagreementNamesTheFirstLine)
+{
+    constexpr std::size_t window = 8192;
+    const auto byte_at = [](std::size_t address) { return static_cast<std::uint8_t>(address * 13 + 7); };
+    for (const unsigned seed : {1U, 2U, 3U}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random{seed};
+        std::string text;
+        std::uint64_t line = 0;
+        std::vector<std::uint64_t> first_line(window, 0);  // 0 where no record gives the address a byte
+        for (std::size_t record = 0; record < 800; ++record) {
+            const std::size_t blank = record != 0 && random() % 8 == 0 ? random() % 300 : 0;
+            text.append(blank, '\n');
+            line += blank + 1;
+            const std::size_t length = 1 + random() % 24;
+            const std::size_t address = random() % (window - length);
+            bytes data(length);
+            for (std::size_t at = 0; at < length; ++at) {
+                data[at] = byte_at(address + at);
+                first_line[address + at] = first_line[address + at] != 0 ? first_line[address + at] : line;
+            }
+            text += hex_record(static_cast<std::uint16_t>(address), data);
+        }
+        std::vector<placed_bytes> expected;
+        for (std::size_t address = 0; address < window; ++address) {
+            if (first_line[address] == 0) {
+                continue;
+            }
+            if (expected.empty() || expected.back().first + expected.back().second.size() != address) {
+                expected.emplace_back(address, bytes{});
+            }
+            expected.back().second.push_back(byte_at(address));
+        }
+        EXPECT_EQ(segments_of(image_of(read_text(text + ":00000001FF\n"))), expected);
+
+        // A record that agrees with them but at one address that they give.
+        for (std::size_t disagreement = 0; disagreement < 40; ++disagreement) {
+            const std::size_t length = 1 + random() % 64;
+            const std::size_t begin = random() % (window - length);
+            std::vector<std::size_t> given;
+            for (std::size_t address = begin; address < begin + length; ++address) {
+                if (first_line[address] != 0) {
+                    given.push_back(address);
+                }
+            }
+            if (given.empty()) {
+                continue;
+            }
+            const std::size_t address = given[random() % given.size()];
+            bytes data(length);
+            for (std::size_t at = 0; at < length; ++at) {
+                data[at] = byte_at(begin + at);
+            }
+            data[address - begin] ^= 0x5A;
+            std::ostringstream reason;
+            reason << std::hex << std::uppercase << std::setfill('0') << "address 0x" << std::setw(8) << address
+                   << " has 0x" << std::setw(2) << unsigned{byte_at(address)} << " on line " << std::dec
+                   << first_line[address] << std::hex << " and 0x" << std::setw(2)
+                   << unsigned{data[address - begin]} << " on line " << std::dec << line + 1;
+            SCOPED_TRACE(reason.str());
+            EXPECT_EQ(refusal_of(read_text(text + hex_record(static_cast<std::uint16_t>(begin), data))),
+                      std::make_pair(line + 1, reason.str()));
+        }
+    }
 }
 
 TEST(IntelHex, RefusalsNameTheLineAndTheReason)
@@ -151,7 +234,7 @@ TEST(IntelHex, RefusalsNameTheLineAndTheReason)
          "start address 0x00000002 differs from 0x00000001 on line 1"},
         {":020000001234B8\nS1031000EC\n", 2, "not a record: it begins with 'S', not ':'"},
         {":020000001234B8\n\x01\n", 2, "not a record: it begins with byte 0x01, not ':'"},
-        {":020000001234B8\n", 0, "no end-of-file record (type 01)"},
+        {":020000001234B8\n", 0, "no end-of-file record (type 01): if the file is whole, append the line :00000001FF"},
         {":020000001234B8\n:" + std::string(5000, '0') + "\n", 2, "a line longer than 4096 characters"},
         {"", 0, "not an ELF, Intel HEX or S-record image"},
         {"\n:00000001FF\n", 0, "not an ELF, Intel HEX or S-record image"},
@@ -180,14 +263,36 @@ TEST(SRecords, ReadsTheHeaderMixedDataRecordsTheCountAndTheStart)
     EXPECT_EQ(image.start_address, 0x08000101U);
 }
 
-TEST(SRecords, TheAddressSizeIsTheDataRecordsOrElseTheEndRecords)
+// The address size is the widest of the data and end records'.
+TEST(SRecords, TheAddressSizeIsTheWidestRecords)
 {
-    const firmware_image short_addresses = image_of(read_text("S10B10000001020304050607C8\nS9031000EC\n"));
-    EXPECT_EQ(short_addresses.address_bytes, 2U);
-    EXPECT_EQ(short_addresses.start_address, 0x1000U);
-    const firmware_image no_data = image_of(read_text("S804021000E9\n"));
-    EXPECT_EQ(no_data.address_bytes, 3U);
-    EXPECT_TRUE(no_data.segments.empty());
+    const std::vector<std::tuple<std::string, unsigned, std::optional<std::uint64_t>>> cases{
+        {"S10B10000001020304050607C8\nS9031000EC\n", 2, 0x1000},
+        {"S804021000E9\n", 3, 0x021000},
+        {"S30D000010000001020304050607C6\nS70500001000EA\n", 4, 0x1000},
+        {"S10B10000001020304050607C8\nS70508000101F0\n", 4, 0x08000101},
+        {"S30D000010000001020304050607C6\nS9031000EC\n", 4, 0x1000},
+    };
+    for (const auto& [text, address_bytes, start] : cases) {
+        SCOPED_TRACE(text);
+        const firmware_image image = image_of(read_text(text));
+        EXPECT_EQ(image.address_bytes, address_bytes);
+        EXPECT_EQ(image.start_address, start);
+    }
+}
+
+// Tools write no S7, S8 or S9 for an image without a start address; a
+// count record may stand last, and data may end at the last address.
+TEST(SRecords, TheRecordsMayEndWithoutAnEndRecord)
+{
+    for (const char* const ending : {"", "S5030001FB\n", "S5030001FB\n\n"}) {
+        SCOPED_TRACE(ending);
+        const firmware_image image =
+            image_of(read_text(std::string("S0070000626F6F7444\nS30DFFFFFFF80001020304050607E1\n") + ending));
+        EXPECT_EQ(segments_of(image), (std::vector<placed_bytes>{{0xFFFFFFF8, counting(0, 8)}}));
+        EXPECT_EQ(image.start_address, std::nullopt);
+        EXPECT_EQ(image.address_bytes, 4U);
+    }
 }
 
 TEST(SRecords, RefusalsNameTheLineAndTheReason)
@@ -210,7 +315,9 @@ TEST(SRecords, RefusalsNameTheLineAndTheReason)
         {"S10CFFF8000102030405060708D8\n", 1, "data at 0xFFF8 runs past 0xFFFF"},
         {data + "S106100404056676\nS9031000EC\n", 2,
          "address 0x00001006 has 0x06 on line 1 and 0x66 on line 2"},
-        {data, 0, "no S7, S8 or S9 end record"},
+        {data + "S5030002FA\n", 2, "record count 2, but the data records before it number 1"},
+        {data + "S5030001FB\nS10B20000001020304050607B8\n", 3, "a data record after the count record on line 2"},
+        {data + "S30DFFFFFFFC0001020304050607DD\n", 2, "data at 0xFFFFFFFC runs past 0xFFFFFFFF"},
         {data + ":00000001FF\n", 2, "not a record: it begins with ':', not 'S'"},
     });
 }
@@ -235,6 +342,7 @@ struct elf_fixture {
     std::uint8_t encoding = 0;     // 0: the one `big_endian` says
     std::uint64_t entry_size = 0;  // 0: a program header's
     std::uint64_t entries = 4;
+    std::uint64_t table = 0;       // 0: right after the file header
     std::size_t length = 0x218;
     std::vector<program_header> headers{
         {1, 0x210, 0x20000000, 0x08000010, 8, 0x20},   // .data, with zeroed variables after it
@@ -261,7 +369,7 @@ struct elf_fixture {
         put(16, 2, 2);  // an executable
         put(20, 1, 4);
         put(24, 0x08000101, word);              // e_entry
-        put(24 + word, header_size, word);      // e_phoff
+        put(24 + word, table != 0 ? table : header_size, word);  // e_phoff
         put(header_size - 12, header_size, 2);  // e_ehsize
         put(header_size - 10, entry_size != 0 ? entry_size : stride, 2);
         put(header_size - 8, entries, 2);
@@ -303,6 +411,18 @@ TEST(Elf, ReadsTheLoadableSegmentsAtTheirPhysicalAddressesInEachClassAndByteOrde
     EXPECT_EQ(image.segments[1].address, 0x100000000U);
 }
 
+// A segment's last byte may be the last address of its class.
+TEST(Elf, SegmentsMayEndAtTheLastAddress)
+{
+    for (const auto& [wide, last] : {std::pair<bool, std::uint64_t>{false, 0xFFFFFFFF}, {true, ~std::uint64_t{0}}}) {
+        SCOPED_TRACE(wide ? "64 bits" : "32 bits");
+        elf_fixture elf{wide, false};
+        elf.headers[0].physical_address = last - 7;
+        EXPECT_EQ(segments_of(image_of(read_text(elf.written()))),
+                  (std::vector<placed_bytes>{{0x08000000, counting(0xA0, 16)}, {last - 7, counting(0xD0, 8)}}));
+    }
+}
+
 TEST(Elf, RefusalsSayWhatDoesNotAddUp)
 {
     const std::vector<std::pair<std::string, std::function<void(elf_fixture&)>>> cases{
@@ -319,6 +439,10 @@ TEST(Elf, RefusalsSayWhatDoesNotAddUp)
          [](elf_fixture& elf) { elf.entry_size = 16; }},
         {"the program header table (200 entries of 32 bytes at 0x34) runs past the file's end at 0x218",
          [](elf_fixture& elf) { elf.entries = 200; }},
+        {"the program header table (16 entries of 32 bytes at 0x34) runs past the file's end at 0x218",
+         [](elf_fixture& elf) { elf.entries = 16; }},
+        {"the program header table (4 entries of 32 bytes at 0x1000) runs past the file's end at 0x218",
+         [](elf_fixture& elf) { elf.table = 0x1000; }},
         {"e_phnum 0xFFFF: the count lies in a section header, which is not read",
          [](elf_fixture& elf) { elf.entries = 0xFFFF; }},
         {"no program headers: an object file, not a linked program",

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -28,14 +30,23 @@ std::vector<std::pair<std::uint64_t, std::uint8_t>> bytes_of(const firmware_imag
 
 const file_bytes no_file = [](std::uint64_t, std::span<std::uint8_t>) { return false; };
 
-std::string written(bool (*write)(const firmware_image&, const file_bytes&, const put_bytes&),
-                    const firmware_image& image)
+using record_writer = bool (*)(const firmware_image&, const file_bytes&, const put_bytes&);
+
+// Whether the writer wrote the image, and what it put.
+std::pair<bool, std::string> attempt(record_writer write, const firmware_image& image)
 {
     std::string text;
-    EXPECT_TRUE(write(image, no_file, [&](std::span<const std::uint8_t> bytes) {
+    const bool wrote = write(image, no_file, [&](std::span<const std::uint8_t> bytes) {
         text.append(bytes.begin(), bytes.end());
         return true;
-    }));
+    });
+    return {wrote, text};
+}
+
+std::string written(record_writer write, const firmware_image& image)
+{
+    const auto [wrote, text] = attempt(write, image);
+    EXPECT_TRUE(wrote);
     return text;
 }
 
@@ -85,8 +96,92 @@ TEST(ImageWriters, IntelHexRecordsAsWritten)
     EXPECT_EQ(written(write_intel_hex, image), ":020000040800F2\n:08000000313233343536373854\n:00000001FF\n");
     image.header = {'f', 'w'};
     image.address_bytes = 4;
+    EXPECT_EQ(written(write_s_records, image), "S005000066771D\nS30D08000000313233343536373846\nS5030001FB\n");
+    image.start_address = 0;
     EXPECT_EQ(written(write_s_records, image),
               "S005000066771D\nS30D08000000313233343536373846\nS5030001FB\nS70500000000FA\n");
+}
+
+// A file read and written again is the same file: its start record's
+// type, its address size, and no end record where it had none.
+TEST(ImageWriters, RecordsWrittenBackAsTheyWereRead)
+{
+    const std::vector<std::pair<record_writer, std::string>> cases{
+        {write_intel_hex, ":020000040000FA\n:10000000000102030405060708090A0B0C0D0E0F78\n"
+                          ":0400000312345678E5\n:00000001FF\n"},
+        {write_intel_hex, ":020000040000FA\n:10000000000102030405060708090A0B0C0D0E0F78\n"
+                          ":0400000508000101ED\n:00000001FF\n"},
+        {write_intel_hex, ":02000004FFFFFC\n:08FFF8000001020304050607E5\n:00000001FF\n"},
+        {write_s_records, "S0030000FC\nS30D000010000001020304050607C6\nS5030001FB\nS70500001000EA\n"},
+        {write_s_records, "S0030000FC\nS10B10000001020304050607C8\nS5030001FB\nS9031000EC\n"},
+        {write_s_records, "S0070000626F6F7444\nS10B10000001020304050607C8\nS5030001FB\n"},
+        {write_s_records, "S0030000FC\nS30DFFFFFFF80001020304050607E1\nS5030001FB\n"},
+    };
+    for (const auto& [write, text] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(written(write, read_back(text)), text);
+    }
+}
+
+// An ELF's entry point takes the S-record size that holds it, and the data
+// records that size too.
+TEST(ImageWriters, SRecordsOfTheSizeThatHoldsTheStartAddress)
+{
+    firmware_image image;
+    image.format = image_format::elf;
+    image.segments.push_back(segment_of(0, {1, 2, 3, 4}));
+    image.start_address = 0x08000101;
+    EXPECT_EQ(written(write_s_records, image), "S0030000FC\nS3090000000001020304EC\nS5030001FB\nS70508000101F0\n");
+}
+
+// No record holds an address past 0xFFFFFFFF: such an image is written
+// in neither format, and nothing of it is put.
+TEST(ImageWriters, AddressesPast4GiBAreRefusedInEitherFormat)
+{
+    const std::string too_high = "the image holds addresses past 0xFFFFFFFF, which a HEX or S-record file cannot";
+    firmware_image wide_entry;
+    wide_entry.segments.push_back(segment_of(0x08000000, {1, 2, 3, 4}));
+    wide_entry.start_address = 0x123456789;
+    firmware_image above = sample_image();
+    above.segments.push_back(segment_of(0x100000000, {5}));
+    firmware_image at_the_top;
+    at_the_top.segments.push_back(segment_of(0xFFFFFFFFFFFFFFF8, {1, 2, 3, 4, 5, 6, 7, 8}));
+    firmware_image last_byte;
+    last_byte.segments.push_back(segment_of(0xFFFFFFFF, {1}));
+    const std::vector<std::pair<firmware_image, std::optional<std::string>>> cases{
+        {wide_entry, "the start address 0x123456789 is past 0xFFFFFFFF, which no HEX or S-record start record holds"},
+        {above, too_high},
+        {at_the_top, too_high},
+        {last_byte, std::nullopt},
+    };
+    for (const auto& [image, reason] : cases) {
+        SCOPED_TRACE(reason.value_or("written"));
+        EXPECT_EQ(records_cannot_hold(image), reason);
+        for (const auto write : {write_intel_hex, write_s_records}) {
+            const auto [wrote, text] = attempt(write, image);
+            EXPECT_EQ(wrote, !reason);
+            EXPECT_EQ(text.empty(), reason.has_value());
+        }
+    }
+}
+
+// Each HEX data record lies within the 64 KiB block of the extended
+// address before it, so that no reader wraps one around its block.
+TEST(ImageWriters, IntelHexRecordsStayWithinTheirBlock)
+{
+    firmware_image image;
+    image.segments.push_back(segment_of(0x0800FFF8, std::vector<std::uint8_t>(20, 0xA5)));
+    const std::string text = written(write_intel_hex, image);
+    std::size_t data_records = 0;
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        if (text.compare(at + 7, 2, "00") == 0) {
+            ++data_records;
+            const unsigned long length = std::stoul(text.substr(at + 1, 2), nullptr, 16);
+            const unsigned long offset = std::stoul(text.substr(at + 3, 4), nullptr, 16);
+            EXPECT_LE(offset + length, 0x10000U) << text.substr(at, text.find('\n', at) - at);
+        }
+    }
+    EXPECT_EQ(data_records, 2U);
 }
 
 // A stored word replaces what was there, in a segment or across two, or

@@ -174,8 +174,15 @@ std::optional<address_range> image_extent(const firmware_image& image)
     if (image.segments.empty()) {
         return std::nullopt;
     }
-    const std::uint64_t end = end_of(image.segments.back());
-    return address_range{image.segments.front().address, end + (4 - (end - image.segments.front().address) % 4) % 4};
+    // From the last byte, which a segment that ends at 2^64 has too.
+    const image_segment& highest = image.segments.back();
+    const std::uint64_t begin = image.segments.front().address;
+    const std::uint64_t last = highest.address + (highest.size - 1);
+    const std::uint64_t rest_of_word = 3 - (last - begin) % 4;
+    if (last >= ~std::uint64_t{0} - rest_of_word) {
+        return std::nullopt;
+    }
+    return address_range{begin, last + rest_of_word + 1};
 }
 
 bool holds_any(const firmware_image& image, const address_range& range)

@@ -18,7 +18,8 @@ struct address_range {
 };
 
 // The range an image covers: from its lowest address held to its highest,
-// the end rounded up to a whole word; none for an image of no bytes.
+// the end rounded up to a whole word; none for an image of no bytes, or
+// one whose last word reaches the last 64-bit address, where no range ends.
 std::optional<address_range> image_extent(const firmware_image& image);
 
 // Whether any segment of the image holds a byte of `range`.

@@ -22,9 +22,9 @@ namespace {
 // before they can take memory.
 constexpr std::size_t longest_line = 4096;
 
-// Reads the records of one format up to its end record; blank lines are
-// skipped, as text tools leave one at the end, and nothing after the end
-// record is read.
+// Reads the records of one format up to its end record, or to the end of
+// the lines where the format allows; blank lines are skipped, as text tools
+// leave one at the end, and nothing after the end record is read.
 std::variant<firmware_image, image_refusal> read_records(line_reader& lines,
                                                          image_parts::record_reader& records)
 {
@@ -32,7 +32,10 @@ std::variant<firmware_image, image_refusal> read_records(line_reader& lines,
     for (std::uint64_t number = 1; !records.ended(); ++number) {
         const line_reader::status status = lines.next(line);
         if (status == line_reader::status::end) {
-            return records.missing_end();
+            if (auto wrong = records.without_end_record()) {
+                return std::move(*wrong);
+            }
+            break;
         }
         if (status == line_reader::status::failed) {
             return image_refusal{0,

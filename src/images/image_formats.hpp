@@ -30,11 +30,17 @@ struct file_header_span {
     std::uint64_t end = 0;
 };
 
+// The Intel HEX record that gives the start address: type 05, a 32-bit
+// linear address, or type 03, the 16-bit segment and offset (CS:IP) of a
+// real-mode processor, kept as CS in the high half and IP in the low one.
+enum class hex_start : std::uint8_t { linear, segment };
+
 struct firmware_image {
     image_format format = image_format::intel_hex;
     std::vector<image_segment> segments;  // by address; none empty, none overlapping; adjacent records merged into one
-    std::optional<std::uint64_t> start_address;  // a HEX start record (type 03 as CS:IP in 32 bits, or 05), an S7/S8/S9, an ELF's e_entry
-    unsigned address_bytes = 0;  // S-record: 2, 3 or 4, the address size of its data records (S1, S2, S3)
+    std::optional<std::uint64_t> start_address;  // a HEX start record (type 03 or 05), an S7/S8/S9, an ELF's e_entry
+    hex_start start_record = hex_start::linear;  // Intel HEX: the type of its start record, kept for writing it back
+    unsigned address_bytes = 0;  // S-record: 2, 3 or 4, the widest address of its data and end records
     std::vector<std::uint8_t> header;  // S-record: the S0 record's data; kept for writing the image back
     std::vector<file_header_span> file_headers;  // ELF: its file header, program and section header tables
 };
@@ -62,7 +68,7 @@ std::variant<firmware_image, image_refusal> read_image_bytes(std::span<const std
 namespace image_parts {
 
 // One record format's reader, given the image's lines one by one, blank
-// lines left out, until it has read its end record.
+// lines left out, until it has read its end record or the lines end.
 class record_reader {
 public:
     record_reader() = default;
@@ -72,8 +78,8 @@ public:
 
     virtual std::optional<image_refusal> take(std::string_view line, std::uint64_t number) = 0;
     virtual bool ended() const = 0;
-    // Why the lines ended before the end record.
-    virtual image_refusal missing_end() const = 0;
+    // Why the lines may not end before the end record; none where they may.
+    virtual std::optional<image_refusal> without_end_record() const = 0;
     // The image, with its data joined into segments.
     virtual std::optional<image_refusal> finish(firmware_image& image) = 0;
 };

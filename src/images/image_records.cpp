@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <map>
 #include <numeric>
 #include <utility>
 
@@ -93,109 +94,276 @@ std::uint64_t big_endian(std::span<const std::uint8_t> bytes)
                            [](std::uint64_t value, std::uint8_t byte) { return (value << 8U) | byte; });
 }
 
-// Where a record's bytes begin in a run, and its line.
-struct record_start {
-    std::uint64_t offset = 0;
-    std::uint64_t line = 0;
-};
-
-// Records at consecutive addresses, with the line of each, so that two
-// records that disagree can be named.
-struct run {
-    std::uint64_t address = 0;
-    std::vector<std::uint8_t> bytes;
-    std::vector<record_start> starts;
-
-    std::uint64_t end() const { return address + bytes.size(); }
-    std::uint64_t line_at(std::uint64_t offset) const
-    {
-        const auto after =
-            std::upper_bound(starts.begin(), starts.end(), offset,
-                             [](std::uint64_t at, const record_start& s) { return at < s.offset; });
-        return std::prev(after)->line;
-    }
-};
-
-image_refusal conflict(const run& kept, std::uint64_t kept_offset, const run& added,
-                       std::uint64_t added_offset)
-{
-    std::pair<std::uint64_t, std::uint8_t> one{kept.line_at(kept_offset), kept.bytes[kept_offset]};
-    std::pair<std::uint64_t, std::uint8_t> other{added.line_at(added_offset), added.bytes[added_offset]};
-    if (other.first < one.first) {
-        std::swap(one, other);
-    }
-    return {other.first, "address " + image_parts::hex(added.address + added_offset, 8) + " has " +
-                             image_parts::hex(one.second, 2) + " on line " + std::to_string(one.first) +
-                             " and " + image_parts::hex(other.second, 2) + " on line " +
-                             std::to_string(other.first)};
-}
-
-// Joins `added`, which begins within `kept` or at its end, onto it: the
-// bytes they share must agree.
-std::optional<image_refusal> join(run& kept, run& added)
-{
-    const std::uint64_t at = added.address - kept.address;
-    const auto shared = static_cast<std::ptrdiff_t>(std::min(kept.end(), added.end()) - added.address);
-    const auto differ = std::mismatch(added.bytes.begin(), added.bytes.begin() + shared,
-                                      kept.bytes.begin() + static_cast<std::ptrdiff_t>(at));
-    if (differ.first != added.bytes.begin() + shared) {
-        return conflict(kept, static_cast<std::uint64_t>(differ.second - kept.bytes.begin()), added,
-                        static_cast<std::uint64_t>(differ.first - added.bytes.begin()));
-    }
-    const auto from = static_cast<std::uint64_t>(shared);
-    if (from < added.bytes.size()) {
-        const std::uint64_t offset = kept.bytes.size() - from;
-        kept.starts.push_back({kept.bytes.size(), added.line_at(from)});
-        for (const record_start& start : added.starts) {
-            if (start.offset > from) {
-                kept.starts.push_back({offset + start.offset, start.line});
-            }
-        }
-        kept.bytes.insert(kept.bytes.end(), added.bytes.begin() + shared, added.bytes.end());
-    }
-    added = run{};
-    return std::nullopt;
-}
-
-// The data records' bytes, in runs as they come; sorted and joined into
-// segments at the end, so that records in any order cost no more than
-// sorting them.
-class image_collector {
+// Bytes that grow at either end, each growth taking time in proportion to
+// the bytes added: where the room before them runs out, as much room again
+// as they hold is made, so that records in falling order cost no more than
+// records in rising order.
+class double_ended_bytes {
 public:
-    void add(std::uint64_t address, std::span<const std::uint8_t> data, std::uint64_t line)
+    std::size_t size() const { return held_.size() - front_; }
+    std::uint8_t operator[](std::size_t at) const { return held_[front_ + at]; }
+    std::span<const std::uint8_t> view() const { return std::span{held_}.subspan(front_); }
+
+    void push_back(std::span<const std::uint8_t> added) { held_.insert(held_.end(), added.begin(), added.end()); }
+
+    void push_front(std::span<const std::uint8_t> added)
     {
-        if (data.empty()) {
-            return;
+        if (added.size() > front_) {
+            const std::size_t room = std::max(added.size(), size());
+            std::vector<std::uint8_t> larger(room + size());
+            std::copy(held_.begin() + static_cast<std::ptrdiff_t>(front_), held_.end(),
+                      larger.begin() + static_cast<std::ptrdiff_t>(room));
+            held_ = std::move(larger);
+            front_ = room;
         }
-        if (runs_.empty() || runs_.back().end() != address) {
-            runs_.emplace_back().address = address;
-        }
-        run& last = runs_.back();
-        last.starts.push_back({last.bytes.size(), line});
-        last.bytes.insert(last.bytes.end(), data.begin(), data.end());
+        front_ -= added.size();
+        std::copy(added.begin(), added.end(), held_.begin() + static_cast<std::ptrdiff_t>(front_));
     }
 
-    std::optional<image_refusal> segments_into(std::vector<image_segment>& segments)
+    // The bytes, the room before them given up.
+    std::vector<std::uint8_t> release()
     {
-        std::sort(runs_.begin(), runs_.end(), [](const run& a, const run& b) {
-            return a.address != b.address ? a.address < b.address : a.starts[0].line < b.starts[0].line;
-        });
-        std::vector<run> joined;
-        for (run& next : runs_) {
-            if (joined.empty() || next.address > joined.back().end()) {
-                joined.push_back(std::move(next));
-            } else if (auto wrong = join(joined.back(), next)) {
-                return wrong;
-            }
-        }
-        std::transform(joined.begin(), joined.end(), std::back_inserter(segments), [](run& whole) {
-            return image_segment{whole.address, whole.bytes.size(), std::move(whole.bytes), 0};
-        });
-        return std::nullopt;
+        held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(front_));
+        front_ = 0;
+        return std::move(held_);
     }
 
 private:
-    std::vector<run> runs_;
+    std::vector<std::uint8_t> held_;
+    std::size_t front_ = 0;  // where the bytes begin in held_
+};
+
+// Where a record's bytes begin, and its line.
+struct record_start {
+    std::uint64_t address = 0;
+    std::uint64_t line = 0;
+};
+
+// The lines of the records that gave a run its bytes, so that two records
+// that disagree can be named: the first record's start, then from each
+// record to the next the steps in address and in line, as numbers of seven
+// bits a byte. Records in order, rising or falling, take two bytes each;
+// the lines are walked only to name a record.
+class record_lines {
+public:
+    explicit record_lines(record_start only) : first_(only), last_(only) {}
+
+    // `after`'s records follow these.
+    void append(record_lines&& after)
+    {
+        put_step(last_, after.first_, [this](std::span<const std::uint8_t> step) { steps_.push_back(step); });
+        steps_.push_back(after.steps_.view());
+        last_ = after.last_;
+    }
+
+    // `before`'s records come before these.
+    void prepend(record_lines&& before)
+    {
+        put_step(before.last_, first_, [this](std::span<const std::uint8_t> step) { steps_.push_front(step); });
+        steps_.push_front(before.steps_.view());
+        first_ = before.first_;
+    }
+
+    // The line of the record that gave the byte at `address`, one of the run's.
+    std::uint64_t line_at(std::uint64_t address) const
+    {
+        record_start at = first_;
+        std::size_t read = 0;
+        while (read < steps_.size()) {
+            const record_start next = next_start(at, read);
+            if (next.address > address) {
+                break;
+            }
+            at = next;
+        }
+        return at.line;
+    }
+
+private:
+    // A line's step, modulo 2^64, as an unsigned number that is small where
+    // the step is small either way: 0, -1, 1, -2, ... as 0, 1, 2, 3, ...
+    static constexpr std::uint64_t folded(std::uint64_t step)
+    {
+        return (step >> 63U) != 0 ? (~step << 1U) | 1U : step << 1U;
+    }
+
+    static constexpr std::uint64_t unfolded(std::uint64_t number)
+    {
+        return (number >> 1U) ^ (std::uint64_t{0} - (number & 1U));
+    }
+
+    template <class Put>
+    static void put_step(const record_start& from, const record_start& to, Put put)
+    {
+        std::array<std::uint8_t, 20> bytes{};
+        std::size_t size = 0;
+        for (std::uint64_t value : {to.address - from.address, folded(to.line - from.line)}) {
+            for (; value >= 0x80U; value >>= 7U) {
+                bytes.at(size++) = static_cast<std::uint8_t>(value | 0x80U);
+            }
+            bytes.at(size++) = static_cast<std::uint8_t>(value);
+        }
+        put(std::span{bytes}.first(size));
+    }
+
+    // The record after `from`, by the step at `read`, which moves past it.
+    record_start next_start(const record_start& from, std::size_t& read) const
+    {
+        const std::uint64_t address_step = number_at(read);
+        return {from.address + address_step, from.line + unfolded(number_at(read))};
+    }
+
+    std::uint64_t number_at(std::size_t& read) const
+    {
+        std::uint64_t value = 0;
+        for (unsigned shift = 0;; shift += 7) {
+            const std::uint8_t byte = steps_[read++];
+            value |= std::uint64_t{byte & 0x7FU} << shift;
+            if ((byte & 0x80U) == 0) {
+                return value;
+            }
+        }
+    }
+
+    record_start first_;
+    record_start last_;
+    double_ended_bytes steps_;
+};
+
+// Records at consecutive addresses: their bytes, and the lines they came on.
+struct run {
+    std::uint64_t address = 0;
+    double_ended_bytes bytes;
+    record_lines lines;
+
+    std::uint64_t end() const { return address + bytes.size(); }
+
+    // `after` begins where this run ends.
+    void append(run&& after)
+    {
+        bytes.push_back(after.bytes.view());
+        lines.append(std::move(after.lines));
+    }
+
+    // `before` ends where this run begins.
+    void prepend(run&& before)
+    {
+        bytes.push_front(before.bytes.view());
+        lines.prepend(std::move(before.lines));
+        address = before.address;
+    }
+};
+
+// A data record as it comes: its address, its bytes and its line.
+struct data_record {
+    std::uint64_t address = 0;
+    std::span<const std::uint8_t> data;
+    std::uint64_t line = 0;
+
+    std::uint64_t end() const { return address + data.size(); }
+
+    // Its bytes from `begin` up to `end`, as a run of their own.
+    run piece(std::uint64_t begin, std::uint64_t end) const
+    {
+        run part{begin, {}, record_lines{{begin, line}}};
+        part.bytes.push_back(data.subspan(static_cast<std::size_t>(begin - address),
+                                          static_cast<std::size_t>(end - begin)));
+        return part;
+    }
+};
+
+// The data records' bytes, joined into runs as they come, so that memory
+// stays about the bytes held in any order of the records. Runs neither
+// overlap nor touch; a record that meets several joins them, each copied
+// onto the largest, so that a byte is copied only when its run at least
+// doubles.
+class image_collector {
+public:
+    reason add(const data_record& record)
+    {
+        if (record.data.empty()) {
+            return std::nullopt;
+        }
+        const auto last = runs_.upper_bound(record.end());
+        auto first = last;
+        while (first != runs_.begin() && std::prev(first)->second.end() >= record.address) {
+            --first;
+        }
+        for (auto met = first; met != last; ++met) {
+            // cppcheck-suppress useStlAlgorithm ; the first reason is returned, not only whether there is one
+            if (auto wrong = disagreement(met->second, record)) {
+                return wrong;
+            }
+        }
+        if (first == last) {
+            runs_.emplace(record.address, record.piece(record.address, record.end()));
+        } else {
+            join(first, last, record);
+        }
+        return std::nullopt;
+    }
+
+    void segments_into(std::vector<image_segment>& segments)
+    {
+        for (auto& [address, held] : runs_) {
+            const std::uint64_t size = held.bytes.size();
+            segments.push_back({address, size, held.bytes.release(), 0});
+        }
+        runs_.clear();
+    }
+
+private:
+    using runs = std::map<std::uint64_t, run>;
+
+    // Where the record and a run it meets give one address different bytes.
+    static reason disagreement(const run& held, const data_record& record)
+    {
+        for (std::uint64_t at = std::max(held.address, record.address); at < std::min(held.end(), record.end());
+             ++at) {
+            const std::uint8_t kept = held.bytes[static_cast<std::size_t>(at - held.address)];
+            const std::uint8_t added = record.data[static_cast<std::size_t>(at - record.address)];
+            if (kept != added) {
+                return "address " + image_parts::hex(at, 8) + " has " + image_parts::hex(kept, 2) + " on line " +
+                       std::to_string(held.lines.line_at(at)) + " and " + image_parts::hex(added, 2) +
+                       " on line " + std::to_string(record.line);
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The runs from `first` up to `last`, which the record meets, and the
+    // record's bytes between and around them, joined onto the largest run.
+    void join(runs::iterator first, runs::iterator last, const data_record& record)
+    {
+        const auto kept_at = std::max_element(first, last, [](const auto& a, const auto& b) {
+            return a.second.bytes.size() < b.second.bytes.size();
+        });
+        run& kept = kept_at->second;
+        for (auto before = kept_at; before != first;) {
+            --before;
+            kept.prepend(record.piece(before->second.end(), kept.address));
+            kept.prepend(std::move(before->second));
+        }
+        if (record.address < kept.address) {
+            kept.prepend(record.piece(record.address, kept.address));
+        }
+        for (auto after = std::next(kept_at); after != last; ++after) {
+            kept.append(record.piece(kept.end(), after->first));
+            kept.append(std::move(after->second));
+        }
+        if (kept.end() < record.end()) {
+            kept.append(record.piece(kept.end(), record.end()));
+        }
+        runs_.erase(first, kept_at);
+        runs_.erase(std::next(kept_at), last);
+        if (kept_at->first != kept.address) {
+            auto moved = runs_.extract(kept_at);
+            moved.key() = moved.mapped().address;
+            runs_.insert(last, std::move(moved));
+        }
+    }
+
+    runs runs_;
 };
 
 // Intel HEX: data records at an offset from a base that the extended
@@ -224,13 +392,18 @@ public:
     }
 
     // A file cut short at a line end would otherwise pass for a whole one.
-    image_refusal missing_end() const override { return {0, "no end-of-file record (type 01)"}; }
+    std::optional<image_refusal> without_end_record() const override
+    {
+        return image_refusal{0, "no end-of-file record (type 01): if the file is whole, append the line :00000001FF"};
+    }
 
     std::optional<image_refusal> finish(firmware_image& image) override
     {
         image.format = image_format::intel_hex;
         image.start_address = start_;
-        return data_.segments_into(image.segments);
+        image.start_record = start_record_;
+        data_.segments_into(image.segments);
+        return std::nullopt;
     }
 
 private:
@@ -250,8 +423,9 @@ private:
             return "data at " + image_parts::hex(base_ + offset, 8) + " runs past 0xFFFFFFFF";
         }
         if (type == 0) {
-            data_.add(base_ + offset, data, number);
-        } else if (type == 1) {
+            return data_.add({base_ + offset, data, number});
+        }
+        if (type == 1) {
             ended_ = true;
         } else if (type == 2 || type == 4) {
             base_ = type == 2 ? value << 4U : value << 16U;
@@ -260,6 +434,7 @@ private:
                    image_parts::hex(*start_, 8) + " on line " + std::to_string(start_line_);
         } else {
             start_ = value;
+            start_record_ = type == 3 ? hex_start::segment : hex_start::linear;
             start_line_ = number;
         }
         return std::nullopt;
@@ -268,6 +443,7 @@ private:
     image_collector data_;
     std::uint64_t base_ = 0;
     std::optional<std::uint64_t> start_;
+    hex_start start_record_ = hex_start::linear;
     std::uint64_t start_line_ = 0;
     bool ended_ = false;
 };
@@ -277,7 +453,11 @@ constexpr std::array<std::size_t, 10> s_address_sizes{2, 2, 3, 4, 0, 2, 3, 4, 3,
 
 // Motorola S-records: S0 a header, S1 to S3 data, S5 and S6 the count of
 // the data records before them, S7 to S9 the start address, which ends
-// the records.
+// the records. Tools write no S7 to S9 for an image without a start
+// address, so the records may end without one; a count record, where there
+// is one, must still match the data records before it, and no data record
+// may follow it. The address size is the widest of the data and end
+// records', kept for writing the image back.
 class s_records final : public image_parts::record_reader {
 public:
     bool ended() const override { return ended_; }
@@ -290,8 +470,7 @@ public:
         return std::nullopt;
     }
 
-    // A file cut short at a line end would otherwise pass for a whole one.
-    image_refusal missing_end() const override { return {0, "no S7, S8 or S9 end record"}; }
+    std::optional<image_refusal> without_end_record() const override { return std::nullopt; }
 
     std::optional<image_refusal> finish(firmware_image& image) override
     {
@@ -299,7 +478,8 @@ public:
         image.start_address = start_;
         image.address_bytes = static_cast<unsigned>(address_bytes_);
         image.header = std::move(header_);
-        return data_.segments_into(image.segments);
+        data_.segments_into(image.segments);
+        return std::nullopt;
     }
 
 private:
@@ -345,17 +525,26 @@ private:
             return "record count " + std::to_string(address) + ", but the data records before it number " +
                    std::to_string(data_records_);
         }
+        // A count record counts every data record: one after it is not counted.
+        if (type >= 1 && type <= 3 && count_line_ != 0) {
+            return "a data record after the count record on line " + std::to_string(count_line_);
+        }
+        if (type == 5 || type == 6) {
+            count_line_ = number;
+        }
         if (type == 0) {
             header_.assign(data.begin(), data.end());
             header_line_ = number;
-        } else if (type <= 3) {
-            data_.add(address, data, number);
-            address_bytes_ = std::max(address_bytes_, address_size);
+            return std::nullopt;
+        }
+        if (type <= 3) {
             ++data_records_;
-        } else if (type >= 7) {
+            address_bytes_ = std::max(address_bytes_, address_size);
+            return data_.add({address, data, number});
+        }
+        if (type >= 7) {
             start_ = address;
-            // Without data records, the end record tells the address size.
-            address_bytes_ = address_bytes_ == 0 ? address_size : address_bytes_;
+            address_bytes_ = std::max(address_bytes_, address_size);
             ended_ = true;
         }
         return std::nullopt;
@@ -365,6 +554,7 @@ private:
     std::vector<std::uint8_t> header_;
     std::uint64_t header_line_ = 0;
     std::uint64_t data_records_ = 0;
+    std::uint64_t count_line_ = 0;
     std::size_t address_bytes_ = 0;
     std::optional<std::uint64_t> start_;
     bool ended_ = false;

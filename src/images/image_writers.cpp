@@ -12,6 +12,20 @@ std::uint64_t end_of(const image_segment& segment)
     return segment.address + segment.size;
 }
 
+// Its last byte's address, which a segment that ends at 2^64 has too.
+std::uint64_t last_address_of(const image_segment& segment)
+{
+    return segment.address + (segment.size - 1);
+}
+
+constexpr std::uint64_t last_record_address = 0xFFFFFFFF;
+
+// The fewest address bytes of an S-record that holds `address`.
+unsigned s_record_address_bytes(std::uint64_t address)
+{
+    return address > 0xFFFFFFU ? 4 : address > 0xFFFFU ? 3 : 2;
+}
+
 // The part of a segment from `begin` up to `end`, its bytes or its place in
 // the file moved along.
 image_segment part_of(const image_segment& segment, std::uint64_t begin, std::uint64_t end)
@@ -152,8 +166,23 @@ firmware_image with_word(const firmware_image& image, std::uint64_t address, con
     return stored;
 }
 
+std::optional<std::string> records_cannot_hold(const firmware_image& image)
+{
+    if (!image.segments.empty() && last_address_of(image.segments.back()) > last_record_address) {
+        return "the image holds addresses past 0xFFFFFFFF, which a HEX or S-record file cannot";
+    }
+    if (image.start_address && *image.start_address > last_record_address) {
+        return "the start address " + image_parts::hex(*image.start_address, 8) +
+               " is past 0xFFFFFFFF, which no HEX or S-record start record holds";
+    }
+    return std::nullopt;
+}
+
 bool write_intel_hex(const firmware_image& image, const file_bytes& read, const put_bytes& put)
 {
+    if (records_cannot_hold(image)) {
+        return false;
+    }
     std::optional<std::uint64_t> upper;
     const bool written = for_each_piece(image, read, [&](std::uint64_t address, std::span<const std::uint8_t> piece) {
         while (!piece.empty()) {
@@ -179,7 +208,8 @@ bool write_intel_hex(const firmware_image& image, const file_bytes& read, const 
     if (!written) {
         return false;
     }
-    if (image.start_address && !put_hex_record(put, 0x05, 0, big_endian_bytes(*image.start_address))) {
+    const std::uint8_t start_type = image.start_record == hex_start::segment ? 0x03 : 0x05;
+    if (image.start_address && !put_hex_record(put, start_type, 0, big_endian_bytes(*image.start_address))) {
         return false;
     }
     return put_hex_record(put, 0x01, 0, {});
@@ -187,9 +217,12 @@ bool write_intel_hex(const firmware_image& image, const file_bytes& read, const 
 
 bool write_s_records(const firmware_image& image, const file_bytes& read, const put_bytes& put)
 {
-    const std::uint64_t highest = image.segments.empty() ? 0 : end_of(image.segments.back()) - 1;
-    const unsigned needed = highest > 0xFFFFFFU ? 4 : highest > 0xFFFFU ? 3 : 2;
-    const unsigned address_bytes = std::max(image.address_bytes, needed);
+    if (records_cannot_hold(image)) {
+        return false;
+    }
+    const std::uint64_t highest = image.segments.empty() ? 0 : last_address_of(image.segments.back());
+    const unsigned address_bytes = std::max({image.address_bytes, s_record_address_bytes(highest),
+                                             s_record_address_bytes(image.start_address.value_or(0))});
     if (!put_s_record(put, 0, 2, 0, image.header)) {
         return false;
     }
@@ -211,7 +244,7 @@ bool write_s_records(const firmware_image& image, const file_bytes& read, const 
     if (records <= 0xFFFFFFU && !put_s_record(put, records <= 0xFFFFU ? 5 : 6, records <= 0xFFFFU ? 2 : 3, records, {})) {
         return false;
     }
-    return put_s_record(put, 11 - address_bytes, address_bytes, image.start_address.value_or(0), {});
+    return !image.start_address || put_s_record(put, 11 - address_bytes, address_bytes, *image.start_address, {});
 }
 
 bool write_raw(const firmware_image& image, const address_range& range, std::uint8_t fill, const file_bytes& read,

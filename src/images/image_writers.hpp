@@ -26,10 +26,18 @@ using file_bytes = std::function<bool(std::uint64_t offset, std::span<std::uint8
 // segment of their own.
 firmware_image with_word(const firmware_image& image, std::uint64_t address, const std::array<std::uint8_t, 4>& word);
 
-// The image as Intel HEX records of 16 data bytes, with the extended
-// linear address records they need and the start address, if any; or as
-// S-records of the image's address size (or the least that its addresses
-// need), with its header, a count record and the start address.
+// Why the image cannot be written as Intel HEX or S-records, whose
+// addresses have 32 bits: a byte or the start address past 0xFFFFFFFF
+// ("the image holds addresses past 0xFFFFFFFF, ..."); none where it can.
+std::optional<std::string> records_cannot_hold(const firmware_image& image);
+
+// The image as Intel HEX records of 16 data bytes, none across a 64 KiB
+// boundary, with the extended linear address records they need and the
+// start address, if any, in its record's type (03 or 05); or as S-records
+// of the image's address size or the least that its addresses and start
+// address need, with its header, a count record and, where it has a start
+// address, the S7, S8 or S9 record of that size. For an image that
+// records_cannot_hold() refuses, nothing is written and the result is false.
 bool write_intel_hex(const firmware_image& image, const file_bytes& read, const put_bytes& put);
 bool write_s_records(const firmware_image& image, const file_bytes& read, const put_bytes& put);
 

@@ -179,8 +179,9 @@ if [ "$(wc -c < long_forced.bin)" -ne 2304 ] || ! cmp -s -n 16 long.bin long_for
     failed=1
 fi
 
-# A 64-bit ELF whose segment lies at 4 GiB: read as it is, but no HEX or
-# S-record file can hold its addresses.
+# 64-bit ELF files: a segment at 4 GiB is read as it is, and one that
+# ends at 2^64 where a range names other words, but no HEX or S-record file
+# can hold such addresses, nor an entry point past 4 GiB.
 le() {
     count=$1 value=$2 at=0
     while [ "$at" -lt "$count" ]; do
@@ -189,18 +190,48 @@ le() {
         at=$((at + 1))
     done
 }
-{
+# elf64 ENTRY ADDRESS...: a 64-bit ELF of a loadable segment of "12345678"
+# at each address, a negative one counted down from 2^64.
+elf64() {
+    entry=$1
+    shift
+    segments=$# offset=$((64 + 56 * $#))
     printf '\177ELF\002\001\001\000\000\000\000\000\000\000\000\000'
-    le 2 2; le 2 62; le 4 1; le 8 0; le 8 64; le 8 0; le 4 0; le 2 64; le 2 56; le 2 1; le 2 0; le 2 0; le 2 0
-    le 4 1; le 4 5; le 8 120; le 8 4294967296; le 8 4294967296; le 8 8; le 8 8; le 8 0
-    printf '12345678'
-} > high.elf
+    le 2 2; le 2 62; le 4 1; le 8 "$entry"; le 8 64; le 8 0; le 4 0; le 2 64; le 2 56; le 2 "$segments"; le 2 0; le 2 0; le 2 0
+    for address in "$@"; do
+        le 4 1; le 4 5; le 8 "$offset"; le 8 "$address"; le 8 "$address"; le 8 8; le 8 8; le 8 0
+        offset=$((offset + 8))
+    done
+    for address in "$@"; do
+        printf '12345678'
+    done
+}
+elf64 0 4294967296 > high.elf
+elf64 0 134217728 -8 > top.elf
+elf64 4886718345 134217728 > entry.elf
 "$crcwords" --model=WORD/MPEG-2 -I -n high.elf > actual.out 2> actual.err
 expect "a 64-bit ELF at 4 GiB" 0 'xFEFC54F9\n' '' $?
-rm -f high.hex
-"$crcwords" -I --store=end --output=high.hex high.elf > actual.out 2> actual.err
-expect "a 64-bit ELF at 4 GiB into HEX" 1 '' "crcwords: high.elf: the image holds addresses past 0xFFFFFFFF, which a HEX or S-record file cannot; nothing was written\n" $?
-[ ! -e high.hex ] || { echo "FAILED: a HEX file of addresses past 4 GiB was written"; failed=1; }
+"$crcwords" --model=WORD/MPEG-2 -I -n --range=x08000000+8 top.elf > actual.out 2> actual.err
+expect "a 64-bit ELF to 2^64, a range of its other words" 0 'xFEFC54F9\n' '' $?
+"$crcwords" --model=WORD/MPEG-2 -I top.elf > actual.out 2> actual.err
+expect "a 64-bit ELF to 2^64 without a range" 1 '' "crcwords: top.elf: the image's words run to the last 64-bit address, where no range can end; --range names the words to read\n" $?
+# unwritable INPUT OUTPUT REASON OPTION...: the image written into OUTPUT
+# is refused for REASON, and OUTPUT is not made.
+unwritable() {
+    input=$1 output=$2 reason=$3
+    shift 3
+    rm -f "$output"
+    "$crcwords" -I "$@" --store=end --output="$output" "$input" > actual.out 2> actual.err
+    expect "$input into $output" 1 '' "crcwords: $input: $reason; nothing was written\n" $?
+    [ ! -e "$output" ] || { echo "FAILED: $output was written"; failed=1; }
+}
+past="the image holds addresses past 0xFFFFFFFF, which a HEX or S-record file cannot"
+wide="the start address 0x123456789 is past 0xFFFFFFFF, which no HEX or S-record start record holds"
+unwritable high.elf high.hex "$past"
+unwritable high.elf high.srec "$past"
+unwritable top.elf top.hex "$past" --range=x08000000+8
+unwritable entry.elf entry.hex "$wide"
+unwritable entry.elf entry.srec "$wide"
 "$crcwords" -I --store=end --output=high_out.elf high.elf > actual.out 2> actual.err
 expect "a store past 4 GiB outside the segment" 1 '' "crcwords: high.elf: --store: x100000008 lies in no loadable segment's file bytes, so the ELF file cannot hold it; an --output ending in .hex, .srec or .bin writes the image in that format\n" $?
 

@@ -371,6 +371,9 @@ case_ "the largest CRC-32 value" 0 'empty.bin: OK\n' '' '' -s xFFFFFFFF -c mask3
 printf ':020000040800F2\n:0400100041424344E2\r\n:08000000313233343536373854\n:00000001FF\n' > app.hex
 printf 'S005000066771D\nS30D08000000313233343536373846\nS3090800001041424344D4\nS70508000000F2\n' > app.srec
 printf ':020000040800F2\n:0400100041424344E3\n' > bad.hex
+# No S7 to S9 where the image has no start address, a count record last.
+printf 'S005000066771D\nS30D08000000313233343536373846\nS3090800001041424344D4\nS5030002FA\n' > unended.srec
+printf ':020000040800F2\n:0400100041424344E2\n:08000000313233343536373854\n' > unended.hex
 printf 12345678 > eight.bin
 case_ "image: Intel HEX and S-record, the gap filled" 0 'xFD3280E7  app.hex\nxFD3280E7  app.srec\n' '' '' --model=WORD/MPEG-2 -I app.hex app.srec
 case_ "image on standard input" 0 'xFD3280E7  -\n' '' app.hex --model=WORD/MPEG-2 --image -
@@ -378,6 +381,8 @@ case_ "image: a range past the end, filled with zeros" 0 'x13875131  app.hex\n' 
 case_ "image: the same range as START-END" 0 'x13875131  app.hex\n' '' '' --model=WORD/MPEG-2 -I --range=x08000000-x08000018 --fill=0 app.hex
 case_ "binary file at a base address" 0 'xC6033A59  eight.bin\n' '' '' --model=WORD/MPEG-2 -B --base=x08000000 --range=x08000000+x10 eight.bin
 case_ "image: a record's checksum" 1 '' 'crcwords: bad.hex:2: checksum 0xE3, expected 0xE2\n' '' -I bad.hex
+case_ "image: S-records without an end record" 0 'xFD3280E7  unended.srec\n' '' '' --model=WORD/MPEG-2 -I unended.srec
+case_ "image: HEX without an end record" 1 '' 'crcwords: unended.hex: no end-of-file record (type 01): if the file is whole, append the line :00000001FF\n' '' -I unended.hex
 case_ "image: no image" 1 '' 'crcwords: eight.bin: not an ELF, Intel HEX or S-record image\n' '' -I eight.bin
 case_ "image: a range of no byte of it" 1 '' 'crcwords: app.hex: the range x0-x10 holds no byte of the image\n' '' -I --range=x0+x10 app.hex
 case_ "image: a range of no whole words" 2 '' "crcwords: invalid range 'x08000000+x17': 23 bytes, not a whole number of 32-bit words; make its length x14 or x18\n$try" '' -I --range=x08000000+x17 app.hex

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs crcwords and crccalc under address-space limits from 24 MB up: each
 # run ends with status 0 or 1, never by an abort, and every file gets either
-# its exact result line or a message that names it.
+# its exact result line or a message that names it; and an image's records
+# in falling address order take memory about their bytes.
 # Usage: memory_limits.sh CRCWORDS CRCCALC
 set -u
 crcwords=$1 crccalc=$2
@@ -13,6 +14,29 @@ head -c 3145728 /dev/urandom | od -An -tx4 -v | tr -s ' \n' '\n\n' | sed -n 's/^
 printf '\170\126\064\022\360\336\274\232' > small.bin
 printf 'xFFFFFFFF x12345678 x9ABCDEF0\n' > small.txt
 printf '3\n1\nbig.txt\n1\n2\n1\nsmall.txt\n2\n' > answers.txt
+# hex_pairs ORDER: a megabyte of one-byte HEX records, each 64 KiB block
+# after its extended linear address record, in pairs: rising, or falling,
+# where each pair's first record stands apart from the run above it and
+# its second joins the two.
+hex_pairs() {
+    awk -v order="$1" 'BEGIN {
+        for (step = 0; step < 16; step++) {
+            block = order == "rising" ? step : 15 - step
+            printf ":02000004%04X%02X\n", block, (256 - (6 + block) % 256) % 256
+            for (pair = 0; pair < 32768; pair++) {
+                low = 2 * (order == "rising" ? pair : 32767 - pair)
+                for (address = low; address <= low + 1; address++) {
+                    byte = address * 7 % 256
+                    sum = 1 + int(address / 256) + address % 256 + byte
+                    printf ":01%04X00%02X%02X\n", address, byte, (256 - sum % 256) % 256
+                }
+            }
+        }
+        print ":00000001FF"
+    }'
+}
+hex_pairs rising > rising.hex
+hex_pairs falling > falling.hex
 
 failed=0
 fail() { echo "FAILED at $limit KB: $*"; failed=1; }
@@ -32,6 +56,12 @@ result() {
 big_bin=$("$crcwords" -j 1 -s xFFFFFFFF -B big.bin)
 big_txt=$("$crcwords" -j 1 -f big.txt)
 big_pipe="${big_bin%  *}  -"
+# Records in falling order take memory and time about their bytes, as in
+# rising order.
+limit=48000
+rising=$("$crcwords" -I rising.hex)
+(ulimit -v "$limit" && ulimit -t 20 && exec "$crcwords" -I falling.hex) > out 2> err
+[ "$(cat out)" = "${rising%  *}  falling.hex" ] || fail "records in falling order: $(head -c 300 err)"
 limit=24000
 while [ "$limit" -le 160000 ]; do
     run "'$crcwords' -s xFFFFFFFF -B small.bin big.bin"

@@ -288,15 +288,15 @@ std::variant<addressed_operand, address_run> read_by_address(const options& chos
                            .reason = refused->reason};
     }
     auto& image = std::get<firmware_image>(read);
-    // A 64-bit ELF's segment may end at 2^64, past every address that a
-    // range can name.
-    if (std::ranges::any_of(image.segments,
-                            [](const image_segment& segment) { return segment.address + segment.size < segment.address; })) {
-        return address_run{.run = {}, .where = name, .reason = "a segment ends past the last 64-bit address"};
-    }
     const std::optional<address_range> range = chosen.range ? chosen.range : image_extent(image);
     if (!range) {
-        return address_run{.run = {}, .where = name, .reason = "the image holds no bytes"};
+        // A 64-bit ELF's segment may end at 2^64, where no range can end.
+        return address_run{.run = {},
+                           .where = name,
+                           .reason = image.segments.empty()
+                                         ? "the image holds no bytes"
+                                         : "the image's words run to the last 64-bit address, where no range "
+                                           "can end; --range names the words to read"};
     }
     if (!holds_any(image, *range)) {
         return address_run{.run = {}, .where = name, .reason = range_text(*range) + " holds no byte of the image"};
@@ -375,16 +375,14 @@ std::optional<std::string> store_value(const options& chosen, const addressed_op
     }
     const std::array<std::uint8_t, 4> word = operand.forced_word.value_or(word_bytes(chosen.unit, value));
     const file_bytes read = file_reader(descriptor);
-    output_file output{chosen.output};
-    const put_bytes put = [&output](std::span<const std::uint8_t> bytes) { return output.write(bytes); };
     const firmware_image stored = with_word(operand.image, address, word);
-    const auto extent = image_extent(stored);
     const bool text_records = std::get<written_format>(format) == written_format::intel_hex ||
                               std::get<written_format>(format) == written_format::s_records;
-    if (text_records && extent && extent->end > std::uint64_t{1} << 32U) {
-        return "the image holds addresses past 0xFFFFFFFF, which a HEX or S-record file cannot; nothing was "
-               "written";
+    if (const auto cannot = text_records ? records_cannot_hold(stored) : std::nullopt) {
+        return *cannot + "; nothing was written";
     }
+    output_file output{chosen.output};
+    const put_bytes put = [&output](std::span<const std::uint8_t> bytes) { return output.write(bytes); };
     bool written = output.error() == 0;
     switch (std::get<written_format>(format)) {
     case written_format::intel_hex:
