@@ -48,7 +48,6 @@ void one_round(const std::vector<std::uint32_t>& words, timings& times)
     typename Model::register_type plain = 0;
     times.plain.push_back(seconds_of([&] {
         for (const std::uint32_t word : words) {
-            // cppcheck-suppress useStlAlgorithm ; the plain loop is what is measured
             plain = crc_step<Model>(plain, word);
         }
     }));

@@ -96,7 +96,6 @@ TEST(ForcedWord, MakesTheChainPrintTheValue)
 
                 std::uint32_t stepped = unit.init;
                 for (const std::uint32_t word : words) {
-                    // cppcheck-suppress useStlAlgorithm ; the chain stepped word by word is the reference
                     stepped = generator_step(generator, stepped, chain_word(unit.reversal, word));
                 }
                 EXPECT_EQ(printed_by_hand(unit, stepped), value);

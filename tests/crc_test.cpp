@@ -268,7 +268,6 @@ TEST(UnitConfiguration, EveryReversalAndGeneratorEqualsTheShiftRegister)
 
             std::uint32_t stepped = state;
             for (const std::uint32_t word : words) {
-                // cppcheck-suppress useStlAlgorithm ; the step one word after the other is the point
                 stepped = generator_step(generator, stepped, chain_word(mode.reversal, word));
             }
             EXPECT_EQ(stepped, expected);
@@ -316,14 +315,12 @@ TEST(UnitConfiguration, BitsShiftedInOneByOne)
     const crc_generator generator = builtin_generator(32);
     std::uint32_t state = 0;
     for (const std::uint8_t byte : digits) {
-        // cppcheck-suppress useStlAlgorithm ; the register fed byte by byte is what is tested
         state = shift_in_bits(generator, state, crc_detail::reverse_bits(byte) >> 24U, 8);
     }
     EXPECT_EQ(state, reference_crc(32, 0x04C11DB7, 0, digits));
     // MSB first from all ones: the catalogue's CRC-32/MPEG-2 check value.
     state = 0xFFFFFFFF;
     for (const std::uint8_t byte : digits) {
-        // cppcheck-suppress useStlAlgorithm ; the register fed byte by byte is what is tested
         state = shift_in_bits(generator, state, byte, 8);
     }
     EXPECT_EQ(state, 0x0376E6E7U);

@@ -76,7 +76,6 @@ TEST(ExplainDivision, AgreesWithTheStepForEveryConfiguration)
                 const std::vector<piece> pieces = pieces_of(unit, message);
                 std::vector<std::uint32_t> registers{unit.init};
                 for (const piece& each : pieces) {
-                    // cppcheck-suppress useStlAlgorithm ; each register follows from the one before
                     registers.push_back(stepped(unit, registers.back(), each));
                 }
                 EXPECT_EQ(result.printed, unit.printed(registers.back()));

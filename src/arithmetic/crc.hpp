@@ -110,7 +110,6 @@ constexpr std::uint64_t times_generator(std::uint64_t quotient, unsigned shift, 
         constexpr auto parts = generator_parts<Model, bits>();
         std::uint64_t product = 0;
         for (const std::uint64_t part : parts) {
-            // cppcheck-suppress useStlAlgorithm ; a loop of XORs reads plainer than std::accumulate
             product ^= quotient * (part << shift);
         }
         return product;

@@ -67,7 +67,6 @@ std::vector<crc_generator> generators_fitting(const generator_guess& guess,
     std::vector<crc_generator> found;
     if (divisor.degree() <= 63) {
         for (const std::uint32_t poly : divisors_of_degree(divisor.low_word(), width, largest_cofactor)) {
-            // cppcheck-suppress useStlAlgorithm ; a loop reads plainer than a transform
             found.push_back({width, poly});
         }
     }

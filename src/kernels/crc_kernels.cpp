@@ -36,7 +36,13 @@ std::uint32_t folded(const prepared_generator& generator, std::uint32_t reflecte
 // The kernels this build has, fastest last: the portable lanes alone where
 // it was configured so, for measuring them in whole programs, or where the
 // processor is not one the vector kernels are written for.
-constexpr std::array kernel_table{
+#if defined(CRCCALC_VECTOR_KERNELS)
+constexpr std::size_t kernels_built = 4;
+#else
+constexpr std::size_t kernels_built = 1;
+#endif
+
+constexpr std::array<kernel_entry, kernels_built> kernel_table{{
     kernel_entry{bulk_kernel::portable_lanes, "portable-lanes", [] { return true; }, lanes_chain_portable},
 #if defined(CRCCALC_VECTOR_KERNELS)
     kernel_entry{bulk_kernel::avx2_lanes, "avx2-lanes", [] { return __builtin_cpu_supports("avx2") != 0; },
@@ -51,15 +57,16 @@ constexpr std::array kernel_table{
                  },
                  folded<fold_256_chain>},
 #endif
-};
+}};
 
-constexpr std::array built_kernel_list = [] {
-    std::array<bulk_kernel, kernel_table.size()> kernels{};
-    for (std::size_t at = 0; at < kernel_table.size(); ++at) {
-        kernels.at(at) = kernel_table.at(at).kernel;
-    }
+constexpr std::array<bulk_kernel, kernels_built> kernels_of_the_table()
+{
+    std::array<bulk_kernel, kernels_built> kernels{};
+    std::ranges::transform(kernel_table, kernels.begin(), &kernel_entry::kernel);
     return kernels;
-}();
+}
+
+constexpr std::array<bulk_kernel, kernels_built> built_kernel_list = kernels_of_the_table();
 
 const kernel_entry* entry_of(bulk_kernel kernel)
 {

@@ -20,7 +20,6 @@ std::vector<numbered_piece> pieces_of(const crc_unit& unit, const explained_mess
     const std::size_t word_count = message.words.size() + (padded ? 1 : 0);
     std::vector<numbered_piece> pieces;
     for (const std::uint32_t word : message.words) {
-        // cppcheck-suppress useStlAlgorithm ; each is numbered by its place as it is added
         pieces.push_back({{word, 32, unit.reversal}, piece_kind::word, pieces.size() + 1, word_count});
     }
     if (padded) {

@@ -104,7 +104,6 @@ private:
         std::vector<word_chain> chains;
         for (const crc_generator& generator : generators) {
             for (const word_layout layout : open_layouts()) {
-                // cppcheck-suppress useStlAlgorithm ; a loop reads plainer than a transform
                 chains.push_back({generator, layout.big_endian, layout.reversal});
             }
         }
@@ -172,7 +171,6 @@ private:
         std::vector<std::vector<message_polynomial>> messages(layouts.size());
         std::vector<std::uint32_t> values;
         for (const sample& each : samples_) {
-            // cppcheck-suppress useStlAlgorithm ; a loop reads plainer than a transform
             values.push_back(each.value);
         }
         std::vector<guess> guesses;

@@ -34,7 +34,6 @@ std::vector<file_run> image_runs(const options& chosen, reporter& io, const std:
     const addressed_operand& operand = std::get<addressed_operand>(image);
     std::vector<file_run> runs;
     for (const word_chain& chain : chains) {
-        // cppcheck-suppress useStlAlgorithm ; a loop reads plainer than a transform
         runs.push_back(crc_of_image_range(chain, operand.image, descriptor, operand.range, chosen.fill, 0));
     }
     return runs;
