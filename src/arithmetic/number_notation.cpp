@@ -1,5 +1,7 @@
 #include "number_notation.hpp"
 
+#include "hex_digits.hpp"
+
 #include <array>
 
 namespace {
@@ -16,14 +18,7 @@ constexpr digit_table digits_of(unsigned radix)
     digit_table digits{};
     digits.fill(non_digit);
     for (unsigned c = 0; c < 256; ++c) {
-        unsigned digit = radix;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        }
+        const unsigned digit = hex_value(static_cast<char>(c));
         if (digit < radix) {
             digits.at(c) = static_cast<std::uint8_t>(digit);
         }
@@ -191,7 +186,7 @@ void num2string(std::uint32_t value, char notation, std::ostream& out)
     switch (notation) {
     case 'x':
         do {
-            put("0123456789ABCDEF"[value & 0xFU]);
+            put(hex_digit(value));
             value >>= 4U;
         } while (value != 0);
         put('x');

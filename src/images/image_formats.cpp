@@ -1,5 +1,6 @@
 #include "image_formats.hpp"
 
+#include "hex_digits.hpp"
 #include "line_reader.hpp"
 #include "platform.hpp"
 
@@ -140,12 +141,9 @@ namespace image_parts {
 
 std::string hex(std::uint64_t value, std::size_t digits)
 {
-    std::string text;
-    do {
-        text.insert(text.begin(), "0123456789ABCDEF"[value & 15U]);
-        value >>= 4U;
-    } while (value != 0 || text.size() < digits);
-    return "0x" + text;
+    std::string text = "0x";
+    text += hex_text_of_at_least(value, static_cast<unsigned>(digits));
+    return text;
 }
 
 }  // namespace image_parts

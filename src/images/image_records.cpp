@@ -1,5 +1,7 @@
 #include "image_formats.hpp"
 
+#include "hex_digits.hpp"
+
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -22,22 +24,9 @@ std::string shown(char c)
 
 // Each character's value as a hexadecimal digit, 16 for any other: a table,
 // so that a record's digits are checked and read without a branch each.
-constexpr std::array<std::uint8_t, 256> digit_values = [] {
-    std::array<std::uint8_t, 256> values{};
-    values.fill(16);
-    for (unsigned digit = 0; digit < 10; ++digit) {
-        values.at('0' + digit) = static_cast<std::uint8_t>(digit);
-    }
-    for (unsigned digit = 0; digit < 6; ++digit) {
-        values.at('A' + digit) = static_cast<std::uint8_t>(10 + digit);
-        values.at('a' + digit) = static_cast<std::uint8_t>(10 + digit);
-    }
-    return values;
-}();
-
 std::uint8_t digit_value(char c)
 {
-    return digit_values[static_cast<unsigned char>(c)];
+    return static_cast<std::uint8_t>(hex_value(c));
 }
 
 // A record's bytes, its length byte first and its checksum last.

@@ -1,5 +1,7 @@
 #include "image_writers.hpp"
 
+#include "hex_digits.hpp"
+
 #include <algorithm>
 #include <vector>
 
@@ -71,10 +73,7 @@ bool for_each_piece(const firmware_image& image, const file_bytes& read, Take ta
 
 void put_hex(std::string& line, std::uint32_t value, unsigned digits)
 {
-    constexpr std::string_view hex = "0123456789ABCDEF";
-    while (digits-- != 0) {
-        line += hex[(value >> (4 * digits)) & 0xFU];
-    }
+    line += hex_text(value, digits);
 }
 
 bool put_line(const put_bytes& put, const std::string& line)

@@ -1,5 +1,7 @@
 #include "crcwords_numbers.hpp"
 
+#include "hex_digits.hpp"
+
 #include <algorithm>
 #include <array>
 #include <ostream>
@@ -43,11 +45,7 @@ void print_number(std::uint32_t value, unsigned width, char notation, std::ostre
         num2string(value, notation, out);
         return;
     }
-    constexpr std::string_view digits = "0123456789ABCDEF";
-    out << "0x";
-    for (unsigned digit = (width + 3) / 4; digit != 0; --digit) {
-        out << digits[(value >> (4 * (digit - 1))) & 0xFU];
-    }
+    out << "0x" << hex_text(value, (width + 3) / 4);
 }
 
 namespace {

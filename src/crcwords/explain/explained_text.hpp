@@ -5,6 +5,7 @@
 // division stay aligned and can be copied as they are.
 
 #include "explained_division.hpp"
+#include "hex_digits.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -76,11 +77,8 @@ inline void write_paragraph(std::ostream& out, std::string_view text, std::size_
 // the width.
 inline std::string hexadecimal(std::uint64_t value, unsigned bits)
 {
-    constexpr std::string_view digits = "0123456789ABCDEF";
     std::string text = "x";
-    for (unsigned digit = (bits + 3) / 4; digit != 0; --digit) {
-        text += digits[(value >> (4 * (digit - 1))) & 0xFU];
-    }
+    text += hex_text(value, (bits + 3) / 4);
     return text;
 }
 

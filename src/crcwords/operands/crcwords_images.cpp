@@ -3,6 +3,7 @@
 #include "crc_force.hpp"
 #include "crcwords_numbers.hpp"
 #include "crcwords_operands.hpp"
+#include "hex_digits.hpp"
 #include "image_chain.hpp"
 #include "image_formats.hpp"
 #include "image_writers.hpp"
@@ -424,9 +425,8 @@ void warn_if_image(const std::string& name, int descriptor, std::uint64_t start,
     if (read_at(descriptor, first.data(), first.size(), start) != 4) {
         return;
     }
-    const auto hex_digit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); };
     const char* const format = std::string_view(first.data(), 4) == "\x7f" "ELF"    ? "an ELF file"
-                               : first[0] == ':' && hex_digit(first[1])            ? "an Intel HEX file"
+                               : first[0] == ':' && hex_value(first[1]) < 16            ? "an Intel HEX file"
                                : first[0] == 'S' && first[1] >= '0' && first[1] <= '9' ? "an S-record file"
                                                                                      : nullptr;
     if (format != nullptr) {
