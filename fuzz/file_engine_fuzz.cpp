@@ -44,10 +44,10 @@ template <class Model>
 void check(const reading_plan& plan, std::uint8_t configuration)
 {
     constexpr unsigned width = Model::width;
-    const word_chain chain{(configuration & 8U) != 0 ? other_generator(width) : builtin_generator(width),
+    const chain_plan chain{(configuration & 8U) != 0 ? other_generator(width) : builtin_generator(width),
                            (configuration & 4U) != 0, static_cast<input_reversal>(configuration & 3U)};
     const word_step in_order = [&chain](std::uint32_t& state, std::uint32_t word) {
-        state = generator_step(chain.generator, state, chain_word(chain.reversal, word));
+        state = generator_step(chain.generator, state, fed_word(chain.reversal, word));
         return true;
     };
     const file_run serial =

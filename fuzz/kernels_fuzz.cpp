@@ -23,7 +23,7 @@ void check(const crc_generator& generator, std::uint32_t state, word_layout layo
             written = crc_detail::byte_swapped(written);
         }
         expected = static_cast<typename Model::register_type>(
-            generator_step(generator, expected, chain_word(layout.reversal, written)));
+            generator_step(generator, expected, fed_word(layout.reversal, written)));
     }
     const prepared_generator prepared{generator};
     for (const bulk_kernel kernel : built_kernels()) {

@@ -96,7 +96,7 @@ TEST(ForcedWord, MakesTheChainPrintTheValue)
 
                 std::uint32_t stepped = unit.init;
                 for (const std::uint32_t word : words) {
-                    stepped = generator_step(generator, stepped, chain_word(unit.reversal, word));
+                    stepped = generator_step(generator, stepped, fed_word(unit.reversal, word));
                 }
                 EXPECT_EQ(printed_by_hand(unit, stepped), value);
                 EXPECT_EQ(printed_by_hand(unit, shifted(unit, mode.name, unit.init, words)), value);
@@ -130,7 +130,7 @@ TEST(ForcedWord, InAnImageOfEitherByteOrder)
                 const std::uint32_t value = static_cast<std::uint32_t>(random()) & generator.mask();
                 SCOPED_TRACE(testing::Message() << described(unit, mode.name)
                              << (big_endian ? " big-endian" : " little-endian") << " at " << address);
-                const word_chain chain{generator, big_endian, unit.reversal};
+                const chain_plan chain{generator, big_endian, unit.reversal};
                 const file_run before =
                     crc_of_image_range(chain, image, -1, {range.begin, address}, fill, unit.init);
                 const file_run after = crc_of_image_range(chain, image, -1, {address + 4, range.end}, fill, 0);

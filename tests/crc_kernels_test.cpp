@@ -65,7 +65,7 @@ public:
         if (layout_.big_endian) {
             written = crc_detail::byte_swapped(written);
         }
-        const std::uint32_t fed = chain_word(layout_.reversal, written);
+        const std::uint32_t fed = fed_word(layout_.reversal, written);
         state_ = generator_step(generator_, state_, fed);
     }
 

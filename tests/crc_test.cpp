@@ -268,7 +268,7 @@ TEST(UnitConfiguration, EveryReversalAndGeneratorEqualsTheShiftRegister)
 
             std::uint32_t stepped = state;
             for (const std::uint32_t word : words) {
-                stepped = generator_step(generator, stepped, chain_word(mode.reversal, word));
+                stepped = generator_step(generator, stepped, fed_word(mode.reversal, word));
             }
             EXPECT_EQ(stepped, expected);
 

@@ -60,7 +60,7 @@ inline std::uint32_t stepped(const crc_unit& unit, std::uint32_t register_state,
         const std::array<std::uint8_t, 1> byte{static_cast<std::uint8_t>(each.value)};
         return unit.after_tail(register_state, byte);
     }
-    return generator_step(unit.generator, register_state, chain_word(unit.reversal, each.value));
+    return generator_step(unit.generator, register_state, fed_word(unit.reversal, each.value));
 }
 
 // The dividend that a hand division of `each` from `state` begins with: its

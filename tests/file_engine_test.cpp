@@ -261,14 +261,14 @@ outcome data_file_in_order(const std::string& name)
         state = crc_step<Model>(static_cast<typename Model::register_type>(state), word);
         return true;
     };
-    return outcome_of(step_through_data_file(word_chain{generator_of<Model>}, file.descriptor(), plain));
+    return outcome_of(step_through_data_file(chain_plan{generator_of<Model>}, file.descriptor(), plain));
 }
 
 template <class Model>
 outcome data_file_in_ranges(const std::string& name, const reading_plan& plan)
 {
     const input_file file{name};
-    return outcome_of(crc_of_data_file(word_chain{generator_of<Model>}, file.descriptor(), plan));
+    return outcome_of(crc_of_data_file(chain_plan{generator_of<Model>}, file.descriptor(), plan));
 }
 
 // `bytes` through a pipe, as standard input would bring them, to `reading`.
@@ -299,7 +299,7 @@ template <class Model>
 outcome data_stream(const std::string& content, const reading_plan& plan)
 {
     return through_pipe(content, [&plan](int descriptor) {
-        return crc_of_data_file(word_chain{generator_of<Model>}, descriptor, plan);
+        return crc_of_data_file(chain_plan{generator_of<Model>}, descriptor, plan);
     });
 }
 
@@ -404,7 +404,7 @@ template <class Model>
 outcome binary_file(const std::string& name, const reading_plan& plan)
 {
     const input_file file{name};
-    return outcome_of(crc_of_binary_file(word_chain{generator_of<Model>}, file.descriptor(), 0x5A, plan));
+    return outcome_of(crc_of_binary_file(chain_plan{generator_of<Model>}, file.descriptor(), 0x5A, plan));
 }
 
 // Bytes through a pipe, as standard input would bring them.
@@ -412,7 +412,7 @@ template <class Model>
 outcome binary_stream(const std::string& bytes, const reading_plan& plan)
 {
     return through_pipe(bytes, [&plan](int descriptor) {
-        return crc_of_binary_file(word_chain{generator_of<Model>}, descriptor, 0x5A, plan);
+        return crc_of_binary_file(chain_plan{generator_of<Model>}, descriptor, 0x5A, plan);
     });
 }
 
@@ -457,7 +457,7 @@ TEST_F(FileEngine, ConfiguredChainsInRangesAndStreamsEqualTheUnit)
     const std::string name = file_with(bytes);
     for (const crc_generator& generator : {crc_generator{32, 0x1EDC6F41}, builtin_generator(16), crc_generator{12, 0x80F}}) {
         SCOPED_TRACE(testing::Message() << "width " << generator.width << " poly " << std::hex << generator.poly);
-        const word_chain chain{generator, true, input_reversal::half};
+        const chain_plan chain{generator, true, input_reversal::half};
         const outcome expected{unit_register(generator.width, generator.poly, 0x5A, "half", words),
                                file_error::partial_word, 2, "\x01\x02"};
         for (const reading_plan& plan : {reading_plan{.strategy = reading_strategy::in_order},
@@ -489,7 +489,7 @@ TEST_F(FileEngine, AnyWidthsDataFileTakesTheTopBitsOfItsStateToken)
     const std::string name = file_with(content.str());
     for (const crc_generator& generator : {crc_generator{12, 0x80F}, crc_generator{5, 0x15}, crc_generator{31, 0x1}}) {
         SCOPED_TRACE(testing::Message() << "width " << generator.width);
-        const word_chain chain{generator};
+        const chain_plan chain{generator};
         const outcome expected{
             unit_register(generator.width, generator.poly, state_token >> (32 - generator.width), "word", words),
             file_error::none};
@@ -519,7 +519,7 @@ TEST_F(FileEngine, RangesBeginWhereTheDescriptorStands)
     const std::string name = file_with("x1 " + bytes_of({0x12345678, 0x9ABCDEF0}, 0));
     const input_file file{name};
     ASSERT_EQ(test_system::seek_to(file.descriptor(), 3), 3);
-    EXPECT_EQ(outcome_of(crc_of_binary_file(word_chain{builtin_generator(32)}, file.descriptor(), 0x5A,
+    EXPECT_EQ(outcome_of(crc_of_binary_file(chain_plan{builtin_generator(32)}, file.descriptor(), 0x5A,
                                             in_ranges(2, 4))),
               (outcome{chained<crc32_model>(0x5A, {0x12345678, 0x9ABCDEF0}), file_error::none, 0}));
     EXPECT_TRUE(at_end(file.descriptor()));
@@ -527,7 +527,7 @@ TEST_F(FileEngine, RangesBeginWhereTheDescriptorStands)
     const input_file data{text};
     ASSERT_EQ(test_system::seek_to(data.descriptor(), 8), 8);
     EXPECT_EQ(
-        outcome_of(crc_of_data_file(word_chain{builtin_generator(16)}, data.descriptor(), in_ranges(2, 3))),
+        outcome_of(crc_of_data_file(chain_plan{builtin_generator(16)}, data.descriptor(), in_ranges(2, 3))),
         (outcome{0xBB63, file_error::none, 0}));
     EXPECT_TRUE(at_end(data.descriptor()));
 }
@@ -589,7 +589,7 @@ TEST_F(FileEngine, ADeviceIsAFileOnlyOnPosixSystems)
 #else
     const input_file device{"/dev/null"};
     ASSERT_TRUE(device.is_open());
-    EXPECT_EQ(outcome_of(crc_of_binary_file(word_chain{builtin_generator(32)}, device.descriptor(), 0x5A)),
+    EXPECT_EQ(outcome_of(crc_of_binary_file(chain_plan{builtin_generator(32)}, device.descriptor(), 0x5A)),
               (outcome{0x5A, file_error::none, 0}));
 #endif
 }
@@ -625,22 +625,22 @@ TEST_F(FileEngine, AFileThatGrowsWhileReadGivesNoCrc)
         return true;
     };
     const input_file data{name};
-    EXPECT_EQ(step_through_data_file(word_chain{builtin_generator(32)}, data.descriptor(), appending).error,
+    EXPECT_EQ(step_through_data_file(chain_plan{builtin_generator(32)}, data.descriptor(), appending).error,
               file_error::changed);
     appended = false;
     const input_file binary{name};
     EXPECT_EQ(
-        step_through_binary_file(word_chain{builtin_generator(32)}, binary.descriptor(), 0, appending).error,
+        step_through_binary_file(chain_plan{builtin_generator(32)}, binary.descriptor(), 0, appending).error,
         file_error::changed);
 }
 
 TEST_F(FileEngine, AFolderCannotBeRead)
 {
     const input_file folder{std::filesystem::temp_directory_path().string()};
-    EXPECT_EQ(crc_of_data_file(word_chain{builtin_generator(32)}, folder.descriptor(), in_ranges(3, 4)).error,
+    EXPECT_EQ(crc_of_data_file(chain_plan{builtin_generator(32)}, folder.descriptor(), in_ranges(3, 4)).error,
               file_error::cannot_open);
     const int reason =
-        crc_of_binary_file(word_chain{builtin_generator(32)}, folder.descriptor(), 0, in_ranges(3, 4))
+        crc_of_binary_file(chain_plan{builtin_generator(32)}, folder.descriptor(), 0, in_ranges(3, 4))
             .system_error;
 #ifdef _WIN32
     // Windows' reason depends on where it refuses a folder.

@@ -72,7 +72,7 @@ TEST(ImageChain, EqualsTheRangeWrittenOutInFull)
         const auto mode = static_cast<unsigned>(random() % 4);
         const bool big_endian = random() % 2 == 0;
         const std::uint8_t fill = random() % 2 == 0 ? 0xFF : 0x00;
-        const word_chain chain{builtin_generator(32), big_endian, modes.at(mode)};
+        const chain_plan chain{builtin_generator(32), big_endian, modes.at(mode)};
         SCOPED_TRACE("round " + std::to_string(round));
         const std::vector<std::uint32_t> flat = flat_words(image, range, fill, big_endian);
         const file_run run = crc_of_image_range(chain, image, -1, range, fill, 0xFFFFFFFF);
@@ -83,7 +83,7 @@ TEST(ImageChain, EqualsTheRangeWrittenOutInFull)
         std::vector<std::uint32_t> stepped;
         const word_step step = [&](std::uint32_t& register_state, std::uint32_t stored) {
             stepped.push_back(stored);
-            register_state = generator_step(chain.generator, register_state, chain_word(chain.reversal, stored));
+            register_state = generator_step(chain.generator, register_state, fed_word(chain.reversal, stored));
             return true;
         };
         const file_run stepped_run = step_through_image_range(chain, image, -1, range, fill, 0xFFFFFFFF, step);
@@ -101,7 +101,7 @@ TEST(ImageChain, SteppingStopsWhereTheStepAsks)
     firmware_image image;
     image.segments.push_back(segment_of(0, {1, 2, 3, 4, 5, 6, 7, 8}));
     image.segments.push_back(segment_of(std::uint64_t{1} << 36U, {1, 2, 3, 4}));
-    const word_chain chain{builtin_generator(32), false, input_reversal::word};
+    const chain_plan chain{builtin_generator(32), false, input_reversal::word};
     for (const std::size_t taken : {std::size_t{1}, std::size_t{5}}) {
         SCOPED_TRACE(testing::Message() << taken << " words taken");
         std::size_t steps = 0;
@@ -119,9 +119,9 @@ TEST(ImageChain, LongGapsAreJoined)
 {
     firmware_image image;
     image.segments.push_back(segment_of(0xFFFFFFF8U, {1, 2, 3, 4}));
-    const word_chain chain{builtin_generator(32), false, input_reversal::none};
+    const chain_plan chain{builtin_generator(32), false, input_reversal::none};
     const file_run run = crc_of_image_range(chain, image, -1, {0, std::uint64_t{1} << 32U}, 0xFF, 0);
-    const std::uint32_t gap = chain_of_repeated_word(chain.generator, 0, chain_word(input_reversal::none, 0xFFFFFFFF),
+    const std::uint32_t gap = chain_of_repeated_word(chain.generator, 0, fed_word(input_reversal::none, 0xFFFFFFFF),
                                                      (0xFFFFFFF8U / 4));
     const std::uint32_t word = shift_in_bits(chain.generator, gap, 0x04030201U, 32);
     EXPECT_EQ(run.crc, shift_in_bits(chain.generator, word, 0xFFFFFFFFU, 32));
@@ -187,7 +187,7 @@ TEST(ImageChain, GapsOf2To32WordsOrMoreChainWithTheirWholeCount)
     const std::uint32_t fill_word = 0xFFFFFFFF;
     const std::uint32_t after_first = unit_register(8, 0x1D, 0x5A, "word", {first});
     ASSERT_EQ(unit_register(8, 0x1D, after_first, "word", std::vector<std::uint32_t>(255, fill_word)), after_first);
-    const word_chain chain{builtin_generator(8), false, input_reversal::word};
+    const chain_plan chain{builtin_generator(8), false, input_reversal::word};
     const file_run run = crc_of_image_range(chain, image, -1, *extent, 0xFF, 0x5A);
     EXPECT_EQ(run.crc, unit_register(8, 0x1D, 0x5A, "word", {first, fill_word, fill_word, fill_word, last}));
     EXPECT_EQ(run.words, (std::uint64_t{1} << 34U) + 1);
@@ -195,7 +195,7 @@ TEST(ImageChain, GapsOf2To32WordsOrMoreChainWithTheirWholeCount)
     for (const std::uint64_t above : {0U, 1U, 5U, 254U}) {
         SCOPED_TRACE(testing::Message() << "2^32 + " << above << " words");
         const std::vector<std::uint32_t> same_words((1 + above) % 255, fill_word);
-        EXPECT_EQ(chain_of_repeated_word(chain.generator, after_first, chain_word(input_reversal::word, fill_word),
+        EXPECT_EQ(chain_of_repeated_word(chain.generator, after_first, fed_word(input_reversal::word, fill_word),
                                          (std::uint64_t{1} << 32U) + above),
                   unit_register(8, 0x1D, after_first, "word", same_words));
     }
@@ -213,7 +213,7 @@ TEST_F(ImageChainFile, SegmentsReadFromTheFile)
     in_file.segments.push_back({.address = 0x100, .size = 8, .bytes = {}, .file_offset = 6});
     firmware_image in_memory;
     in_memory.segments.push_back(segment_of(0x100, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'}));
-    const word_chain chain{builtin_generator(16), false, input_reversal::word};
+    const chain_plan chain{builtin_generator(16), false, input_reversal::word};
     const address_range range{0xFC, 0x10C};
     EXPECT_EQ(crc_of_image_range(chain, in_file, opened.descriptor(), range, 0, 0).crc,
               crc_of_image_range(chain, in_memory, -1, range, 0, 0).crc);

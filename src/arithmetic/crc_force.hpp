@@ -62,7 +62,7 @@ inline std::uint32_t forcing_word(const crc_unit& unit, const chain_around_word&
     const std::uint32_t word_alone = multiply(generator, back_over_after, target ^ chain.after_from_zero) ^
                                      generator_step(generator, chain.before, 0);
     const std::uint32_t polynomial = multiply(generator, back_over_word, word_alone);
-    return chain_word(unit.reversal, crc_detail::reverse_bits(polynomial));
+    return fed_word(unit.reversal, crc_detail::reverse_bits(polynomial));
 }
 
 // The value `unit` prints after any message followed by the message's CRC
@@ -79,7 +79,7 @@ inline std::optional<std::uint32_t> residue_of(const crc_unit& unit)
 {
     const auto after_its_crc = [&unit](std::uint32_t register_state) {
         return generator_step(unit.generator, register_state,
-                              chain_word(unit.reversal, unit.printed(register_state)));
+                              fed_word(unit.reversal, unit.printed(register_state)));
     };
     const std::uint32_t residue = after_its_crc(0);
     for (unsigned bit = 0; bit < unit.generator.width; ++bit) {

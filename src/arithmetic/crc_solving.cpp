@@ -37,7 +37,7 @@ message_polynomial message_of(std::string_view bytes, std::span<const std::uint8
     bit_stream stream;
     // A word enters bit 0 first as the chain takes it.
     const auto enter_word = [&](std::uint32_t stored) {
-        stream.enter(chain_word(unit.reversal, unit.big_endian ? crc_detail::byte_swapped(stored) : stored), 32);
+        stream.enter(fed_word(unit.reversal, unit.big_endian ? crc_detail::byte_swapped(stored) : stored), 32);
     };
     for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
         enter_word(word_at(bytes.data() + at));

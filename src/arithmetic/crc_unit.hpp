@@ -80,7 +80,7 @@ struct crc_unit {
             return pieces;
         }
         if (tail == tail_rule::padded) {
-            pieces.add({crc_detail::reverse_bits(chain_word(reversal, padded_word(last_bytes))), 32});
+            pieces.add({crc_detail::reverse_bits(fed_word(reversal, padded_word(last_bytes))), 32});
             return pieces;
         }
         for (const std::uint8_t byte : last_bytes.first(std::min<std::size_t>(last_bytes.size(), 3))) {

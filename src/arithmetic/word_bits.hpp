@@ -39,7 +39,7 @@ enum class input_reversal : std::uint8_t { word, none, byte, half };
 
 // Each mode is a permutation of the word's bits; the word that the chain,
 // bit 0 first, takes for the same bits in the same order is another one.
-constexpr std::uint32_t chain_word(input_reversal reversal, std::uint32_t written_word)
+constexpr std::uint32_t fed_word(input_reversal reversal, std::uint32_t written_word)
 {
     switch (reversal) {
     case input_reversal::word:

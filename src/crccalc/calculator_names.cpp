@@ -34,7 +34,7 @@ typename Model::register_type untraced_file_run(char bit_order, const std::strin
                                                 file_error& error)
 {
     return dialogue_file_run<Model>(file_name, error, [bit_order](int descriptor) {
-        constexpr word_chain chain{generator_of<Model>};
+        constexpr chain_plan chain{generator_of<Model>};
         if (bit_order == 1) {
             return crc_of_data_file(chain, descriptor);
         }
@@ -68,7 +68,7 @@ std::uint32_t CRC_32_LE(std::uint32_t register_state, std::uint32_t input_word, 
 std::uint8_t CRC_8_file(char bit_order, const std::string& file_name, file_error& error, std::ostream& trace)
 {
     return dialogue_file_run<crc8_model>(file_name, error, [&](int descriptor) {
-        constexpr word_chain chain{generator_of<crc8_model>};
+        constexpr chain_plan chain{generator_of<crc8_model>};
         return step_through_data_file(chain, descriptor, [&](std::uint32_t& state, std::uint32_t word) {
             state = CRC_8_LE(static_cast<std::uint8_t>(state), word, bit_order, trace);
             return trace.good();

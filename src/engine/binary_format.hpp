@@ -105,7 +105,7 @@ struct binary_format {
     };
     static constexpr std::size_t block_spare = 0;
 
-    static chain_piece block_piece(const word_chain& chain, std::span<char> block)
+    static chain_piece block_piece(const chain_plan& chain, std::span<char> block)
     {
         piece_sink<Register> sink{chain};
         sink.words_at(block.data(), block.size() / 4);

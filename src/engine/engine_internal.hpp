@@ -135,7 +135,7 @@ constexpr std::uint32_t state_of_token(unsigned width, std::uint32_t value)
 template <class Register>
 class piece_sink {
 public:
-    explicit piece_sink(const word_chain& chain, Register register_state = 0)
+    explicit piece_sink(const chain_plan& chain, Register register_state = 0)
         : chain_(chain), crc_(register_state)
     {
     }
@@ -147,7 +147,7 @@ public:
 
     bool word(std::uint32_t input_word)
     {
-        const std::uint32_t fed = chain_word(chain_.reversal, input_word);
+        const std::uint32_t fed = fed_word(chain_.reversal, input_word);
         char* const bytes = block_.data() + 4 * filled_;
         for (unsigned at = 0; at < 4; ++at) {
             bytes[at] = static_cast<char>(fed >> (8 * at));
@@ -187,7 +187,7 @@ private:
         filled_ = 0;
     }
 
-    const word_chain& chain_;
+    const chain_plan& chain_;
     std::array<char, 4 * words_per_block> block_{};
     std::size_t filled_ = 0;
     Register crc_;
@@ -197,7 +197,7 @@ private:
 template <class Register>
 class step_sink {
 public:
-    step_sink(const word_chain& chain, const word_step& step, std::uint32_t register_state)
+    step_sink(const chain_plan& chain, const word_step& step, std::uint32_t register_state)
         : chain_(chain), step_(step), register_state_(register_state)
     {
     }
@@ -223,7 +223,7 @@ public:
     chain_piece piece() const { return {register_state_, words_}; }
 
 private:
-    const word_chain& chain_;
+    const chain_plan& chain_;
     const word_step& step_;
     std::uint32_t register_state_;
     std::uint64_t words_ = 0;

@@ -59,7 +59,7 @@ file_run guarded(int descriptor, const Read& read)
 }
 
 template <class Format>
-file_run crc_of(const word_chain& chain, int descriptor, std::uint32_t register_state,
+file_run crc_of(const chain_plan& chain, int descriptor, std::uint32_t register_state,
                 const reading_plan& plan)
 {
     using Register = typename Format::register_type;
@@ -86,7 +86,7 @@ file_run crc_of(const word_chain& chain, int descriptor, std::uint32_t register_
 }
 
 template <class Format>
-file_run step_through(const word_chain& chain, int descriptor, std::uint32_t register_state,
+file_run step_through(const chain_plan& chain, int descriptor, std::uint32_t register_state,
                       const word_step& step)
 {
     return guarded(descriptor, [&](const file_shape& shape) {
@@ -97,14 +97,14 @@ file_run step_through(const word_chain& chain, int descriptor, std::uint32_t reg
 
 }  // namespace
 
-file_run crc_of_data_file(const word_chain& chain, int descriptor, const reading_plan& plan)
+file_run crc_of_data_file(const chain_plan& chain, int descriptor, const reading_plan& plan)
 {
     return with_model(chain.generator.width, [&]<class Model>(Model) {
         return crc_of<text_format<typename Model::register_type>>(chain, descriptor, 0, plan);
     });
 }
 
-file_run crc_of_binary_file(const word_chain& chain, int descriptor, std::uint32_t register_state,
+file_run crc_of_binary_file(const chain_plan& chain, int descriptor, std::uint32_t register_state,
                             const reading_plan& plan)
 {
     return with_model(chain.generator.width, [&]<class Model>(Model) {
@@ -112,14 +112,14 @@ file_run crc_of_binary_file(const word_chain& chain, int descriptor, std::uint32
     });
 }
 
-file_run step_through_data_file(const word_chain& chain, int descriptor, const word_step& step)
+file_run step_through_data_file(const chain_plan& chain, int descriptor, const word_step& step)
 {
     return with_model(chain.generator.width, [&]<class Model>(Model) {
         return step_through<text_format<typename Model::register_type>>(chain, descriptor, 0, step);
     });
 }
 
-file_run step_through_binary_file(const word_chain& chain, int descriptor, std::uint32_t register_state,
+file_run step_through_binary_file(const chain_plan& chain, int descriptor, std::uint32_t register_state,
                                   const word_step& step)
 {
     return with_model(chain.generator.width, [&]<class Model>(Model) {
@@ -134,7 +134,7 @@ namespace {
 // kernel, the chains side by side on `workers` threads.
 class chains_of_one_reading {
 public:
-    chains_of_one_reading(std::span<const word_chain> chains, std::vector<file_run> starts, unsigned workers)
+    chains_of_one_reading(std::span<const chain_plan> chains, std::vector<file_run> starts, unsigned workers)
         : chains_(chains), runs_(std::move(starts)), workers_(workers)
     {
     }
@@ -147,7 +147,7 @@ public:
             return;
         }
         for_each_index_in_parallel(chains_.size(), workers_, 0, [&](std::size_t at, std::span<char> /*buffer*/) {
-            const word_chain& chain = chains_[at];
+            const chain_plan& chain = chains_[at];
             runs_[at].crc = crc_of_words(chain.prepared, runs_[at].crc, bytes, count, chain.layout());
             runs_[at].words += count;
         });
@@ -166,7 +166,7 @@ public:
     }
 
 private:
-    std::span<const word_chain> chains_;
+    std::span<const chain_plan> chains_;
     std::vector<file_run> runs_;
     unsigned workers_;
 };
@@ -192,7 +192,7 @@ std::vector<file_run> guarded_for_each(std::size_t count, const Read& read)
 
 }  // namespace
 
-std::vector<file_run> crc_of_binary_file_for_each(std::span<const word_chain> chains, int descriptor,
+std::vector<file_run> crc_of_binary_file_for_each(std::span<const chain_plan> chains, int descriptor,
                                                   unsigned workers, const words_seen& also)
 {
     return guarded_for_each(chains.size(), [&] {
@@ -229,7 +229,7 @@ std::vector<file_run> crc_of_binary_file_for_each(std::span<const word_chain> ch
     });
 }
 
-std::vector<file_run> crc_of_data_file_for_each(std::span<const word_chain> chains, int descriptor,
+std::vector<file_run> crc_of_data_file_for_each(std::span<const chain_plan> chains, int descriptor,
                                                 unsigned workers)
 {
     return guarded_for_each(chains.size(), [&] {

@@ -42,7 +42,7 @@ struct file_run {
 // What a run chains: the generator, the byte order of a binary file's
 // words, and how the bits of each word enter the register; and the
 // generator's constants for the bulk kernels, computed once with the chain.
-struct word_chain {
+struct chain_plan {
     crc_generator generator;
     bool big_endian = false;
     input_reversal reversal = input_reversal::word;
@@ -53,7 +53,7 @@ struct word_chain {
 
 // The word of a binary file whose four bytes begin at `bytes`, in the
 // chain's byte order.
-inline std::uint32_t stored_word(const word_chain& chain, const char* bytes)
+inline std::uint32_t stored_word(const chain_plan& chain, const char* bytes)
 {
     const std::uint32_t word = word_at(bytes);
     return chain.big_endian ? crc_detail::byte_swapped(word) : word;
@@ -72,8 +72,8 @@ struct reading_plan {
 };
 
 // CRCs of a file, as described above, of the chain's width, 1 to 32.
-file_run crc_of_data_file(const word_chain& chain, int descriptor, const reading_plan& plan = {});
-file_run crc_of_binary_file(const word_chain& chain, int descriptor, std::uint32_t register_state,
+file_run crc_of_data_file(const chain_plan& chain, int descriptor, const reading_plan& plan = {});
+file_run crc_of_binary_file(const chain_plan& chain, int descriptor, std::uint32_t register_state,
                             const reading_plan& plan = {});
 
 // Takes the chain one word further, updating the register (its low W bits),
@@ -84,8 +84,8 @@ using word_step = std::function<bool(std::uint32_t& register_state, std::uint32_
 // The same files read front to back on this thread, each word taken by
 // `step` as it is stored (in the chain's byte order; the step reverses its
 // bits), as the results must be written in order.
-file_run step_through_data_file(const word_chain& chain, int descriptor, const word_step& step);
-file_run step_through_binary_file(const word_chain& chain, int descriptor, std::uint32_t register_state,
+file_run step_through_data_file(const chain_plan& chain, int descriptor, const word_step& step);
+file_run step_through_binary_file(const chain_plan& chain, int descriptor, std::uint32_t register_state,
                                   const word_step& step);
 
 // The runs of many chains over one reading of a file, front to back on this
@@ -97,9 +97,9 @@ file_run step_through_binary_file(const word_chain& chain, int descriptor, std::
 // With `also`, a binary file's bytes are handed to it too, in order: its
 // whole words block by block, then the bytes after the last whole word.
 using words_seen = std::function<void(std::span<const char> bytes)>;
-std::vector<file_run> crc_of_binary_file_for_each(std::span<const word_chain> chains, int descriptor,
+std::vector<file_run> crc_of_binary_file_for_each(std::span<const chain_plan> chains, int descriptor,
                                                   unsigned workers = 0, const words_seen& also = nullptr);
-std::vector<file_run> crc_of_data_file_for_each(std::span<const word_chain> chains, int descriptor,
+std::vector<file_run> crc_of_data_file_for_each(std::span<const chain_plan> chains, int descriptor,
                                                 unsigned workers = 0);
 
 // Hands every white-space separated token of `descriptor` to `on_token`, with

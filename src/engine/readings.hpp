@@ -78,7 +78,7 @@ inline std::uint64_t range_length(std::uint64_t bytes, unsigned workers, std::ui
 // the format covers; each range's piece starts from state 0 but the first,
 // which may begin the chain. The threads read through a positioned_reads.
 template <class Format>
-reading read_in_ranges(const word_chain& chain, int descriptor, const file_shape& shape, unsigned workers,
+reading read_in_ranges(const chain_plan& chain, int descriptor, const file_shape& shape, unsigned workers,
                        std::uint64_t range_bytes, typename Format::register_type register_state)
 {
     using Register = typename Format::register_type;
@@ -127,7 +127,7 @@ reading read_in_ranges(const word_chain& chain, int descriptor, const file_shape
 
 // A stream read in order on this thread, its blocks worked on by the others.
 template <class Format>
-reading read_as_stream(const word_chain& chain, int descriptor, unsigned workers, std::uint64_t block_bytes,
+reading read_as_stream(const chain_plan& chain, int descriptor, unsigned workers, std::uint64_t block_bytes,
                        typename Format::register_type register_state)
 {
     using Register = typename Format::register_type;

@@ -350,7 +350,7 @@ struct text_format {
     static constexpr std::size_t block_spare = block_spare_bytes;
 
     // The piece of a block of whole tokens, with a sentinel behind them.
-    static chain_piece block_piece(const word_chain& chain, std::span<char> block)
+    static chain_piece block_piece(const chain_plan& chain, std::span<char> block)
     {
         piece_sink<Register> sink{chain};
         const auto on_token = [&sink](const number_reader& token, std::string_view /*text*/) {

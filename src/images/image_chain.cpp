@@ -20,7 +20,7 @@ std::uint64_t end_of(const image_segment& segment)
 // turn, until it asks to stop.
 class image_words {
 public:
-    image_words(const word_chain& chain, std::uint32_t register_state, const word_step* step)
+    image_words(const chain_plan& chain, std::uint32_t register_state, const word_step* step)
         : chain_(chain), register_state_(register_state), step_(step), buffer_(buffer_bytes)
     {
     }
@@ -117,7 +117,7 @@ private:
             return;
         }
         register_state_ =
-            chain_of_repeated_word(chain_.generator, register_state_, chain_word(chain_.reversal, stored), count);
+            chain_of_repeated_word(chain_.generator, register_state_, fed_word(chain_.reversal, stored), count);
         words_ += count;
     }
 
@@ -130,7 +130,7 @@ private:
         }
     }
 
-    const word_chain& chain_;
+    const chain_plan& chain_;
     std::uint32_t register_state_;
     const word_step* step_;
     page_buffer buffer_;
@@ -192,14 +192,14 @@ bool holds_any(const firmware_image& image, const address_range& range)
     });
 }
 
-file_run crc_of_image_range(const word_chain& chain, const firmware_image& image, int descriptor,
+file_run crc_of_image_range(const chain_plan& chain, const firmware_image& image, int descriptor,
                             const address_range& range, std::uint8_t fill, std::uint32_t register_state)
 {
     image_words words{chain, register_state, nullptr};
     return walk_range(words, image, descriptor, range, fill);
 }
 
-file_run step_through_image_range(const word_chain& chain, const firmware_image& image, int descriptor,
+file_run step_through_image_range(const chain_plan& chain, const firmware_image& image, int descriptor,
                                   const address_range& range, std::uint8_t fill, std::uint32_t register_state,
                                   const word_step& step)
 {

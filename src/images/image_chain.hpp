@@ -30,13 +30,13 @@ bool holds_any(const firmware_image& image, const address_range& range);
 // bytes (those that lie in the file read through `descriptor`), `fill`
 // wherever no segment holds one. The run's register and words, or how the
 // reading failed.
-file_run crc_of_image_range(const word_chain& chain, const firmware_image& image, int descriptor,
+file_run crc_of_image_range(const chain_plan& chain, const firmware_image& image, int descriptor,
                             const address_range& range, std::uint8_t fill, std::uint32_t register_state);
 
 // The same words taken one by one, in order, each by `step` as it is stored
 // (in the chain's byte order; the step reverses its bits), as the words of
 // a binary file are stepped through; a run of fill words too. The run stops
 // where `step` returns false, its output lost.
-file_run step_through_image_range(const word_chain& chain, const firmware_image& image, int descriptor,
+file_run step_through_image_range(const chain_plan& chain, const firmware_image& image, int descriptor,
                                   const address_range& range, std::uint8_t fill, std::uint32_t register_state,
                                   const word_step& step);

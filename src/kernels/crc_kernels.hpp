@@ -34,7 +34,7 @@ constexpr byte_feed feed_of(word_layout layout)
     // `none` is the word's reversal: its bytes' order reversed and each one's bits.
     const bool reverse_bits = layout.reversal == input_reversal::none;
     const std::uint32_t order =
-        reverse_bits ? crc_detail::byte_swapped(written) : chain_word(layout.reversal, written);
+        reverse_bits ? crc_detail::byte_swapped(written) : fed_word(layout.reversal, written);
     return {.order = order, .reordered = order != byte_numbers, .reverse_bits = reverse_bits};
 }
 

@@ -124,7 +124,8 @@ bool binary(const options& chosen)
     return chosen.mode == input_mode::binary_files;
 }
 
-bool by_address(const options& chosen)
+// The operands are bytes in order: binary files or images.
+bool bytes_in_order(const options& chosen)
 {
     return chosen.mode == input_mode::images || chosen.mode == input_mode::binary_files;
 }
@@ -220,18 +221,18 @@ constexpr std::array<option_entry, option_count> entries{{
      {[](const options& chosen) { return !chosen.each && !chosen.trace; }, "-I cannot be used with -e or -t"},
      "the operands are firmware images, ELF, Intel HEX or\nS-record, told by their content: their bytes by\n"
      "address, every address no record holds filled"},
-    {fill_code, "fill", "BYTE", true, take_fill, {by_address, "--fill, --range and --base go with -I or -B"},
+    {fill_code, "fill", "BYTE", true, take_fill, {bytes_in_order, "--fill, --range and --base go with -I or -B"},
      "with -I or -B, the byte of every address that\nnothing holds, as erased flash reads (default xFF)"},
-    {range_code, "range", "START-END", true, take_range, {by_address, "--fill, --range and --base go with -I or -B"},
+    {range_code, "range", "START-END", true, take_range, {bytes_in_order, "--fill, --range and --base go with -I or -B"},
      "with -I or -B, the addresses the CRC covers:\nSTART-END (END not among them) or START+LENGTH,\n"
      "whole words (default: all the image holds)"},
     {base_code, "base", "ADDRESS", true, take_base, {binary, "--base goes with -B"},
      "with -B, the address of the file's first byte\n(default 0), for --range"},
     {big_endian_code, "big-endian", nullptr, true, take_byte_order<true>,
-     {by_address, "--big-endian and --little-endian go with -B or -I"},
+     {bytes_in_order, "--big-endian and --little-endian go with -B or -I"},
      "with -B or -I, each word's bytes most significant\nfirst"},
     {little_endian_code, "little-endian", nullptr, true, take_byte_order<false>,
-     {by_address, "--big-endian and --little-endian go with -B or -I"},
+     {bytes_in_order, "--big-endian and --little-endian go with -B or -I"},
      "with -B or -I, each word's bytes least significant\nfirst, whatever the model's order"},
     {pad_code, "pad", "BYTE", true, take_pad, {binary, "--pad goes with -B"},
      "with -B, a last partial word filled up with BYTE"},

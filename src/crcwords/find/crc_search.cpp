@@ -99,9 +99,9 @@ private:
         return layouts;
     }
 
-    std::vector<word_chain> candidate_chains(const std::vector<crc_generator>& generators) const
+    std::vector<chain_plan> candidate_chains(const std::vector<crc_generator>& generators) const
     {
-        std::vector<word_chain> chains;
+        std::vector<chain_plan> chains;
         for (const crc_generator& generator : generators) {
             for (const word_layout layout : open_layouts()) {
                 chains.push_back({generator, layout.big_endian, layout.reversal});
@@ -217,9 +217,9 @@ private:
     }
 
     // A chain beside the candidates, chained over each sample's kept bytes.
-    void add_chain(const word_chain& chain)
+    void add_chain(const chain_plan& chain)
     {
-        if (std::ranges::any_of(chains_, [&](const word_chain& each) {
+        if (std::ranges::any_of(chains_, [&](const chain_plan& each) {
                 return each.generator == chain.generator && each.layout() == chain.layout();
             })) {
             return;
@@ -237,7 +237,7 @@ private:
 
     // The unit of a chain begun at `state`, its last bytes taken as the
     // options say: padded, or else as bytes, as a model takes them.
-    crc_unit unit_of_chain(const word_chain& chain, std::optional<std::uint32_t> state) const
+    crc_unit unit_of_chain(const chain_plan& chain, std::optional<std::uint32_t> state) const
     {
         return {.generator = chain.generator,
                 .reversal = chain.reversal,
@@ -354,7 +354,7 @@ private:
 
     const options& options_;
     reporter& io_;
-    std::vector<word_chain> chains_;
+    std::vector<chain_plan> chains_;
     std::vector<sample> samples_;
 };
 

@@ -4,7 +4,7 @@
 #include "crcwords_operands.hpp"
 
 
-int read_word_sample(const options& chosen, reporter& io, std::span<const word_chain> chains, sample& words)
+int read_word_sample(const options& chosen, reporter& io, std::span<const chain_plan> chains, sample& words)
 {
     words.value = chosen.find.values.front();
     words.chains.resize(chains.size());
@@ -13,7 +13,7 @@ int read_word_sample(const options& chosen, reporter& io, std::span<const word_c
         for (std::size_t at = 0; at < chains.size(); ++at) {
             chained& each = words.chains[at];
             each.crc = shift_in_bits(chains[at].generator, each.crc,
-                                     crc_detail::reverse_bits(chain_word(chains[at].reversal, input_word)), 32);
+                                     crc_detail::reverse_bits(fed_word(chains[at].reversal, input_word)), 32);
             ++each.words;
         }
         return true;
@@ -24,7 +24,7 @@ namespace {
 
 // An image is read once; each configuration chains its range.
 std::vector<file_run> image_runs(const options& chosen, reporter& io, const std::string& name, int descriptor,
-                                 std::span<const word_chain> chains)
+                                 std::span<const chain_plan> chains)
 {
     auto image = read_by_address(chosen, name, descriptor);
     if (const auto* const refused = std::get_if<address_run>(&image)) {
@@ -33,7 +33,7 @@ std::vector<file_run> image_runs(const options& chosen, reporter& io, const std:
     }
     const addressed_operand& operand = std::get<addressed_operand>(image);
     std::vector<file_run> runs;
-    for (const word_chain& chain : chains) {
+    for (const chain_plan& chain : chains) {
         runs.push_back(crc_of_image_range(chain, operand.image, descriptor, operand.range, chosen.fill, 0));
     }
     return runs;
@@ -41,7 +41,7 @@ std::vector<file_run> image_runs(const options& chosen, reporter& io, const std:
 
 // The sample of the file open on `descriptor`.
 int read_opened_sample(const options& chosen, reporter& io, const std::string& name, int descriptor,
-                       std::span<const word_chain> chains, sample& read)
+                       std::span<const chain_plan> chains, sample& read)
 {
     read.name = name;
     read.bytes_kept = chosen.mode == input_mode::binary_files && !chosen.by_address();
@@ -78,7 +78,7 @@ int read_opened_sample(const options& chosen, reporter& io, const std::string& n
 
 // Every configuration's chain from one reading of the file, so that a pipe,
 // a FIFO or standard input is read once like any file.
-int read_file_sample(const options& chosen, reporter& io, const std::string& name, std::span<const word_chain> chains,
+int read_file_sample(const options& chosen, reporter& io, const std::string& name, std::span<const chain_plan> chains,
                      sample& read)
 {
     int status = file_failed;

@@ -39,6 +39,6 @@ inline constexpr std::size_t longest_solved_sample = std::size_t{64} << 10U;
 // The words as one sample, and the file `name` as another, each chained
 // for every one of `chains`, its value the one --find gives for it; the
 // exit status, a failure reported.
-int read_word_sample(const options& chosen, reporter& io, std::span<const word_chain> chains, sample& words);
-int read_file_sample(const options& chosen, reporter& io, const std::string& name, std::span<const word_chain> chains,
+int read_word_sample(const options& chosen, reporter& io, std::span<const chain_plan> chains, sample& words);
+int read_file_sample(const options& chosen, reporter& io, const std::string& name, std::span<const chain_plan> chains,
                      sample& read);

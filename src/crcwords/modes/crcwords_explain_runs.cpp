@@ -50,7 +50,7 @@ std::optional<file_run> run_through(const options& chosen, reporter& io, const s
                                     const word_step& collect, std::optional<explained_addresses>& addresses)
 {
     const crc_unit& unit = chosen.unit;
-    const word_chain chain = chain_of(unit);
+    const chain_plan chain = chain_of(unit);
     if (chosen.by_address()) {
         const auto read = read_by_address(chosen, name, descriptor);
         if (const auto* const refused = std::get_if<address_run>(&read)) {

@@ -24,7 +24,7 @@ public:
             if (writes_per_word()) {
                 return step(register_state, input_word);
             }
-            register_state = generator_step(unit_.generator, register_state, chain_word(unit_.reversal, input_word));
+            register_state = generator_step(unit_.generator, register_state, fed_word(unit_.reversal, input_word));
             return true;
         });
         if (status != success) {
@@ -74,14 +74,14 @@ private:
 
     unsigned width() const { return unit_.generator.width; }
 
-    word_chain chain() const { return chain_of(unit_); }
+    chain_plan chain() const { return chain_of(unit_); }
 
     // The step of every word, as the unit takes its bits, with what --trace
     // and --each write: the word as written, the register as printed.
     bool step(std::uint32_t& register_state, std::uint32_t input_word)
     {
         std::ostream& out = io_.out();
-        register_state = generator_step(unit_.generator, register_state, chain_word(unit_.reversal, input_word),
+        register_state = generator_step(unit_.generator, register_state, fed_word(unit_.reversal, input_word),
                                         options_.trace ? &out : nullptr);
         if (options_.each) {
             print_number(input_word, 32, options_.notation, out);

@@ -255,7 +255,7 @@ std::variant<addressed_operand, address_run> with_forced_word(const options& cho
         return address_run{.run = {}, .where = name, .reason = *refused};
     }
     const crc_unit& unit = chosen.unit;
-    const word_chain chain = chain_of(unit);
+    const chain_plan chain = chain_of(unit);
     const auto chained = [&](const address_range& piece, std::uint32_t register_state) {
         return crc_of_image_range(chain, operand.image, descriptor, piece, chosen.fill, register_state);
     };
@@ -312,7 +312,7 @@ std::variant<addressed_operand, address_run> read_by_address(const options& chos
 file_run crc_of_operand(const options& chosen, const addressed_operand& operand, int descriptor)
 {
     const crc_unit& unit = chosen.unit;
-    const word_chain chain = chain_of(unit);
+    const chain_plan chain = chain_of(unit);
     if (operand.forced_word) {
         const firmware_image forced = with_word(operand.image, *chosen.store, *operand.forced_word);
         return crc_of_image_range(chain, forced, descriptor, operand.range, chosen.fill, unit.init);

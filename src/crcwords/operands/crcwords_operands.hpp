@@ -30,7 +30,7 @@ std::vector<std::string> file_operands(const options& chosen);
 bool with_operand(const std::string& name, reporter& io, const std::function<bool(int descriptor)>& read);
 
 // The chain that the unit makes of a file's stored words.
-inline word_chain chain_of(const crc_unit& unit)
+inline chain_plan chain_of(const crc_unit& unit)
 {
     return {unit.generator, unit.big_endian, unit.reversal};
 }
