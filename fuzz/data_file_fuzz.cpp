@@ -1,4 +1,4 @@
-#include "../tests/reference_crc.hpp"
+#include "../tests/support/reference_crc.hpp"
 #include "calculator_names.hpp"
 
 #include <unistd.h>
