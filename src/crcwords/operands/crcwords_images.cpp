@@ -329,6 +329,8 @@ address_run crc_by_address(const options& chosen, const std::string& name, int d
     return {.run = crc_of_operand(chosen, std::get<addressed_operand>(read), descriptor), .where = {}, .reason = {}};
 }
 
+namespace {
+
 // Whether the operand's input still gives `value`: its shape unchanged and
 // its range chained again to the same printed register.
 bool unchanged(const options& chosen, const addressed_operand& operand, int descriptor, std::uint32_t value)
@@ -356,50 +358,86 @@ address_range raw_span(const options& chosen, const firmware_image& stored, cons
     return span;
 }
 
+// Why --force's word did not give the forced value, where it did not.
+std::optional<std::string> force_missed(const options& chosen, const addressed_operand& operand,
+                                        std::uint64_t address, std::uint32_t value)
+{
+    if (!chosen.force || (operand.forced_word && value == *chosen.force)) {
+        return std::nullopt;
+    }
+    std::ostringstream refused;
+    refused << "--force: the range's CRC with the word found for " << address_text(address) << " is ";
+    print_number(value, chosen.width(), 'x', refused);
+    refused << ", not ";
+    print_number(*chosen.force, chosen.width(), 'x', refused);
+    refused << "; nothing was written";
+    return refused.str();
+}
+
+// What is stored: the image with the word in place, where it goes, and
+// the word's four bytes.
+struct stored_image {
+    firmware_image image;
+    std::uint64_t address;
+    std::array<std::uint8_t, 4> word;
+};
+
+// Writes the stored image in `format` through `put`; false where a read or
+// a write fails.
+bool write_stored(const options& chosen, const addressed_operand& operand, const stored_image& stored,
+                  written_format format, const file_bytes& read, const put_bytes& put)
+{
+    switch (format) {
+    case written_format::intel_hex:
+        return write_intel_hex(stored.image, read, put);
+    case written_format::s_records:
+        return write_s_records(stored.image, read, put);
+    case written_format::raw:
+        return write_raw(stored.image, raw_span(chosen, stored.image, operand.range, stored.address), chosen.fill,
+                         read, put);
+    case written_format::elf_copy:
+        return copy_with_word({operand.shape.start, operand.shape.size},
+                              *file_offset_of(operand.image, stored.address), stored.word, read, put);
+    }
+    return false;
+}
+
+// Why an output that was not committed failed.
+std::string output_failure(const options& chosen, const output_file& output)
+{
+    if (output.error() == 0) {
+        return "the image cannot be read again to write it into " + chosen.output + "; nothing was written";
+    }
+    if (output.error() == output_file::not_a_regular_file) {
+        return chosen.output + ": not a regular file; nothing was written";
+    }
+    return chosen.output + ": " + std::strerror(output.error()) + "; nothing was written";
+}
+
+}  // namespace
+
 std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand, int descriptor,
                                        std::uint32_t value)
 {
-    const address_range& range = operand.range;
-    const std::uint64_t address = chosen.store_at_end ? range.end : *chosen.store;
+    const std::uint64_t address = chosen.store_at_end ? operand.range.end : *chosen.store;
     const auto format = store_format(chosen, operand, address);
     if (const auto* const refused = std::get_if<std::string>(&format)) {
         return *refused;
     }
-    if (chosen.force && (!operand.forced_word || value != *chosen.force)) {
-        std::ostringstream refused;
-        refused << "--force: the range's CRC with the word found for " << address_text(address) << " is ";
-        print_number(value, chosen.width(), 'x', refused);
-        refused << ", not ";
-        print_number(*chosen.force, chosen.width(), 'x', refused);
-        refused << "; nothing was written";
-        return refused.str();
+    if (auto missed = force_missed(chosen, operand, address, value)) {
+        return missed;
     }
     const std::array<std::uint8_t, 4> word = operand.forced_word.value_or(word_bytes(chosen.unit, value));
-    const file_bytes read = file_reader(descriptor);
-    const firmware_image stored = with_word(operand.image, address, word);
-    const bool text_records = std::get<written_format>(format) == written_format::intel_hex ||
-                              std::get<written_format>(format) == written_format::s_records;
-    if (const auto cannot = text_records ? records_cannot_hold(stored) : std::nullopt) {
+    const stored_image stored{with_word(operand.image, address, word), address, word};
+    const written_format written_as = std::get<written_format>(format);
+    const bool text_records = written_as == written_format::intel_hex || written_as == written_format::s_records;
+    if (const auto cannot = text_records ? records_cannot_hold(stored.image) : std::nullopt) {
         return *cannot + "; nothing was written";
     }
     output_file output{chosen.output};
     const put_bytes put = [&output](std::span<const std::uint8_t> bytes) { return output.write(bytes); };
-    bool written = output.error() == 0;
-    switch (std::get<written_format>(format)) {
-    case written_format::intel_hex:
-        written = written && write_intel_hex(stored, read, put);
-        break;
-    case written_format::s_records:
-        written = written && write_s_records(stored, read, put);
-        break;
-    case written_format::raw:
-        written = written && write_raw(stored, raw_span(chosen, stored, range, address), chosen.fill, read, put);
-        break;
-    case written_format::elf_copy:
-        written = written && copy_with_word({operand.shape.start, operand.shape.size},
-                                            *file_offset_of(operand.image, address), word, read, put);
-        break;
-    }
+    const bool written =
+        output.error() == 0 && write_stored(chosen, operand, stored, written_as, file_reader(descriptor), put);
     // The input may have been written since its CRC was taken: an output
     // copied from another version would not check itself. It takes its name
     // only where the input's shape is unchanged and the range, chained again,
@@ -410,13 +448,7 @@ std::optional<std::string> store_value(const options& chosen, const addressed_op
     if (written && output.commit()) {
         return std::nullopt;
     }
-    if (output.error() == 0) {
-        return "the image cannot be read again to write it into " + chosen.output + "; nothing was written";
-    }
-    if (output.error() == output_file::not_a_regular_file) {
-        return chosen.output + ": not a regular file; nothing was written";
-    }
-    return chosen.output + ": " + std::strerror(output.error()) + "; nothing was written";
+    return output_failure(chosen, output);
 }
 
 void warn_if_image(const std::string& name, int descriptor, std::uint64_t start, reporter& io)
