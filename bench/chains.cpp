@@ -1,4 +1,5 @@
 #include "crc.hpp"
+#include "crc_kernels.hpp"
 #include "crc_kernels_testing.hpp"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #include "image_formats.hpp"
+#include "image_formats_testing.hpp"
 #include "image_writers.hpp"
+#include "intel_hex.hpp"
+#include "s_records.hpp"
 
 #include <algorithm>
 #include <cstdlib>

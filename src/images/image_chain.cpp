@@ -9,11 +9,6 @@
 
 namespace {
 
-std::uint64_t end_of(const image_segment& segment)
-{
-    return segment.address + segment.size;
-}
-
 // The words of a range as they come, in address order: bytes gathered into
 // a buffer and chained a buffer at a time, a run of fill bytes that spans
 // whole words joined in one go; or, with a step, each word handed to it in

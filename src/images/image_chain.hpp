@@ -5,7 +5,7 @@
 // and a gap of whole words joined by squaring, whatever its length.
 
 #include "file_engine.hpp"
-#include "image_formats.hpp"
+#include "firmware_image.hpp"
 
 #include <cstdint>
 

@@ -1,8 +1,13 @@
 #include "image_formats.hpp"
 
+#include "elf.hpp"
 #include "hex_digits.hpp"
+#include "image_formats_testing.hpp"
+#include "image_records_internal.hpp"
+#include "intel_hex.hpp"
 #include "line_reader.hpp"
 #include "platform.hpp"
+#include "s_records.hpp"
 
 #include <algorithm>
 #include <array>
@@ -14,8 +19,8 @@
 #include <string_view>
 #include <utility>
 
-// The choice between the formats by the image's first bytes, and the
-// lines of the record formats, read through a small buffer.
+// The formats in one table, the choice between them by the image's first
+// bytes, and the lines of the record formats, read through a small buffer.
 
 namespace {
 
@@ -27,7 +32,7 @@ constexpr std::size_t longest_line = 4096;
 // the lines where the format allows; blank lines are skipped, as text tools
 // leave one at the end, and nothing after the end record is read.
 std::variant<firmware_image, image_refusal> read_records(line_reader& lines,
-                                                         image_parts::record_reader& records)
+                                                         image_records::record_reader& records)
 {
     std::string line;
     for (std::uint64_t number = 1; !records.ended(); ++number) {
@@ -63,29 +68,44 @@ std::variant<firmware_image, image_refusal> read_records(line_reader& lines,
     return image;
 }
 
-enum class image_kind : std::uint8_t { elf, intel_hex, s_record, unknown };
+// A format's row: how messages name its files, whether an image's first
+// bytes are its, its record reader and writer (none for an ELF, which is
+// read and copied apart), and the endings of the names that ask for it.
+struct format_entry {
+    image_format format;
+    std::string_view described;
+    bool (*begins)(std::string_view first);
+    std::unique_ptr<image_records::record_reader> (*records)();
+    bool (*write)(const firmware_image& image, const file_bytes& read, const put_bytes& put);
+    std::span<const std::string_view> endings;
+};
 
-image_kind kind_of(std::string_view first)
+constexpr std::array<std::string_view, 1> hex_endings{".hex"};
+constexpr std::array<std::string_view, 5> s_record_endings{".srec", ".s19", ".s28", ".s37", ".mot"};
+
+constexpr std::array<format_entry, 3> format_table{{
+    {image_format::elf, "an ELF file", [](std::string_view first) { return first.starts_with("\177ELF"); },
+     nullptr, nullptr, {}},
+    {image_format::intel_hex, "an Intel HEX file",
+     [](std::string_view first) { return first.size() >= 2 && first[0] == ':' && hex_value(first[1]) < 16; },
+     intel_hex_reader, write_intel_hex, hex_endings},
+    {image_format::s_record, "an S-record file",
+     [](std::string_view first) { return first.size() >= 2 && first[0] == 'S' && first[1] >= '0' && first[1] <= '9'; },
+     s_record_reader, write_s_records, s_record_endings},
+}};
+
+const format_entry& entry_of(image_format format)
 {
-    if (first.starts_with("\177ELF")) {
-        return image_kind::elf;
-    }
-    if (first.starts_with(':')) {
-        return image_kind::intel_hex;
-    }
-    return first.starts_with('S') ? image_kind::s_record : image_kind::unknown;
+    return *std::ranges::find(format_table, format, &format_entry::format);
 }
 
-std::variant<firmware_image, image_refusal> read_text(image_kind kind, line_reader::source source)
+std::variant<firmware_image, image_refusal> read_text(std::optional<image_format> format, line_reader::source source)
 {
     line_reader lines{std::move(source), longest_line};
-    if (kind == image_kind::intel_hex) {
-        return read_records(lines, *image_parts::hex_record_reader());
+    if (!format || entry_of(*format).records == nullptr) {
+        return image_refusal{0, "not an ELF, Intel HEX or S-record image"};
     }
-    if (kind == image_kind::s_record) {
-        return read_records(lines, *image_parts::s_record_reader());
-    }
-    return image_refusal{0, "not an ELF, Intel HEX or S-record image"};
+    return read_records(lines, *entry_of(*format).records());
 }
 
 // Serves `held`, then what `descriptor` reads, if it is not -1.
@@ -104,11 +124,11 @@ line_reader::source serving(std::string_view held, int descriptor)
 std::variant<firmware_image, image_refusal> from_bytes(std::span<const std::uint8_t> content)
 {
     const std::string_view text{reinterpret_cast<const char*>(content.data()), content.size()};
-    const image_kind kind = kind_of(text.substr(0, 4));
-    if (kind == image_kind::elf) {
-        return image_parts::read_elf_bytes(content);
+    const std::optional<image_format> format = format_shown_by(text.substr(0, 4));
+    if (format == image_format::elf) {
+        return read_elf_bytes(content);
     }
-    return read_text(kind, serving(text, -1));
+    return read_text(format, serving(text, -1));
 }
 
 // The format is told by the first bytes, read in order; an ELF on a
@@ -125,28 +145,55 @@ std::variant<firmware_image, image_refusal> from_descriptor(int descriptor)
     }
     // `first` outlives the reading, which serves it before the descriptor's bytes.
     const std::string_view prefix{first.data(), size};
-    const image_kind kind = kind_of(prefix);
-    if (kind == image_kind::elf && shape.regular && shape.size > shape.start) {
-        return image_parts::read_elf_file(descriptor, shape.start, shape.size);
+    const std::optional<image_format> format = format_shown_by(prefix);
+    if (format == image_format::elf && shape.regular && shape.size > shape.start) {
+        return read_elf_file(descriptor, shape.start, shape.size);
     }
-    if (kind == image_kind::elf) {
-        return image_parts::read_elf_stream(descriptor, prefix);
+    if (format == image_format::elf) {
+        return read_elf_stream(descriptor, prefix);
     }
-    return read_text(kind, serving(prefix, descriptor));
+    return read_text(format, serving(prefix, descriptor));
 }
 
 }  // namespace
 
-namespace image_parts {
-
-std::string hex(std::uint64_t value, std::size_t digits)
+std::string message_hex(std::uint64_t value, std::size_t digits)
 {
     std::string text = "0x";
     text += hex_text_of_at_least(value, static_cast<unsigned>(digits));
     return text;
 }
 
-}  // namespace image_parts
+std::optional<image_format> format_shown_by(std::string_view first)
+{
+    const auto* const found = std::ranges::find_if(format_table, [first](const format_entry& entry) {
+        return entry.begins(first);
+    });
+    return found != format_table.end() ? std::optional{found->format} : std::nullopt;
+}
+
+std::string_view described(image_format format)
+{
+    return entry_of(format).described;
+}
+
+std::optional<image_format> records_named_by(std::string_view name)
+{
+    for (const format_entry& entry : format_table) {
+        for (const std::string_view ending : entry.endings) {
+            if (name.size() > ending.size() && name.ends_with(ending)) {
+                return entry.format;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool write_records(image_format format, const firmware_image& image, const file_bytes& read, const put_bytes& put)
+{
+    const format_entry& entry = entry_of(format);
+    return entry.write != nullptr && entry.write(image, read, put);
+}
 
 std::variant<firmware_image, image_refusal> read_image(int descriptor)
 {

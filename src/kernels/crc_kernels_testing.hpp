@@ -3,7 +3,7 @@
 // For the tests, the fuzz target and the benchmarks, not for the programs:
 // the kernels by name, and each one called directly.
 
-#include "crc_kernels.hpp"
+#include "prepared_generator.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,8 +9,8 @@
 #include "crc_lanes.hpp"
 
 #include "crc_join.hpp"
-#include "crc_kernels.hpp"
 #include "crc_model.hpp"
+#include "prepared_generator.hpp"
 #include "shift_plan.hpp"
 
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crc_kernels.hpp"
+#include "prepared_generator.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "image_chain.hpp"
 
 #include "file_fixture.hpp"
+#include "image_formats_testing.hpp"
 #include "platform.hpp"
 #include "reference_crc.hpp"
 

@@ -1,6 +1,7 @@
 #include "image_formats.hpp"
 
 #include "file_fixture.hpp"
+#include "image_formats_testing.hpp"
 #include "platform.hpp"
 #include "test_system.hpp"
 
@@ -224,7 +225,9 @@ TEST(IntelHex, RefusalsNameTheLineAndTheReason)
         {":0400100012121212\n", 1, "the record has 16 hex digits where its length byte 0x04 calls for 18"},
         {":0400100012121212A4A4\n", 1,
          "the record has 20 hex digits where its length byte 0x04 calls for 18"},
-        {":\n", 1, "the record has 0 hex digits where its length byte 0x00 calls for 10"},
+        // A first line must begin as a record does to be told a HEX file.
+        {":0400100012121212A4\n:\n", 2, "the record has 0 hex digits where its length byte 0x00 calls for 10"},
+        {":\n", 0, "not an ELF, Intel HEX or S-record image"},
         {":00000006FA\n", 1, "unknown record type 0x06"},
         {":03000004010203F3\n", 1, "a type 04 record has 2 data bytes, this one 3"},
         {":0100000101FD\n", 1, "a type 01 record has 0 data bytes, this one 1"},

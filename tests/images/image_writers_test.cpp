@@ -1,5 +1,10 @@
 #include "image_writers.hpp"
 
+#include "elf.hpp"
+#include "image_formats_testing.hpp"
+#include "intel_hex.hpp"
+#include "s_records.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>

@@ -103,30 +103,6 @@ std::string refused_option(std::string_view argument, bool first_letter, int opt
     return "invalid option -- '" + letter + "'";
 }
 
-std::string range_of_no_whole_words(std::string_view value, const address_range& range, bool by_length)
-{
-    const std::uint64_t shorter = range.size() - range.size() % 4;
-    std::ostringstream message;
-    message << "invalid range '" << value << "': " << range.size() << (range.size() == 1 ? " byte" : " bytes")
-            << ", not a whole number of 32-bit words; ";
-    std::ostringstream choices;
-    bool first = true;
-    for (const std::uint64_t length : {shorter, shorter + 4}) {
-        const std::uint64_t shown = by_length ? length : range.begin + length;
-        if (length != 0 && shown <= 0xFFFFFFFFU) {
-            choices << (first ? "" : " or ");
-            print_number(static_cast<std::uint32_t>(shown), 32, 'x', choices);
-            first = false;
-        }
-    }
-    if (first) {
-        message << "give it as START+LENGTH, a whole number of words";
-    } else {
-        message << (by_length ? "make its length " : "end it at ") << choices.str();
-    }
-    return message.str();
-}
-
 void print_models(std::ostream& out)
 {
     for (const catalogue_model& model : crc_catalogue()) {

@@ -1,9 +1,7 @@
 #pragma once
 
-// crcwords' help, its list of models, and the messages of the options it
-// refuses.
-
-#include "image_chain.hpp"
+// crcwords' help, its list of models, and the message of an option that
+// getopt refuses.
 
 #include <ostream>
 #include <string>
@@ -18,8 +16,3 @@ void print_models(std::ostream& out);
 // An argument of - and a digit is a negative number: it is refused as a
 // word, which `as_word` then says.
 std::string refused_option(std::string_view argument, bool first_letter, int option_code, bool& as_word);
-
-// Why --range=`value`, which covers `range`, is refused: not a whole number
-// of words; the nearest that are, as it was written (`by_length`: with a
-// length, else with an end).
-std::string range_of_no_whole_words(std::string_view value, const address_range& range, bool by_length);

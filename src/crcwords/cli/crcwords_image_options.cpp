@@ -1,9 +1,43 @@
 #include "crcwords_image_options.hpp"
 
-#include "crcwords_help.hpp"
 #include "crcwords_numbers.hpp"
 
+#include <sstream>
+#include <string>
+#include <string_view>
+
 using taken = std::optional<std::string>;
+
+namespace {
+
+// Why --range=`value`, which covers `range`, is refused: not a whole number
+// of words; the nearest that are, as it was written (`by_length`: with a
+// length, else with an end).
+std::string range_of_no_whole_words(std::string_view value, const address_range& range, bool by_length)
+{
+    const std::uint64_t shorter = range.size() - range.size() % 4;
+    std::ostringstream message;
+    message << "invalid range '" << value << "': " << range.size() << (range.size() == 1 ? " byte" : " bytes")
+            << ", not a whole number of 32-bit words; ";
+    std::ostringstream choices;
+    bool first = true;
+    for (const std::uint64_t length : {shorter, shorter + 4}) {
+        const std::uint64_t shown = by_length ? length : range.begin + length;
+        if (length != 0 && shown <= 0xFFFFFFFFU) {
+            choices << (first ? "" : " or ");
+            print_number(static_cast<std::uint32_t>(shown), 32, 'x', choices);
+            first = false;
+        }
+    }
+    if (first) {
+        message << "give it as START+LENGTH, a whole number of words";
+    } else {
+        message << (by_length ? "make its length " : "end it at ") << choices.str();
+    }
+    return message.str();
+}
+
+}  // namespace
 
 taken take_fill(const std::string& value, parse_state& parsed)
 {

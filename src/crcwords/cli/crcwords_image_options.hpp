@@ -4,7 +4,7 @@
 // them: the fill byte, the range, the base address, where the CRC is stored
 // and the value it is forced to; entries of the option table.
 
-#include "crcwords_option_table.hpp"
+#include "crcwords_parse_state.hpp"
 
 #include <optional>
 #include <string>

@@ -4,7 +4,7 @@
 // enter, the state on its first places, and its long division, or its bits
 // through the shift register.
 
-#include "crcwords_explain.hpp"
+#include "explanation.hpp"
 #include "explained_division.hpp"
 
 #include <cstddef>

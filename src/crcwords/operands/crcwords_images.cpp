@@ -3,7 +3,7 @@
 #include "crc_force.hpp"
 #include "crcwords_numbers.hpp"
 #include "crcwords_operands.hpp"
-#include "hex_digits.hpp"
+#include "elf.hpp"
 #include "image_chain.hpp"
 #include "image_formats.hpp"
 #include "image_writers.hpp"
@@ -93,24 +93,26 @@ std::variant<firmware_image, image_refusal> raw_image(const options& chosen, con
     return image;
 }
 
-enum class written_format : std::uint8_t { intel_hex, s_records, raw, elf_copy };
+// How the stored image is written: as records of a record format, as raw
+// bytes, or as a copy of its ELF file.
+struct written_format {
+    enum class way : std::uint8_t { records, raw, elf_copy };
+    way how = way::raw;
+    image_format records = image_format::intel_hex;
+};
 
-// The format an --output name asks for: .hex, an S-record's names, .bin.
+constexpr written_format raw_bytes{written_format::way::raw};
+constexpr written_format elf_file_copy{written_format::way::elf_copy};
+
+// The format an --output name asks for: a record format's endings, .bin.
 std::optional<written_format> format_named(const std::string& name)
 {
-    constexpr std::array<std::pair<std::string_view, written_format>, 7> endings{{
-        {".hex", written_format::intel_hex},
-        {".srec", written_format::s_records},
-        {".s19", written_format::s_records},
-        {".s28", written_format::s_records},
-        {".s37", written_format::s_records},
-        {".mot", written_format::s_records},
-        {".bin", written_format::raw},
-    }};
-    for (const auto& [ending, format] : endings) {
-        if (name.size() > ending.size() && name.ends_with(ending)) {
-            return format;
-        }
+    if (const auto records = records_named_by(name)) {
+        return written_format{written_format::way::records, *records};
+    }
+    constexpr std::string_view raw_ending = ".bin";
+    if (name.size() > raw_ending.size() && name.ends_with(raw_ending)) {
+        return raw_bytes;
     }
     return std::nullopt;
 }
@@ -144,7 +146,7 @@ std::variant<written_format, std::string> elf_copy(const addressed_operand& oper
                            address_text(header->end - operand.shape.start) +
                            "), which a copy of the file keeps as it is");
     }
-    return written_format::elf_copy;
+    return elf_file_copy;
 }
 
 // The format the stored image is written in: the one its --output name
@@ -159,15 +161,10 @@ std::variant<written_format, std::string> written_format_of(const options& chose
         return *named;
     }
     if (chosen.mode == input_mode::binary_files) {
-        return written_format::raw;
+        return raw_bytes;
     }
-    switch (operand.image.format) {
-    case image_format::intel_hex:
-        return written_format::intel_hex;
-    case image_format::s_record:
-        return written_format::s_records;
-    case image_format::elf:
-        break;
+    if (operand.image.format != image_format::elf) {
+        return written_format{written_format::way::records, operand.image.format};
     }
     return elf_copy(operand, address);
 }
@@ -235,7 +232,7 @@ std::variant<written_format, std::string> store_format(const options& chosen, co
     }
     auto format = written_format_of(chosen, operand, address);
     const auto* const written = std::get_if<written_format>(&format);
-    if (written != nullptr && *written == written_format::raw && chosen.mode == input_mode::binary_files) {
+    if (written != nullptr && written->how == written_format::way::raw && chosen.mode == input_mode::binary_files) {
         if (auto refused = below_base(chosen, operand.range, address)) {
             return std::move(*refused);
         }
@@ -387,15 +384,13 @@ struct stored_image {
 bool write_stored(const options& chosen, const addressed_operand& operand, const stored_image& stored,
                   written_format format, const file_bytes& read, const put_bytes& put)
 {
-    switch (format) {
-    case written_format::intel_hex:
-        return write_intel_hex(stored.image, read, put);
-    case written_format::s_records:
-        return write_s_records(stored.image, read, put);
-    case written_format::raw:
+    switch (format.how) {
+    case written_format::way::records:
+        return write_records(format.records, stored.image, read, put);
+    case written_format::way::raw:
         return write_raw(stored.image, raw_span(chosen, stored.image, operand.range, stored.address), chosen.fill,
                          read, put);
-    case written_format::elf_copy:
+    case written_format::way::elf_copy:
         return copy_with_word({operand.shape.start, operand.shape.size},
                               *file_offset_of(operand.image, stored.address), stored.word, read, put);
     }
@@ -430,7 +425,7 @@ std::optional<std::string> store_value(const options& chosen, const addressed_op
     const std::array<std::uint8_t, 4> word = operand.forced_word.value_or(word_bytes(chosen.unit, value));
     const stored_image stored{with_word(operand.image, address, word), address, word};
     const written_format written_as = std::get<written_format>(format);
-    const bool text_records = written_as == written_format::intel_hex || written_as == written_format::s_records;
+    const bool text_records = written_as.how == written_format::way::records;
     if (const auto cannot = text_records ? records_cannot_hold(stored.image) : std::nullopt) {
         return *cannot + "; nothing was written";
     }
@@ -457,12 +452,8 @@ void warn_if_image(const std::string& name, int descriptor, std::uint64_t start,
     if (read_at(descriptor, first.data(), first.size(), start) != 4) {
         return;
     }
-    const char* const format = std::string_view(first.data(), 4) == "\x7f" "ELF"    ? "an ELF file"
-                               : first[0] == ':' && hex_value(first[1]) < 16            ? "an Intel HEX file"
-                               : first[0] == 'S' && first[1] >= '0' && first[1] <= '9' ? "an S-record file"
-                                                                                     : nullptr;
-    if (format != nullptr) {
-        io.error(name, std::string("warning: begins as ") + format +
+    if (const auto format = format_shown_by({first.data(), first.size()})) {
+        io.error(name, "warning: begins as " + std::string(described(*format)) +
                            " does, read here as raw words; -I reads it as an image, by address");
     }
 }

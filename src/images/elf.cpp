@@ -1,4 +1,4 @@
-#include "image_formats.hpp"
+#include "elf.hpp"
 
 #include "platform.hpp"
 
@@ -18,7 +18,6 @@
 
 namespace {
 
-using image_parts::hex;
 
 // Fills `into` from an offset of the image, or says why it cannot.
 using read_bytes =
@@ -100,8 +99,8 @@ std::optional<image_refusal> check_table(const elf_header& header, std::uint64_t
     const std::uint64_t table_size = header.entries * header.entry_size;
     if (header.table > size || table_size > size - header.table) {
         return refused("the program header table (" + number(header.entries) + " entries of " +
-                       number(header.entry_size) + " bytes at " + hex(header.table, 1) +
-                       ") runs past the file's end at " + hex(size, 1));
+                       number(header.entry_size) + " bytes at " + message_hex(header.table, 1) +
+                       ") runs past the file's end at " + message_hex(size, 1));
     }
     return std::nullopt;
 }
@@ -163,16 +162,16 @@ std::optional<image_refusal> check_segment(const loaded_segment& segment, std::u
 {
     const std::string name = "segment " + number(segment.number);
     if (segment.offset > size || segment.size > size - segment.offset) {
-        return refused(name + " (" + number(segment.size) + " bytes at " + hex(segment.offset, 1) +
-                       ") runs past the file's end at " + hex(size, 1));
+        return refused(name + " (" + number(segment.size) + " bytes at " + message_hex(segment.offset, 1) +
+                       ") runs past the file's end at " + message_hex(size, 1));
     }
     if (segment.size > memory_size) {
-        return refused(name + ": p_filesz " + hex(segment.size, 1) + " exceeds p_memsz " +
-                       hex(memory_size, 1));
+        return refused(name + ": p_filesz " + message_hex(segment.size, 1) + " exceeds p_memsz " +
+                       message_hex(memory_size, 1));
     }
     const std::uint64_t last = layout.word == 4 ? 0xFFFFFFFFU : ~std::uint64_t{0};
     if (segment.address > last || segment.size - 1 > last - segment.address) {
-        return refused(name + " at " + hex(segment.address, 8) + " runs past the end of the address space");
+        return refused(name + " at " + message_hex(segment.address, 8) + " runs past the end of the address space");
     }
     return std::nullopt;
 }
@@ -222,7 +221,7 @@ std::optional<image_refusal> check_overlaps(std::vector<loaded_segment>& segment
         if (segments[at].offset - before.offset < before.size) {
             const auto [first, second] = in_order(before.number, segments[at].number);
             return refused("segments " + number(first) + " and " + number(second) +
-                           " share the file's bytes at " + hex(segments[at].offset, 1));
+                           " share the file's bytes at " + message_hex(segments[at].offset, 1));
         }
     }
     std::sort(segments.begin(), segments.end(),
@@ -232,7 +231,7 @@ std::optional<image_refusal> check_overlaps(std::vector<loaded_segment>& segment
         if (segments[at].address - before.address < before.size) {
             const auto [first, second] = in_order(before.number, segments[at].number);
             return refused("segments " + number(first) + " and " + number(second) + " overlap at " +
-                           hex(segments[at].address, 8));
+                           message_hex(segments[at].address, 8));
         }
     }
     return std::nullopt;
@@ -306,7 +305,7 @@ std::optional<image_refusal> read_in_memory(std::span<const std::uint8_t> conten
                                             std::span<std::uint8_t> into)
 {
     if (offset > content.size() || into.size() > content.size() - offset) {
-        return refused("bytes beyond the image's end at " + hex(content.size(), 1));
+        return refused("bytes beyond the image's end at " + message_hex(content.size(), 1));
     }
     std::copy_n(content.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
     return std::nullopt;
@@ -323,7 +322,7 @@ std::optional<image_refusal> read_in_place(int descriptor, std::uint64_t offset,
             return refused(cannot_read(errno));
         }
         if (count == 0) {
-            return refused("the file ended at " + hex(offset + done, 1) + " while it was read");
+            return refused("the file ended at " + message_hex(offset + done, 1) + " while it was read");
         }
         done += static_cast<std::size_t>(count);
     }
@@ -331,8 +330,6 @@ std::optional<image_refusal> read_in_place(int descriptor, std::uint64_t offset,
 }
 
 }  // namespace
-
-namespace image_parts {
 
 std::variant<firmware_image, image_refusal> read_elf_bytes(std::span<const std::uint8_t> content)
 {
@@ -386,4 +383,49 @@ std::variant<firmware_image, image_refusal> read_elf_stream(int descriptor, std:
     return read_elf_bytes({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
 }
 
-}  // namespace image_parts
+namespace {
+
+// Puts `bytes`, which belong at `offset` of the file, over the part of them
+// that falls in `piece`, the file's bytes from `at`.
+void overlay(std::span<std::uint8_t> piece, std::uint64_t at, std::uint64_t offset,
+             std::span<const std::uint8_t> bytes)
+{
+    const std::uint64_t begin = std::max(at, offset);
+    const std::uint64_t end = std::min(at + piece.size(), offset + bytes.size());
+    if (begin < end) {
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(begin - offset), end - begin,
+                    piece.begin() + static_cast<std::ptrdiff_t>(begin - at));
+    }
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> file_offset_of(const firmware_image& image, std::uint64_t address)
+{
+    const auto holding = std::ranges::find_if(image.segments, [address](const image_segment& segment) {
+        return segment.bytes.empty() && address >= segment.address && address + 4 <= end_of(segment);
+    });
+    if (holding == image.segments.end()) {
+        return std::nullopt;
+    }
+    return holding->file_offset + (address - holding->address);
+}
+
+bool copy_with_word(const file_extent& extent, std::uint64_t offset,
+                    const std::array<std::uint8_t, 4>& word, const file_bytes& read, const put_bytes& put)
+{
+    std::vector<std::uint8_t> buffer(1U << 16U);
+    for (std::uint64_t at = extent.begin; at < extent.end;) {
+        const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(extent.end - at, buffer.size()));
+        const std::span<std::uint8_t> piece = std::span{buffer}.first(length);
+        if (!read(at, piece)) {
+            return false;
+        }
+        overlay(piece, at, offset, word);
+        if (!put(piece)) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
+}

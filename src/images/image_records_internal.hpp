@@ -1,30 +1,61 @@
-#include "image_formats.hpp"
+#pragma once
 
+// Internal to the record formats, Intel HEX and S-records, which share it:
+// a record format's reader, each line's record decoded and checked, the
+// data joined into segments as records arrive, and the lines written.
+
+#include "firmware_image.hpp"
 #include "hex_digits.hpp"
+#include "image_io.hpp"
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <numeric>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
-// The two record formats, Intel HEX and Motorola S-records: each line's
-// record checked and taken, the data joined into segments at the end.
+namespace image_records {
 
-namespace {
+// One record format's reader, given the image's lines one by one, blank
+// lines left out, until it has read its end record or the lines end.
+class record_reader {
+public:
+    record_reader() = default;
+    record_reader(const record_reader&) = delete;
+    record_reader& operator=(const record_reader&) = delete;
+    virtual ~record_reader() = default;
+
+    virtual std::optional<image_refusal> take(std::string_view line, std::uint64_t number) = 0;
+    virtual bool ended() const = 0;
+    // Why the lines may not end before the end record; none where they may.
+    virtual std::optional<image_refusal> without_end_record() const = 0;
+    // The image, with its data joined into segments.
+    virtual std::optional<image_refusal> finish(firmware_image& image) = 0;
+};
+
+// Data records of at most this many bytes are written.
+constexpr std::size_t bytes_per_record = 16;
 
 using reason = std::optional<std::string>;
 
-std::string shown(char c)
+inline std::string shown(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x20 && byte < 0x7F ? std::string{'\'', c, '\''} : "byte " + image_parts::hex(byte, 2);
+    return byte >= 0x20 && byte < 0x7F ? std::string{'\'', c, '\''} : "byte " + message_hex(byte, 2);
 }
 
 // Each character's value as a hexadecimal digit, 16 for any other: a table,
 // so that a record's digits are checked and read without a branch each.
-std::uint8_t digit_value(char c)
+inline std::uint8_t digit_value(char c)
 {
     return static_cast<std::uint8_t>(hex_value(c));
 }
@@ -38,7 +69,7 @@ struct record_bytes {
 // Decodes the hex digits of a record, which begin in `first_column` of its
 // line; its length byte says how many bytes follow it, `beyond_length` more
 // than its own value.
-reason decode_record(std::string_view digits, std::size_t first_column, std::size_t beyond_length,
+inline reason decode_record(std::string_view digits, std::size_t first_column, std::size_t beyond_length,
                      record_bytes& record)
 {
     const unsigned not_digits = std::accumulate(digits.begin(), digits.end(), 0U,
@@ -53,7 +84,7 @@ reason decode_record(std::string_view digits, std::size_t first_column, std::siz
     const std::size_t expected = 2 * (1 + length + beyond_length);
     if (digits.size() != expected) {
         return "the record has " + std::to_string(digits.size()) + " hex digits where its length byte " +
-               image_parts::hex(length, 2) + " calls for " + std::to_string(expected);
+               message_hex(length, 2) + " calls for " + std::to_string(expected);
     }
     record.size = expected / 2;
     for (std::size_t at = 0; at < record.size; ++at) {
@@ -65,19 +96,19 @@ reason decode_record(std::string_view digits, std::size_t first_column, std::siz
 
 // The checksum, the record's last byte: the low byte of the sum of all
 // bytes before it, negated or inverted.
-reason check_sum(const record_bytes& record, bool inverted_sum)
+inline reason check_sum(const record_bytes& record, bool inverted_sum)
 {
     const unsigned sum = std::accumulate(
         record.bytes.begin(), record.bytes.begin() + static_cast<std::ptrdiff_t>(record.size - 1), 0U);
     const auto wanted = static_cast<std::uint8_t>(inverted_sum ? ~sum : 0U - sum);
     if (record.bytes[record.size - 1] != wanted) {
-        return "checksum " + image_parts::hex(record.bytes[record.size - 1], 2) + ", expected " +
-               image_parts::hex(wanted, 2);
+        return "checksum " + message_hex(record.bytes[record.size - 1], 2) + ", expected " +
+               message_hex(wanted, 2);
     }
     return std::nullopt;
 }
 
-std::uint64_t big_endian(std::span<const std::uint8_t> bytes)
+inline std::uint64_t big_endian(std::span<const std::uint8_t> bytes)
 {
     return std::accumulate(bytes.begin(), bytes.end(), std::uint64_t{0},
                            [](std::uint64_t value, std::uint8_t byte) { return (value << 8U) | byte; });
@@ -312,8 +343,8 @@ private:
             const std::uint8_t kept = held.bytes[static_cast<std::size_t>(at - held.address)];
             const std::uint8_t added = record.data[static_cast<std::size_t>(at - record.address)];
             if (kept != added) {
-                return "address " + image_parts::hex(at, 8) + " has " + image_parts::hex(kept, 2) + " on line " +
-                       std::to_string(held.lines.line_at(at)) + " and " + image_parts::hex(added, 2) +
+                return "address " + message_hex(at, 8) + " has " + message_hex(kept, 2) + " on line " +
+                       std::to_string(held.lines.line_at(at)) + " and " + message_hex(added, 2) +
                        " on line " + std::to_string(record.line);
             }
         }
@@ -355,212 +386,20 @@ private:
     runs runs_;
 };
 
-// Intel HEX: data records at an offset from a base that the extended
-// address records set. A record that crosses 64 KiB goes on at the next
-// address, as linkers mean it, rather than wrapping within its segment.
-class hex_records final : public image_parts::record_reader {
-public:
-    bool ended() const override { return ended_; }
-
-    std::optional<image_refusal> take(std::string_view line, std::uint64_t number) override
-    {
-        record_bytes record;
-        reason wrong = line[0] != ':' ? "not a record: it begins with " + shown(line[0]) + ", not ':'"
-                                      : decode_record(line.substr(1), 2, 4, record);
-        if (!wrong) {
-            wrong = check_sum(record, false);
-        }
-        if (!wrong) {
-            wrong = take_record({record.bytes.data() + 4, record.size - 5}, record.bytes[3],
-                                big_endian({record.bytes.data() + 1, 2}), number);
-        }
-        if (wrong) {
-            return image_refusal{number, std::move(*wrong)};
-        }
-        return std::nullopt;
-    }
-
-    // A file cut short at a line end would otherwise pass for a whole one.
-    std::optional<image_refusal> without_end_record() const override
-    {
-        return image_refusal{0, "no end-of-file record (type 01): if the file is whole, append the line :00000001FF"};
-    }
-
-    std::optional<image_refusal> finish(firmware_image& image) override
-    {
-        image.format = image_format::intel_hex;
-        image.start_address = start_;
-        image.start_record = start_record_;
-        data_.segments_into(image.segments);
-        return std::nullopt;
-    }
-
-private:
-    reason take_record(std::span<const std::uint8_t> data, std::uint8_t type, std::uint64_t offset,
-                       std::uint64_t number)
-    {
-        constexpr std::array<std::size_t, 6> sizes{0, 0, 2, 4, 2, 4};  // of each type's data; type 00 any
-        if (type >= sizes.size()) {
-            return "unknown record type " + image_parts::hex(type, 2);
-        }
-        if (type != 0 && data.size() != sizes[type]) {
-            return "a type " + image_parts::hex(type, 2).substr(2) + " record has " +
-                   std::to_string(sizes[type]) + " data bytes, this one " + std::to_string(data.size());
-        }
-        const std::uint64_t value = big_endian(data);
-        if (type == 0 && base_ + offset + data.size() > std::uint64_t{1} << 32U) {
-            return "data at " + image_parts::hex(base_ + offset, 8) + " runs past 0xFFFFFFFF";
-        }
-        if (type == 0) {
-            return data_.add({base_ + offset, data, number});
-        }
-        if (type == 1) {
-            ended_ = true;
-        } else if (type == 2 || type == 4) {
-            base_ = type == 2 ? value << 4U : value << 16U;
-        } else if (start_ && *start_ != value) {
-            return "start address " + image_parts::hex(value, 8) + " differs from " +
-                   image_parts::hex(*start_, 8) + " on line " + std::to_string(start_line_);
-        } else {
-            start_ = value;
-            start_record_ = type == 3 ? hex_start::segment : hex_start::linear;
-            start_line_ = number;
-        }
-        return std::nullopt;
-    }
-
-    image_collector data_;
-    std::uint64_t base_ = 0;
-    std::optional<std::uint64_t> start_;
-    hex_start start_record_ = hex_start::linear;
-    std::uint64_t start_line_ = 0;
-    bool ended_ = false;
-};
-
-// The address size of each type of S-record, S0 to S9; S4 is no type.
-constexpr std::array<std::size_t, 10> s_address_sizes{2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
-
-// Motorola S-records: S0 a header, S1 to S3 data, S5 and S6 the count of
-// the data records before them, S7 to S9 the start address, which ends
-// the records. Tools write no S7 to S9 for an image without a start
-// address, so the records may end without one; a count record, where there
-// is one, must still match the data records before it, and no data record
-// may follow it. The address size is the widest of the data and end
-// records', kept for writing the image back.
-class s_records final : public image_parts::record_reader {
-public:
-    bool ended() const override { return ended_; }
-
-    std::optional<image_refusal> take(std::string_view line, std::uint64_t number) override
-    {
-        if (auto wrong = take_line(line, number)) {
-            return image_refusal{number, std::move(*wrong)};
-        }
-        return std::nullopt;
-    }
-
-    std::optional<image_refusal> without_end_record() const override { return std::nullopt; }
-
-    std::optional<image_refusal> finish(firmware_image& image) override
-    {
-        image.format = image_format::s_record;
-        image.start_address = start_;
-        image.address_bytes = static_cast<unsigned>(address_bytes_);
-        image.header = std::move(header_);
-        data_.segments_into(image.segments);
-        return std::nullopt;
-    }
-
-private:
-    reason take_line(std::string_view line, std::uint64_t number)
-    {
-        if (line[0] != 'S') {
-            return "not a record: it begins with " + shown(line[0]) + ", not 'S'";
-        }
-        if (line.size() < 2 || line[1] < '0' || line[1] > '9' || line[1] == '4') {
-            return "unknown record type: 'S' followed by " + (line.size() < 2 ? "nothing" : shown(line[1]));
-        }
-        const auto type = static_cast<std::size_t>(line[1] - '0');
-        record_bytes record;
-        if (auto wrong = decode_record(line.substr(2), 3, 0, record)) {
-            return wrong;
-        }
-        const std::size_t address_size = s_address_sizes[type];
-        if (record.size < address_size + 2) {
-            return "a count of " + image_parts::hex(record.bytes[0], 2) + " leaves no room for the " +
-                   std::to_string(address_size) + "-byte address and the checksum of an S" + line[1] +
-                   " record";
-        }
-        if (auto wrong = check_sum(record, true)) {
-            return wrong;
-        }
-        return take_record(type, big_endian({record.bytes.data() + 1, address_size}),
-                           {record.bytes.data() + 1 + address_size, record.size - 2 - address_size}, number);
-    }
-
-    reason take_record(std::size_t type, std::uint64_t address, std::span<const std::uint8_t> data,
-                       std::uint64_t number)
-    {
-        const std::size_t address_size = s_address_sizes[type];
-        if (type == 0 && header_line_ != 0) {
-            return "a second S0 header record; the first is on line " + std::to_string(header_line_);
-        }
-        const std::uint64_t limit = std::uint64_t{1} << (8U * address_size);
-        if (type >= 1 && type <= 3 && address + data.size() > limit) {
-            return "data at " + image_parts::hex(address, 2 * address_size) + " runs past " +
-                   image_parts::hex(limit - 1, 2 * address_size);
-        }
-        if ((type == 5 || type == 6) && address != data_records_) {
-            return "record count " + std::to_string(address) + ", but the data records before it number " +
-                   std::to_string(data_records_);
-        }
-        // A count record counts every data record: one after it is not counted.
-        if (type >= 1 && type <= 3 && count_line_ != 0) {
-            return "a data record after the count record on line " + std::to_string(count_line_);
-        }
-        if (type == 5 || type == 6) {
-            count_line_ = number;
-        }
-        if (type == 0) {
-            header_.assign(data.begin(), data.end());
-            header_line_ = number;
-            return std::nullopt;
-        }
-        if (type <= 3) {
-            ++data_records_;
-            address_bytes_ = std::max(address_bytes_, address_size);
-            return data_.add({address, data, number});
-        }
-        if (type >= 7) {
-            start_ = address;
-            address_bytes_ = std::max(address_bytes_, address_size);
-            ended_ = true;
-        }
-        return std::nullopt;
-    }
-
-    image_collector data_;
-    std::vector<std::uint8_t> header_;
-    std::uint64_t header_line_ = 0;
-    std::uint64_t data_records_ = 0;
-    std::uint64_t count_line_ = 0;
-    std::size_t address_bytes_ = 0;
-    std::optional<std::uint64_t> start_;
-    bool ended_ = false;
-};
-
-}  // namespace
-
-namespace image_parts {
-
-std::unique_ptr<record_reader> hex_record_reader()
+inline void put_hex(std::string& line, std::uint32_t value, unsigned digits)
 {
-    return std::make_unique<hex_records>();
+    line += hex_text(value, digits);
 }
 
-std::unique_ptr<record_reader> s_record_reader()
+inline bool put_line(const put_bytes& put, const std::string& line)
 {
-    return std::make_unique<s_records>();
+    return put({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
 }
 
-}  // namespace image_parts
+inline std::array<std::uint8_t, 4> big_endian_bytes(std::uint64_t value)
+{
+    return {static_cast<std::uint8_t>(value >> 24U), static_cast<std::uint8_t>(value >> 16U),
+            static_cast<std::uint8_t>(value >> 8U), static_cast<std::uint8_t>(value)};
+}
+
+}  // namespace image_records

@@ -1,0 +1,69 @@
+#pragma once
+
+// A firmware image as the linker and the flash tools write it, in memory,
+// whatever its format, and why one is refused.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Its bytes by address, read from an ELF file, an Intel HEX file or a
+// Motorola S-record file.
+struct image_segment {
+    std::uint64_t address = 0;        // the load address of its first byte
+    std::uint64_t size = 0;           // its bytes
+    std::vector<std::uint8_t> bytes;  // the bytes, for records; empty where they lie in the file at file_offset
+    std::uint64_t file_offset = 0;    // an ELF's: where its bytes lie in the file
+};
+
+enum class image_format : std::uint8_t { elf, intel_hex, s_record };
+
+// Where one of an ELF's headers lies in its file, from `begin` up to `end`,
+// and what it is ("the ELF header", ...): bytes that a copy of the file
+// keeps as they are, or it is no longer the same ELF.
+struct file_header_span {
+    std::string_view what;
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+};
+
+// The Intel HEX record that gives the start address: type 05, a 32-bit
+// linear address, or type 03, the 16-bit segment and offset (CS:IP) of a
+// real-mode processor, kept as CS in the high half and IP in the low one.
+enum class hex_start : std::uint8_t { linear, segment };
+
+struct firmware_image {
+    image_format format = image_format::intel_hex;
+    std::vector<image_segment> segments;  // by address; none empty, none overlapping; adjacent records merged into one
+    std::optional<std::uint64_t> start_address;  // a HEX start record (type 03 or 05), an S7/S8/S9, an ELF's e_entry
+    hex_start start_record = hex_start::linear;  // Intel HEX: the type of its start record, kept for writing it back
+    unsigned address_bytes = 0;  // S-record: 2, 3 or 4, the widest address of its data and end records
+    std::vector<std::uint8_t> header;  // S-record: the S0 record's data; kept for writing the image back
+    std::vector<file_header_span> file_headers;  // ELF: its file header, program and section header tables
+};
+
+// Why an image is refused: the line of the record (0 where no line is to blame) and the reason,
+// e.g. {17, "checksum 0x3A, expected 0x3B"}.
+struct image_refusal {
+    std::uint64_t line = 0;
+    std::string reason;
+};
+
+// The address after a segment's last byte, and its last byte's, which a
+// segment that ends at 2^64 has too.
+inline std::uint64_t end_of(const image_segment& segment)
+{
+    return segment.address + segment.size;
+}
+
+inline std::uint64_t last_address_of(const image_segment& segment)
+{
+    return segment.address + (segment.size - 1);
+}
+
+// `value` in hexadecimal as the images' messages write it: "0x" and
+// upper-case digits, at least `digits` of them.
+std::string message_hex(std::uint64_t value, std::size_t digits);
