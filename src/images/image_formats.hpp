@@ -10,8 +10,9 @@
 #include <string_view>
 #include <variant>
 
-// Reads the image on `descriptor`, its format told by its content: \x7fELF, a first line
-// beginning with ':' (Intel HEX) or 'S' (S-record); anything else is refused ("not an ELF, Intel HEX or S-record image").
+// Reads the image on `descriptor`, its format told by its first bytes as
+// format_shown_by() tells it; anything else is refused ("not an ELF, Intel
+// HEX or S-record image").
 // Text formats are read through a small bounded buffer (lines of at most a few KB; longer is refused),
 // with read_retrying; an ELF on a regular file is read with read_at (segments stay in the file:
 // file_offset), an ELF on a stream (pipe) is read into memory (segments get bytes).
