@@ -386,13 +386,20 @@ private:
     runs runs_;
 };
 
-inline void put_hex(std::string& line, std::uint32_t value, unsigned digits)
+// Puts a record's line: `prefix`, then the bytes of `fields` and of `data`
+// in hexadecimal, then the checksum that `checksum_of` makes of their sum.
+inline bool put_record(const put_bytes& put, std::string line, std::span<const std::uint8_t> fields,
+                       std::span<const std::uint8_t> data, unsigned (*checksum_of)(unsigned sum))
 {
-    line += hex_text(value, digits);
-}
-
-inline bool put_line(const put_bytes& put, const std::string& line)
-{
+    unsigned sum = 0;
+    for (const std::span<const std::uint8_t> bytes : {fields, data}) {
+        for (const std::uint8_t byte : bytes) {
+            line += hex_text(byte, 2);
+            sum += byte;
+        }
+    }
+    line += hex_text(checksum_of(sum) & 0xFFU, 2);
+    line += '\n';
     return put({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
 }
 

@@ -100,17 +100,10 @@ private:
 bool put_hex_record(const put_bytes& put, std::uint8_t type, std::uint16_t address,
                     std::span<const std::uint8_t> data)
 {
-    std::string line = ":";
-    unsigned sum = static_cast<unsigned>(data.size()) + (address >> 8U) + (address & 0xFFU) + type;
-    put_hex(line, static_cast<std::uint32_t>(data.size()), 2);
-    put_hex(line, address, 4);
-    put_hex(line, type, 2);
-    for (const std::uint8_t byte : data) {
-        put_hex(line, byte, 2);
-        sum += byte;
-    }
-    put_hex(line, (0x100U - (sum & 0xFFU)) & 0xFFU, 2);
-    return put_line(put, line + '\n');
+    const std::array<std::uint8_t, 4> fields{static_cast<std::uint8_t>(data.size()),
+                                             static_cast<std::uint8_t>(address >> 8U),
+                                             static_cast<std::uint8_t>(address), type};
+    return put_record(put, ":", fields, data, [](unsigned sum) { return 0x100U - (sum & 0xFFU); });
 }
 
 }  // namespace

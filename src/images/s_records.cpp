@@ -137,22 +137,11 @@ unsigned s_record_address_bytes(std::uint64_t address)
 bool put_s_record(const put_bytes& put, unsigned type, unsigned address_bytes, std::uint64_t address,
                   std::span<const std::uint8_t> data)
 {
-    std::string line = "S";
-    line += static_cast<char>('0' + type);
-    const unsigned count = address_bytes + static_cast<unsigned>(data.size()) + 1;
-    unsigned sum = count;
-    put_hex(line, count, 2);
+    std::array<std::uint8_t, 5> fields{static_cast<std::uint8_t>(address_bytes + data.size() + 1)};
     const auto bytes = big_endian_bytes(address);
-    for (std::size_t at = 4 - address_bytes; at < 4; ++at) {
-        put_hex(line, bytes.at(at), 2);
-        sum += bytes.at(at);
-    }
-    for (const std::uint8_t byte : data) {
-        put_hex(line, byte, 2);
-        sum += byte;
-    }
-    put_hex(line, ~sum & 0xFFU, 2);
-    return put_line(put, line + '\n');
+    std::copy_n(bytes.end() - address_bytes, address_bytes, fields.begin() + 1);
+    return put_record(put, std::string{'S', static_cast<char>('0' + type)}, std::span{fields}.first(address_bytes + 1),
+                      data, [](unsigned sum) { return ~sum; });
 }
 
 }  // namespace
