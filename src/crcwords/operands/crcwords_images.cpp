@@ -93,14 +93,6 @@ std::variant<firmware_image, image_refusal> raw_image(const options& chosen, con
     return image;
 }
 
-// How the stored image is written: as records of a record format, as raw
-// bytes, or as a copy of its ELF file.
-struct written_format {
-    enum class way : std::uint8_t { records, raw, elf_copy };
-    way how = way::raw;
-    image_format records = image_format::intel_hex;
-};
-
 constexpr written_format raw_bytes{written_format::way::raw};
 constexpr written_format elf_file_copy{written_format::way::elf_copy};
 
@@ -246,11 +238,7 @@ std::variant<written_format, std::string> store_format(const options& chosen, co
 std::variant<addressed_operand, address_run> with_forced_word(const options& chosen, const std::string& name,
                                                               int descriptor, addressed_operand operand)
 {
-    const std::uint64_t address = *chosen.store;
-    const auto format = store_format(chosen, operand, address);
-    if (const auto* const refused = std::get_if<std::string>(&format)) {
-        return address_run{.run = {}, .where = name, .reason = *refused};
-    }
+    const std::uint64_t address = operand.store->address;
     const crc_unit& unit = chosen.unit;
     const chain_plan chain = chain_of(unit);
     const auto chained = [&](const address_range& piece, std::uint32_t register_state) {
@@ -299,7 +287,15 @@ std::variant<addressed_operand, address_run> read_by_address(const options& chos
     if (!holds_any(image, *range)) {
         return address_run{.run = {}, .where = name, .reason = range_text(*range) + " holds no byte of the image"};
     }
-    addressed_operand operand{.image = std::move(image), .range = *range, .forced_word = {}, .shape = shape};
+    addressed_operand operand{.image = std::move(image), .range = *range, .store = {}, .forced_word = {}, .shape = shape};
+    if (chosen.store || chosen.store_at_end) {
+        const std::uint64_t address = chosen.store_at_end ? operand.range.end : *chosen.store;
+        auto format = store_format(chosen, operand, address);
+        if (const auto* const refused = std::get_if<std::string>(&format)) {
+            return address_run{.run = {}, .where = name, .reason = std::move(*refused)};
+        }
+        operand.store = store_plan{.address = address, .format = std::get<written_format>(format)};
+    }
     if (chosen.force) {
         return with_forced_word(chosen, name, descriptor, std::move(operand));
     }
@@ -311,7 +307,7 @@ file_run crc_of_operand(const options& chosen, const addressed_operand& operand,
     const crc_unit& unit = chosen.unit;
     const chain_plan chain = chain_of(unit);
     if (operand.forced_word) {
-        const firmware_image forced = with_word(operand.image, *chosen.store, *operand.forced_word);
+        const firmware_image forced = with_word(operand.image, operand.store->address, *operand.forced_word);
         return crc_of_image_range(chain, forced, descriptor, operand.range, chosen.fill, unit.init);
     }
     return crc_of_image_range(chain, operand.image, descriptor, operand.range, chosen.fill, unit.init);
@@ -414,17 +410,13 @@ std::string output_failure(const options& chosen, const output_file& output)
 std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand, int descriptor,
                                        std::uint32_t value)
 {
-    const std::uint64_t address = chosen.store_at_end ? operand.range.end : *chosen.store;
-    const auto format = store_format(chosen, operand, address);
-    if (const auto* const refused = std::get_if<std::string>(&format)) {
-        return *refused;
-    }
+    const std::uint64_t address = operand.store->address;
     if (auto missed = force_missed(chosen, operand, address, value)) {
         return missed;
     }
     const std::array<std::uint8_t, 4> word = operand.forced_word.value_or(word_bytes(chosen.unit, value));
     const stored_image stored{with_word(operand.image, address, word), address, word};
-    const written_format written_as = std::get<written_format>(format);
+    const written_format written_as = operand.store->format;
     const bool text_records = written_as.how == written_format::way::records;
     if (const auto cannot = text_records ? records_cannot_hold(stored.image) : std::nullopt) {
         return *cannot + "; nothing was written";

@@ -6,6 +6,7 @@
 #include "crcwords_options.hpp"
 #include "crcwords_reporter.hpp"
 #include "file_engine.hpp"
+#include "firmware_image.hpp"
 #include "image_chain.hpp"
 #include "platform.hpp"
 
@@ -25,19 +26,37 @@ struct address_run {
 
 address_run crc_by_address(const options& chosen, const std::string& name, int descriptor);
 
+// How the stored image is written: as records of a record format, as raw
+// bytes, or as a copy of its ELF file.
+struct written_format {
+    enum class way : std::uint8_t { records, raw, elf_copy };
+    way how = way::raw;
+    image_format records = image_format::intel_hex;
+};
+
+// Where --store puts its word, and how the output is written: decided once,
+// when the operand is read.
+struct store_plan {
+    std::uint64_t address = 0;
+    written_format format;
+};
+
 // An operand read by address once, for chaining it in many configurations:
-// its image and the range the words cover; with --force, the word that
-// makes the range's CRC the forced value, as its four bytes in the unit's
-// byte order, to be stored at --store; and its file as its reading began.
+// its image and the range the words cover; with --store, where the word
+// goes and how; with --force, the word that makes the range's CRC the
+// forced value, as its four bytes in the unit's byte order; and its file
+// as its reading began.
 struct addressed_operand {
     firmware_image image;
     address_range range;
+    std::optional<store_plan> store;
     std::optional<std::array<std::uint8_t, 4>> forced_word;
     file_shape shape;
 };
 
-// The operand read, or its refusal as crc_by_address() gives it. With
-// --force, the range is chained around --store to find the forced word.
+// The operand read, or its refusal as crc_by_address() gives it, a store
+// that cannot be made among the refusals. With --force, the range is
+// chained around --store to find the forced word.
 std::variant<addressed_operand, address_run> read_by_address(const options& chosen, const std::string& name,
                                                              int descriptor);
 
