@@ -102,8 +102,8 @@ bool storing(const options& chosen)
 // VALUE, or residue: the unit's, once the unit is resolved.
 taken take_force(const std::string& value, parse_state& parsed)
 {
-    parsed.chosen.force_residue = value == "residue";
-    if (parsed.chosen.force_residue) {
+    parsed.force_residue = value == "residue";
+    if (parsed.force_residue) {
         parsed.chosen.force.reset();
         return std::nullopt;
     }

@@ -38,7 +38,7 @@ taken take_width(const std::string& value, parse_state& parsed)
 
 taken take_poly(const std::string& value, parse_state& parsed)
 {
-    parsed.chosen.poly_text = value;
+    parsed.poly_text = value;
     mark_given<&configuration_given::poly>(parsed);
     return number_into(parsed.poly, value, "invalid generator");
 }
@@ -178,7 +178,7 @@ constexpr std::array<option_entry, option_count> entries{{
      "usual unit's reset, little-endian words;\n--model=list lists them with their byte order"},
     {'s', "state", "NUMBER", true,
      [](const std::string& value, parse_state& parsed) -> taken {
-         parsed.chosen.state_text = value;
+         parsed.state_text = value;
          mark_given<&configuration_given::state>(parsed);
          return std::nullopt;
      },

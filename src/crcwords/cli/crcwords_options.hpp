@@ -66,11 +66,8 @@ struct options {
     std::string output;
     // With --force, the value the range's CRC is made, by the word written
     // at `store` inside the range: as given, or for --force=residue the
-    // unit's residue.
+    // unit's residue, once the parse has resolved the unit.
     std::optional<std::uint32_t> force;
-    bool force_residue = false;
-    std::string poly_text;
-    std::string state_text;
     configuration_given given;
     input_mode mode = input_mode::words;
     char notation = 'x';

@@ -57,19 +57,19 @@ std::optional<std::string> resolve_unit(parse_state& parsed)
                                             : crc_generator{width, 0};
     const std::uint32_t largest = unit.generator.mask();
     if (parsed.poly && (*parsed.poly > largest || (*parsed.poly & 1U) == 0)) {
-        return "invalid generator '" + chosen.poly_text + "': --poly takes the " + std::to_string(width) +
+        return "invalid generator '" + parsed.poly_text + "': --poly takes the " + std::to_string(width) +
                " bits below the top term, bit 0 set";
     }
     if (unit.xor_out > largest) {
         return "invalid --xor-out value: does not fit " + std::to_string(chosen.width()) + " bits";
     }
     if (chosen.given.state) {
-        const number_reader reader = read_strictly(chosen.state_text);
+        const number_reader reader = read_strictly(parsed.state_text);
         if (reader.fault() != token_fault::none) {
-            return "invalid state '" + chosen.state_text + "': " + refusal(reader);
+            return "invalid state '" + parsed.state_text + "': " + refusal(reader);
         }
         if (reader.value() > largest) {
-            return "invalid state '" + chosen.state_text + "': does not fit " + std::to_string(chosen.width()) +
+            return "invalid state '" + parsed.state_text + "': does not fit " + std::to_string(chosen.width()) +
                    " bits";
         }
         unit.init = reader.value();
@@ -82,12 +82,13 @@ std::optional<std::string> resolve_unit(parse_state& parsed)
 
 // Why --force cannot be used with the resolved unit, or nothing; its
 // value, the unit's residue for --force=residue, resolved.
-std::optional<std::string> resolve_force(options& chosen)
+std::optional<std::string> resolve_force(parse_state& parsed)
 {
-    if (chosen.store_at_end && (chosen.force || chosen.force_residue)) {
+    options& chosen = parsed.chosen;
+    if (chosen.store_at_end && (chosen.force || parsed.force_residue)) {
         return "--store=end is the range's end, outside it: --force stores its word inside the range";
     }
-    if (chosen.force_residue) {
+    if (parsed.force_residue) {
         chosen.force = residue_of(chosen.unit);
         if (!chosen.force) {
             return "--force=residue: the unit has no residue, since its CRC stored as a 32-bit word does not "
@@ -137,7 +138,7 @@ void resolve(parse_state& parsed)
     if (auto fault = resolve_unit(parsed)) {
         return parsed.fail(std::move(*fault));
     }
-    if (auto fault = resolve_force(chosen)) {
+    if (auto fault = resolve_force(parsed)) {
         parsed.fail(std::move(*fault));
     }
 }

@@ -19,6 +19,10 @@ struct parse_state {
     bool binary_files = false;
     bool image_files = false;
     std::optional<std::uint32_t> poly;
+    // As typed, for the unit to be resolved from once every option is in.
+    std::string poly_text;
+    std::string state_text;
+    bool force_residue = false;
     std::vector<int> letters;
     parse_result result;
 
