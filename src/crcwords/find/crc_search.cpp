@@ -9,6 +9,7 @@
 #include "platform.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <cstring>
 #include <new>
@@ -167,42 +168,67 @@ private:
             io_.error(long_one->name, "over 64 KiB: --find solves for a generator from samples of 64 KiB at most");
             return;
         }
-        const std::vector<word_layout> layouts = open_layouts();
-        std::vector<std::vector<message_polynomial>> messages(layouts.size());
-        std::vector<std::uint32_t> values;
-        for (const sample& each : samples_) {
-            values.push_back(each.value);
-        }
-        std::vector<guess> guesses;
-        for (std::size_t at = 0; at < layouts.size(); ++at) {
-            const crc_unit unit = unit_of_chain({crc_generator{32, 0}, layouts[at].big_endian, layouts[at].reversal}, 0);
-            for (const sample& each : samples_) {
-                messages[at].push_back(message_of(whole_words(each), bytes_after_words(each), unit));
-            }
-            const std::vector<guess> open = open_guesses(at);
-            guesses.insert(guesses.end(), open.begin(), open.end());
-        }
-        std::vector<std::vector<crc_generator>> solved(guesses.size());
-        try {
-            for_each_index_in_parallel(guesses.size(), options_.jobs != 0 ? options_.jobs : available_cores(), 0,
-                                       [&](std::size_t at, std::span<char> /*buffer*/) {
-                                           solved[at] = generators_fitting(guesses[at].parts,
-                                                                           messages[guesses[at].layout], values);
-                                       });
-        } catch (const std::bad_alloc&) {
-            io_.message("--find cannot solve for a generator: out of memory; only the catalogue is tried");
-            return;
-        } catch (const std::system_error& failure) {
-            io_.message(std::string("--find cannot solve for a generator: ") + failure.what() +
-                        "; only the catalogue is tried");
+        const solving_problem problem = problem_of(open_layouts());
+        const std::optional<std::vector<std::vector<crc_generator>>> solved = solved_on_the_pool(problem);
+        if (!solved) {
             return;
         }
-        for (std::size_t at = 0; at < guesses.size(); ++at) {
-            const word_layout layout = layouts[guesses[at].layout];
-            for (const crc_generator& generator : solved[at]) {
+        for (std::size_t at = 0; at < problem.guesses.size(); ++at) {
+            const word_layout layout = problem.layouts[problem.guesses[at].layout];
+            for (const crc_generator& generator : (*solved)[at]) {
                 add_chain({generator, layout.big_endian, layout.reversal});
             }
         }
+    }
+
+    // What solving takes: each open layout's messages of the samples, the
+    // samples' values, and the guesses at the state and the output to solve
+    // under.
+    struct solving_problem {
+        std::vector<word_layout> layouts;
+        std::vector<std::vector<message_polynomial>> messages;
+        std::vector<std::uint32_t> values;
+        std::vector<guess> guesses;
+    };
+
+    solving_problem problem_of(std::vector<word_layout> layouts) const
+    {
+        solving_problem problem{.layouts = std::move(layouts), .messages = {}, .values = {}, .guesses = {}};
+        problem.messages.resize(problem.layouts.size());
+        std::ranges::transform(samples_, std::back_inserter(problem.values), &sample::value);
+        for (std::size_t at = 0; at < problem.layouts.size(); ++at) {
+            const word_layout& layout = problem.layouts[at];
+            const crc_unit unit = unit_of_chain({crc_generator{32, 0}, layout.big_endian, layout.reversal}, 0);
+            for (const sample& each : samples_) {
+                problem.messages[at].push_back(message_of(whole_words(each), bytes_after_words(each), unit));
+            }
+            const std::vector<guess> open = open_guesses(at);
+            problem.guesses.insert(problem.guesses.end(), open.begin(), open.end());
+        }
+        return problem;
+    }
+
+    // The generators that fit each guess, solved on every core; none, with
+    // the reason said, where the threads or their memory are refused.
+    std::optional<std::vector<std::vector<crc_generator>>> solved_on_the_pool(const solving_problem& problem)
+    {
+        std::vector<std::vector<crc_generator>> solved(problem.guesses.size());
+        try {
+            for_each_index_in_parallel(problem.guesses.size(), options_.jobs != 0 ? options_.jobs : available_cores(),
+                                       0, [&](std::size_t at, std::span<char> /*buffer*/) {
+                                           const guess& each = problem.guesses[at];
+                                           solved[at] = generators_fitting(each.parts, problem.messages[each.layout],
+                                                                           problem.values);
+                                       });
+        } catch (const std::bad_alloc&) {
+            io_.message("--find cannot solve for a generator: out of memory; only the catalogue is tried");
+            return std::nullopt;
+        } catch (const std::system_error& failure) {
+            io_.message(std::string("--find cannot solve for a generator: ") + failure.what() +
+                        "; only the catalogue is tried");
+            return std::nullopt;
+        }
+        return solved;
     }
 
     // A sample's whole words, and the bytes after them.
