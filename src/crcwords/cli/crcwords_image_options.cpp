@@ -46,7 +46,6 @@ taken take_fill(const std::string& value, parse_state& parsed)
         return "invalid fill byte '" + value + "': 0 to xFF";
     }
     parsed.chosen.fill = static_cast<std::uint8_t>(*byte);
-    mark_given<&configuration_given::fill>(parsed);
     return std::nullopt;
 }
 
@@ -70,7 +69,6 @@ taken take_range(const std::string& value, parse_state& parsed)
         return range_of_no_whole_words(value, range, by_length);
     }
     parsed.chosen.range = range;
-    mark_given<&configuration_given::range>(parsed);
     return std::nullopt;
 }
 
@@ -78,7 +76,6 @@ taken take_base(const std::string& value, parse_state& parsed)
 {
     const auto base = value_of(value);
     parsed.chosen.base = base.value_or(0);
-    mark_given<&configuration_given::base>(parsed);
     return base ? taken{} : "invalid base address '" + value + "'";
 }
 

@@ -32,14 +32,12 @@ taken take_width(const std::string& value, parse_state& parsed)
         return "invalid width '" + value + "': 1 to 32";
     }
     parsed.chosen.unit.generator.width = *width;
-    mark_given<&configuration_given::width>(parsed);
     return std::nullopt;
 }
 
 taken take_poly(const std::string& value, parse_state& parsed)
 {
     parsed.poly_text = value;
-    mark_given<&configuration_given::poly>(parsed);
     return number_into(parsed.poly, value, "invalid generator");
 }
 
@@ -50,7 +48,6 @@ taken take_model(const std::string& value, parse_state& parsed)
         return std::nullopt;
     }
     parsed.chosen.model = catalogue_model_named(value);
-    mark_given<&configuration_given::model>(parsed);
     return parsed.chosen.model != nullptr ? taken{} : "unknown model '" + value + "': --model=list lists them";
 }
 
@@ -61,7 +58,6 @@ taken take_reversal(const std::string& value, parse_state& parsed)
         return "invalid reversal '" + value + "': word, none, byte or half";
     }
     parsed.chosen.unit.reversal = *reversal;
-    mark_given<&configuration_given::reversal>(parsed);
     return std::nullopt;
 }
 
@@ -73,7 +69,6 @@ taken take_byte_order(const std::string& /*value*/, parse_state& parsed)
         return "--big-endian and --little-endian cannot be used together";
     }
     chosen.unit.big_endian = BigEndian;
-    mark_given<&configuration_given::byte_order>(parsed);
     return std::nullopt;
 }
 
@@ -85,14 +80,12 @@ taken take_pad(const std::string& value, parse_state& parsed)
     }
     parsed.chosen.unit.tail = tail_rule::padded;
     parsed.chosen.unit.pad = static_cast<std::uint8_t>(*byte);
-    mark_given<&configuration_given::pad>(parsed);
     return std::nullopt;
 }
 
 taken take_xor_out(const std::string& value, parse_state& parsed)
 {
     std::optional<std::uint32_t> xor_out;
-    mark_given<&configuration_given::xor_out>(parsed);
     taken refused = number_into(xor_out, value, "invalid --xor-out value");
     parsed.chosen.unit.xor_out = xor_out.value_or(0);
     return refused;
@@ -161,86 +154,81 @@ bool explaining(const options& chosen)
 }
 
 constexpr std::array<option_entry, option_count> entries{{
-    {'w', "width", "W", true, take_width,
+    {'w', "width", "W", &configuration_given::width, take_width,
      {[](const options& chosen) { return chosen.model == nullptr; },
       "--model sets the width and the generator: it cannot be used with -w or --poly"},
      "the CRC's width, 1 to 32 (default 32): 8, 16\nand 32 have generators, CRC-8 0x11D, CRC-16\n"
      "0x11021, CRC-32 0x104C11DB7; any other needs\n--poly"},
-    {poly_code, "poly", "POLY", true, take_poly,
+    {poly_code, "poly", "POLY", &configuration_given::poly, take_poly,
      {[](const options& chosen) { return chosen.model == nullptr; },
       "--model sets the width and the generator: it cannot be used with -w or --poly"},
      "another generator of the width: its low W terms,\nthe top one implied; its lowest term must be set"},
-    {model_code, "model", "NAME", true, take_model,
+    {model_code, "model", "NAME", &configuration_given::model, take_model,
      {[](const options& chosen) { return !chosen.find; },
       "--find cannot be used with --model or -n: it prints the configurations that fit"},
      "a catalogue model: its width, generator, state,\nreversals and final XOR; a file as its bytes\n"
      "in order, words most significant byte first where\nthe input is not reflected; WORD/MPEG-2: the\n"
      "usual unit's reset, little-endian words;\n--model=list lists them with their byte order"},
-    {'s', "state", "NUMBER", true,
+    {'s', "state", "NUMBER", &configuration_given::state,
      [](const std::string& value, parse_state& parsed) -> taken {
          parsed.state_text = value;
-         mark_given<&configuration_given::state>(parsed);
          return std::nullopt;
      },
      {[](const options& chosen) { return chosen.mode != input_mode::data_files; },
       "-s cannot be used with -f: a data file's first token is its state"},
      "the initial register state (default 0)"},
-    {reverse_in_code, "reverse-in", "word|none|byte|half", true, take_reversal, {},
+    {reverse_in_code, "reverse-in", "word|none|byte|half", &configuration_given::reversal, take_reversal, {},
      "how a word's bits enter the register, which takes\nthem top bit first: the whole word reversed "
      "(default),\nnone, the bits of each byte or of each 16-bit half\nreversed in place"},
-    {reverse_out_code, "reverse-out", nullptr, true,
+    {reverse_out_code, "reverse-out", nullptr, &configuration_given::reverse_out,
      [](const std::string& /*value*/, parse_state& parsed) -> taken {
          parsed.chosen.unit.reverse_out = true;
-         mark_given<&configuration_given::reverse_out>(parsed);
          return std::nullopt;
      },
      {}, "print the register reversed over its W bits"},
-    {xor_out_code, "xor-out", "VALUE", true, take_xor_out, {},
+    {xor_out_code, "xor-out", "VALUE", &configuration_given::xor_out, take_xor_out, {},
      "XOR VALUE into the printed register, after\n--reverse-out"},
-    {'f', "data-file", nullptr, true,
+    {'f', "data-file", nullptr, &configuration_given::mode,
      [](const std::string& /*value*/, parse_state& parsed) -> taken {
          parsed.data_files = true;
-         mark_given<&configuration_given::mode>(parsed);
          return std::nullopt;
      },
      {}, "the operands are data files: white-space separated\ntokens, the first the state (its top W bits), then\n"
          "the words, read as the calculator reads them"},
-    {'B', "binary", nullptr, true,
+    {'B', "binary", nullptr, &configuration_given::mode,
      [](const std::string& /*value*/, parse_state& parsed) -> taken {
          parsed.binary_files = true;
-         mark_given<&configuration_given::mode>(parsed);
          return std::nullopt;
      },
      {}, "the operands are binary files of 32-bit words, each\nleast significant byte first"},
-    {'I', "image", nullptr, true,
+    {'I', "image", nullptr, &configuration_given::mode,
      [](const std::string& /*value*/, parse_state& parsed) -> taken {
          parsed.image_files = true;
-         mark_given<&configuration_given::mode>(parsed);
          return std::nullopt;
      },
      {[](const options& chosen) { return !chosen.each && !chosen.trace; }, "-I cannot be used with -e or -t"},
      "the operands are firmware images, ELF, Intel HEX or\nS-record, told by their content: their bytes by\n"
      "address, every address no record holds filled"},
-    {fill_code, "fill", "BYTE", true, take_fill, {bytes_in_order, "--fill, --range and --base go with -I or -B"},
+    {fill_code, "fill", "BYTE", &configuration_given::fill, take_fill, {bytes_in_order, "--fill, --range and --base go with -I or -B"},
      "with -I or -B, the byte of every address that\nnothing holds, as erased flash reads (default xFF)"},
-    {range_code, "range", "START-END", true, take_range, {bytes_in_order, "--fill, --range and --base go with -I or -B"},
+    {range_code, "range", "START-END", &configuration_given::range, take_range, {bytes_in_order, "--fill, --range and --base go with -I or -B"},
      "with -I or -B, the addresses the CRC covers:\nSTART-END (END not among them) or START+LENGTH,\n"
      "whole words (default: all the image holds)"},
-    {base_code, "base", "ADDRESS", true, take_base, {binary, "--base goes with -B"},
+    {base_code, "base", "ADDRESS", &configuration_given::base, take_base, {binary, "--base goes with -B"},
      "with -B, the address of the file's first byte\n(default 0), for --range"},
-    {big_endian_code, "big-endian", nullptr, true, take_byte_order<true>,
+    {big_endian_code, "big-endian", nullptr, &configuration_given::byte_order, take_byte_order<true>,
      {bytes_in_order, "--big-endian and --little-endian go with -B or -I"},
      "with -B or -I, each word's bytes most significant\nfirst"},
-    {little_endian_code, "little-endian", nullptr, true, take_byte_order<false>,
+    {little_endian_code, "little-endian", nullptr, &configuration_given::byte_order, take_byte_order<false>,
      {bytes_in_order, "--big-endian and --little-endian go with -B or -I"},
      "with -B or -I, each word's bytes least significant\nfirst, whatever the model's order"},
-    {pad_code, "pad", "BYTE", true, take_pad, {binary, "--pad goes with -B"},
+    {pad_code, "pad", "BYTE", &configuration_given::pad, take_pad, {binary, "--pad goes with -B"},
      "with -B, a last partial word filled up with BYTE"},
-    {store_code, "store", "ADDRESS", false, take_store,
+    {store_code, "store", "ADDRESS", nullptr, take_store,
      {storing, "--store and --output go together, with -I or -B, without -c or --find"},
      "with -I or -B and --output, write the printed CRC\nas a 32-bit word at ADDRESS (or end: the range's\n"
      "end), in the image's byte order"},
-    {output_code, "output", "FILE", false,
+    {output_code, "output", "FILE", nullptr,
      [](const std::string& value, parse_state& parsed) -> taken {
          parsed.chosen.output = value;
          return value.empty() ? taken{"--output needs a file name"} : taken{};
@@ -248,51 +236,51 @@ constexpr std::array<option_entry, option_count> entries{{
      {storing, "--store and --output go together, with -I or -B, without -c or --find"},
      "with --store, the image written with the CRC in it,\nwhole or not at all: HEX, S-records or raw bytes\n"
      "where its name ends in .hex, .srec or .bin, else\nin the input's format"},
-    {force_code, "force", "VALUE", false, take_force,
+    {force_code, "force", "VALUE", nullptr, take_force,
      {forcing, "--force goes with --store and --output, with -I or -B, without -c, --find, -e or -t"},
      "with --store inside the range, store there the word\nthat makes the range's CRC VALUE, and print VALUE;\n"
      "residue: the unit's, what any message followed by\nits CRC gives"},
-    {'o', "notation", "x|b|d|c", false, take_notation, {},
+    {'o', "notation", "x|b|d|c", nullptr, take_notation, {},
      "notation of the printed numbers (default x);\nc: a C literal, 0x and W/4 upper-case digits,\nrounded up"},
-    {'n', "value-only", nullptr, false, set_flag<&options::value_only>,
+    {'n', "value-only", nullptr, nullptr, set_flag<&options::value_only>,
      {[](const options& chosen) { return !chosen.find; },
       "--find cannot be used with --model or -n: it prints the configurations that fit"},
      "file modes: print the value alone, without the name"},
-    {with_options_code, "with-options", nullptr, false, set_flag<&options::with_options>,
+    {with_options_code, "with-options", nullptr, nullptr, set_flag<&options::with_options>,
      {[](const options& chosen) {
           return chosen.mode != input_mode::words && !chosen.check && !chosen.find;
       },
       "--with-options goes with -f, -B or -I, without -c or --find"},
      "file modes: first print '# crcwords OPTIONS', the\noptions of the configuration, which -c takes"},
-    {'e', "each", nullptr, false, set_flag<&options::each>,
+    {'e', "each", nullptr, nullptr, set_flag<&options::each>,
      {word_by_word, "-e and -t cannot be used with --check, --range or --store"},
      "also print each word and the register after it"},
-    {'t', "trace", nullptr, false, set_flag<&options::trace>,
+    {'t', "trace", nullptr, nullptr, set_flag<&options::trace>,
      {word_by_word, "-e and -t cannot be used with --check, --range or --store"},
      "print the division trace of every word"},
-    {explain_code, "explain", "[division|register]", false, take_explain,
+    {explain_code, "explain", "[division|register]", nullptr, take_explain,
      {explaining, "--explain goes with the words, -f, -B or -I, without -c, -e, -t, --expect, --find or --store"},
      "write each word's division out as worked by hand,\nor its shift register bit by bit, and the printed\n"
      "value from the register; over 64 words, the first\nand the last"},
-    {verify_code, "verify", nullptr, false, set_flag<&options::verify>,
+    {verify_code, "verify", nullptr, nullptr, set_flag<&options::verify>,
      {[](const options& chosen) { return chosen.explain.has_value(); }, "--verify goes with --explain"},
      "with --explain, the receiver's division of the\nmessage followed by its CRC"},
-    {'j', "jobs", "N", false, take_jobs, {},
+    {'j', "jobs", "N", nullptr, take_jobs, {},
      "the number of threads that compute a file\n(default: every core the process may use)"},
-    {'c', "check", nullptr, false, set_flag<&options::check>, {},
+    {'c', "check", nullptr, nullptr, set_flag<&options::check>, {},
      "the operands are lists of 'CRC  NAME' lines, as the file\nmodes print them: check each file (binary "
      "unless -f)"},
-    {quiet_code, "quiet", nullptr, false, set_flag<&options::quiet>,
+    {quiet_code, "quiet", nullptr, nullptr, set_flag<&options::quiet>,
      {with_check, "--quiet and --status go with --check"}, "with --check, print only the files that fail"},
-    {status_code, "status", nullptr, false, set_flag<&options::status_only>,
+    {status_code, "status", nullptr, nullptr, set_flag<&options::status_only>,
      {with_check, "--quiet and --status go with --check"}, "with --check, print nothing: the status tells"},
-    {expect_code, "expect", "VALUE", false,
+    {expect_code, "expect", "VALUE", nullptr,
      [](const std::string& value, parse_state& parsed) {
          return number_into(parsed.chosen.expected, value, "invalid expected value");
      },
      {[](const options& chosen) { return !chosen.check; }, "--expect cannot be used with --check"},
      "fail (status 1) unless the result of the words or\nthe one file is VALUE"},
-    {find_code, "find", "VALUE", false,
+    {find_code, "find", "VALUE", nullptr,
      [](const std::string& value, parse_state& parsed) {
          std::optional<std::uint32_t> found;
          taken refused = number_into(found, value, "invalid value to find");
@@ -304,13 +292,13 @@ constexpr std::array<option_entry, option_count> entries{{
      {searching_alone, "--find cannot be used with -c, -e, -t or --expect"},
      "print every configuration that gives VALUE for the\nwords or the one file (status 1 if none); given\n"
      "again, the next file's value: every one must fit"},
-    {'h', "help", nullptr, false,
+    {'h', "help", nullptr, nullptr,
      [](const std::string& /*value*/, parse_state& parsed) -> taken {
          parsed.result.answer = parse_answer::help;
          return std::nullopt;
      },
      {}, "print this help and exit"},
-    {'V', "version", nullptr, false,
+    {'V', "version", nullptr, nullptr,
      [](const std::string& /*value*/, parse_state& parsed) -> taken {
          parsed.result.answer = parse_answer::version;
          return std::nullopt;

@@ -51,15 +51,16 @@ struct option_rule {
 // for one with a long name only), its long name, the name of its argument
 // (none for a switch; values separated by | are the only ones it takes;
 // in brackets, a long option's argument that may be left out),
-// whether it sets the unit's configuration (the only options a check list's
-// own line may hold), how its value is taken (the refusal, or none), the rule
+// the part of the unit's configuration it sets, if any (those options are
+// the only ones a check list's own line may hold, and the parse marks the
+// part as given once the option is taken), how its value is taken (the refusal, or none), the rule
 // it needs of the others, and its help, whose lines after the first are
 // indented to the help's column.
 struct option_entry {
     int letter;
     const char* name;
     const char* argument;
-    bool configures;
+    bool configuration_given::*sets;
     std::optional<std::string> (*take)(const std::string& value, parse_state& parsed);
     option_rule rule;
     std::string_view help;

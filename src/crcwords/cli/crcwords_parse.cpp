@@ -174,7 +174,7 @@ parse_state parse_arguments(int argc, char** argv, bool configuration_only)
         }
         const option_entry* const entry = letter == 1 ? nullptr : entry_of(letter);
         const std::string value = optarg != nullptr ? optarg : "";
-        if (configuration_only && (entry == nullptr || !entry->configures || value == "list")) {
+        if (configuration_only && (entry == nullptr || entry->sets == nullptr || value == "list")) {
             parsed.fail(sets_no_configuration(argv[argument]));
         } else if (letter == 1) {
             parsed.chosen.operands.push_back(value);
@@ -186,6 +186,9 @@ parse_state parse_arguments(int argc, char** argv, bool configuration_only)
             parsed.fail(std::move(*refused));
         } else {
             parsed.letters.push_back(letter);
+            if (entry->sets != nullptr) {
+                parsed.chosen.given.*entry->sets = true;
+            }
         }
     }
     if (!parsed.over()) {

@@ -29,11 +29,3 @@ struct parse_state {
     bool over() const { return result.answer != parse_answer::none || !result.refusal.empty(); }
     void fail(std::string message) { result.refusal = std::move(message); }
 };
-
-
-// A part of the configuration that the command line gives.
-template <bool configuration_given::*Part>
-void mark_given(parse_state& parsed)
-{
-    parsed.chosen.given.*Part = true;
-}
