@@ -64,7 +64,7 @@ template <class Function>
 Function next_definition(const char* name)
 {
     return reinterpret_cast<Function>(
-        dlsym(RTLD_NEXT, name));  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+        dlsym(RTLD_NEXT, name));
 }
 
 using pread_function = ssize_t (*)(int, void*, std::size_t, off_t);
