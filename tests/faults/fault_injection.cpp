@@ -63,8 +63,7 @@ private:
 template <class Function>
 Function next_definition(const char* name)
 {
-    return reinterpret_cast<Function>(
-        dlsym(RTLD_NEXT, name));
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
 using pread_function = ssize_t (*)(int, void*, std::size_t, off_t);
