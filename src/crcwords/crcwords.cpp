@@ -3,6 +3,7 @@
 #include "crc_search.hpp"
 #include "crcwords_check.hpp"
 #include "crcwords_configuration.hpp"
+#include "crcwords_explain_runs.hpp"
 #include "crcwords_help.hpp"
 #include "crcwords_numbers.hpp"
 #include "crcwords_option_table.hpp"

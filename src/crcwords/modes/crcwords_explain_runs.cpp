@@ -1,4 +1,4 @@
-#include "crcwords_runs.hpp"
+#include "crcwords_explain_runs.hpp"
 
 #include "crcwords_explain.hpp"
 #include "crcwords_images.hpp"

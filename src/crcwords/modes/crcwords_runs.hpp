@@ -11,9 +11,6 @@
 int run_words(const options& chosen, reporter& io);
 int run_files(const options& chosen, reporter& io);
 
-// --explain over the words or each file, each ending in its result line.
-int run_explanations(const options& chosen, reporter& io);
-
 // The register after a file's words, its last bytes completed as the unit
 // says, without -e or -t: what a check list's line is compared with.
 file_run unit_crc_of_file(const options& chosen, reporter& io, int descriptor);
