@@ -12,6 +12,7 @@
 #include "crcwords_runs.hpp"
 
 #include <sstream>
+#include <variant>
 
 namespace {
 
@@ -33,9 +34,10 @@ int print_matches(const options& chosen, const std::vector<search_match>& matche
     if (matches.empty()) {
         std::ostringstream message;
         message << "no configuration gives ";
-        for (std::size_t at = 0; at < chosen.find.values.size(); ++at) {
+        const std::vector<std::uint32_t>& values = std::get<find_action>(chosen.action).values;
+        for (std::size_t at = 0; at < values.size(); ++at) {
             message << (at == 0 ? "" : ", ");
-            print_number(chosen.find.values[at], 32, chosen.notation, message);
+            print_number(values[at], 32, chosen.notation, message);
         }
         io.message(message.str());
     }
@@ -66,6 +68,29 @@ int answer(const parse_result& parsed, reporter& io)
     return io.usage_error(parsed.refusal);
 }
 
+// Each action's run over the operands, its exit status.
+int run(const compute_action& /*action*/, const options& chosen, reporter& io)
+{
+    return io.finish(chosen.mode == input_mode::words ? run_words(chosen, io) : run_files(chosen, io));
+}
+
+int run(const check_action& /*action*/, const options& chosen, reporter& io)
+{
+    return check_lists(chosen, io);
+}
+
+int run(const find_action& /*action*/, const options& chosen, reporter& io)
+{
+    int status = success;
+    const auto matches = search_configurations(chosen, io, status);
+    return matches ? print_matches(chosen, *matches, io) : io.finish(status);
+}
+
+int run(const explain_action& /*action*/, const options& chosen, reporter& io)
+{
+    return io.finish(run_explanations(chosen, io));
+}
+
 }  // namespace
 
 int run_crcwords(int argc, char** argv, std::ostream& out, std::ostream& err)
@@ -75,17 +100,6 @@ int run_crcwords(int argc, char** argv, std::ostream& out, std::ostream& err)
     if (!parsed.chosen) {
         return answer(parsed, io);
     }
-    const auto& chosen = parsed.chosen;
-    int status = success;
-    if (chosen->find) {
-        const auto matches = search_configurations(*chosen, io, status);
-        return matches ? print_matches(*chosen, *matches, io) : io.finish(status);
-    }
-    if (chosen->check) {
-        return check_lists(*chosen, io);
-    }
-    if (chosen->explain) {
-        return io.finish(run_explanations(*chosen, io));
-    }
-    return io.finish(chosen->mode == input_mode::words ? run_words(*chosen, io) : run_files(*chosen, io));
+    return std::visit([&chosen = *parsed.chosen, &io](const auto& action) { return run(action, chosen, io); },
+                      parsed.chosen->action);
 }

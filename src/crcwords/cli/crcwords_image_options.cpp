@@ -90,9 +90,10 @@ taken take_store(const std::string& value, parse_state& parsed)
     return address ? taken{} : "invalid address to store at '" + value + "': an address or end";
 }
 
-bool storing(const options& chosen)
+bool storing(const parse_state& parsed)
 {
-    return (chosen.store || chosen.store_at_end) && !chosen.output.empty() && !chosen.check && !chosen.find &&
+    const options& chosen = parsed.chosen;
+    return (chosen.store || chosen.store_at_end) && !chosen.output.empty() && !parsed.check && parsed.find_values.empty() &&
            (chosen.mode == input_mode::images || chosen.mode == input_mode::binary_files);
 }
 
@@ -108,8 +109,9 @@ taken take_force(const std::string& value, parse_state& parsed)
     return parsed.chosen.force ? taken{} : "invalid value to force '" + value + "': a number or residue";
 }
 
-bool forcing(const options& chosen)
+bool forcing(const parse_state& parsed)
 {
-    return storing(chosen) && !chosen.each && !chosen.trace;
+    const options& chosen = parsed.chosen;
+    return storing(parsed) && !chosen.each && !chosen.trace;
 }
 

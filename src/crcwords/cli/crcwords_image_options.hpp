@@ -17,5 +17,5 @@ std::optional<std::string> take_force(const std::string& value, parse_state& par
 
 // --store and --output together, over images or binary files, without -c
 // or --find; and --force beside them, without -e or -t.
-bool storing(const options& chosen);
-bool forcing(const options& chosen);
+bool storing(const parse_state& parsed);
+bool forcing(const parse_state& parsed);

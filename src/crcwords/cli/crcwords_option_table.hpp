@@ -43,7 +43,7 @@ inline constexpr int verify_code = 276;
 // What an option needs of the others once all are in: the rule, and the
 // usage error where it does not hold.
 struct option_rule {
-    bool (*holds)(const options& chosen) = nullptr;
+    bool (*holds)(const parse_state& parsed) = nullptr;
     std::string_view message;
 };
 

@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 // --explain=division, the default, or --explain=register.
@@ -40,12 +41,30 @@ struct configuration_given {
     bool base = false;
 };
 
-// --find's values; true where there is any.
-struct values_to_find {
-    std::vector<std::uint32_t> values;
+// What a run does with its operands, one of these alone, as the parse
+// resolved it: compute their CRCs (and -e, -t, --store on the way), check
+// them as lists, find the configuration that gives their values, or
+// explain the division.
+struct compute_action {};
 
-    explicit operator bool() const { return !values.empty(); }
+struct check_action {
+    bool quiet = false;        // only the failures are printed
+    bool status_only = false;  // nothing is printed
 };
+
+// The values that a configuration should give, one for each sample: the
+// words, or each file in turn.
+struct find_action {
+    std::vector<std::uint32_t> values;
+};
+
+// --explain's view of the division, and --verify's receiver's check.
+struct explain_action {
+    explained_view view = explained_view::division;
+    bool verify = false;
+};
+
+using crcwords_action = std::variant<compute_action, check_action, find_action, explain_action>;
 
 struct options {
     // The unit: its generator (whose width is the CRC's), reversals, byte
@@ -73,18 +92,10 @@ struct options {
     char notation = 'x';
     bool value_only = false;
     bool with_options = false;  // file modes: the configuration's options first
-    bool check = false;         // the operands are check lists
-    bool quiet = false;         // a check prints only the failures
-    bool status_only = false;   // a check prints nothing
     std::optional<std::uint32_t> expected;
-    // The values that a configuration should give, one for each sample:
-    // the words, or each file in turn.
-    values_to_find find;
     bool each = false;
     bool trace = false;
-    // --explain's view of the division, and --verify's receiver's check.
-    std::optional<explained_view> explain;
-    bool verify = false;
+    crcwords_action action;
     unsigned jobs = 0;
     std::vector<std::string> operands;
 

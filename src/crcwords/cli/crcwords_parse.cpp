@@ -47,7 +47,7 @@ std::optional<std::string> resolve_unit(parse_state& parsed)
     crc_unit& unit = chosen.unit;
     const unsigned width = unit.generator.width;
     const bool builtin_width = width == 8 || width == 16 || width == 32;
-    if (chosen.model == nullptr && !parsed.poly && !builtin_width && !chosen.find) {
+    if (chosen.model == nullptr && !parsed.poly && !builtin_width && parsed.find_values.empty()) {
         return "-w " + std::to_string(width) + " needs a generator: give --poly or --model";
     }
     // --find looks for the generator of a width that has none of its own.
@@ -101,6 +101,21 @@ std::optional<std::string> resolve_force(parse_state& parsed)
     return std::nullopt;
 }
 
+// The one action that the options ask for, their rules having let it stand.
+crcwords_action action_of(const parse_state& parsed)
+{
+    if (parsed.check) {
+        return check_action{.quiet = parsed.quiet, .status_only = parsed.status_only};
+    }
+    if (!parsed.find_values.empty()) {
+        return find_action{parsed.find_values};
+    }
+    if (parsed.explain) {
+        return explain_action{.view = *parsed.explain, .verify = parsed.verify};
+    }
+    return compute_action{};
+}
+
 // The rules between options, once all are in: the mode, each given
 // option's rule, the operands' count, and the unit.
 void resolve(parse_state& parsed)
@@ -115,11 +130,11 @@ void resolve(parse_state& parsed)
     // A check list names files, binary ones unless -f or -I says otherwise.
     chosen.mode = parsed.data_files                     ? input_mode::data_files
                   : parsed.image_files                  ? input_mode::images
-                  : parsed.binary_files || chosen.check ? input_mode::binary_files
+                  : parsed.binary_files || parsed.check ? input_mode::binary_files
                                                         : input_mode::words;
     for (const option_entry& entry : option_table()) {
         if (entry.rule.holds != nullptr && std::ranges::find(parsed.letters, entry.letter) != parsed.letters.end() &&
-            !entry.rule.holds(chosen)) {
+            !entry.rule.holds(parsed)) {
             return parsed.fail(std::string(entry.rule.message));
         }
     }
@@ -131,7 +146,7 @@ void resolve(parse_state& parsed)
         return parsed.fail("--expect takes the words or one file");
     }
     const std::size_t samples = files ? std::max<std::size_t>(chosen.operands.size(), 1) : 1;
-    if (chosen.find && chosen.find.values.size() != samples) {
+    if (!parsed.find_values.empty() && parsed.find_values.size() != samples) {
         return parsed.fail(files ? "--find takes a value for each file, in order"
                                  : "--find takes one value for the words, which are one sample");
     }
@@ -139,8 +154,9 @@ void resolve(parse_state& parsed)
         return parsed.fail(std::move(*fault));
     }
     if (auto fault = resolve_force(parsed)) {
-        parsed.fail(std::move(*fault));
+        return parsed.fail(std::move(*fault));
     }
+    chosen.action = action_of(parsed);
 }
 
 std::string sets_no_configuration(std::string_view argument)
@@ -156,7 +172,7 @@ parse_state parse_arguments(int argc, char** argv, bool configuration_only)
 {
     parse_state parsed;
     // A check list's configuration is one of files, binary ones unless it says -f.
-    parsed.chosen.check = configuration_only;
+    parsed.check = configuration_only;
     // getopt_long keeps its place in globals; a new parse starts afresh, and
     // its own messages are replaced by ours.
     optind = 0;

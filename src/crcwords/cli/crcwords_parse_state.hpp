@@ -23,6 +23,13 @@ struct parse_state {
     std::string poly_text;
     std::string state_text;
     bool force_residue = false;
+    // The actions as typed, of which the parse lets one stand.
+    bool check = false;
+    bool quiet = false;
+    bool status_only = false;
+    std::vector<std::uint32_t> find_values;
+    std::optional<explained_view> explain;
+    bool verify = false;
     std::vector<int> letters;
     parse_result result;
 

@@ -33,7 +33,7 @@ public:
         }
         const std::vector<std::string> names = file_operands(options_);
         for (std::size_t at = 0; at < names.size(); ++at) {
-            samples_.emplace_back().value = options_.find.values[at];
+            samples_.emplace_back().value = std::get<find_action>(options_.action).values[at];
             if (const int status = read_file_sample(options_, io_, names[at], chains_, samples_.back());
                 status != success) {
                 return status;

@@ -6,7 +6,7 @@
 
 int read_word_sample(const options& chosen, reporter& io, std::span<const chain_plan> chains, sample& words)
 {
-    words.value = chosen.find.values.front();
+    words.value = std::get<find_action>(chosen.action).values.front();
     words.chains.resize(chains.size());
     words.bytes_kept = false;
     return for_each_word(chosen, io, [&](std::uint32_t input_word) {

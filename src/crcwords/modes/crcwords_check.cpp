@@ -76,7 +76,10 @@ std::optional<check_line_parts> parts_of(std::string_view line, std::uint32_t la
 // The lines of one list, checked with one configuration.
 class list_checker {
 public:
-    list_checker(const options& chosen, reporter& io, check_tally& tally) : options_(chosen), io_(io), tally_(tally) {}
+    list_checker(const options& chosen, reporter& io, check_tally& tally)
+        : options_(chosen), printing_(std::get<check_action>(chosen.action)), io_(io), tally_(tally)
+    {
+    }
 
     // Checks the lines that `lines` has left of a list, the first of them
     // already read if `first` holds it (with its status); false when the
@@ -124,7 +127,7 @@ private:
         const auto parts = parts_of(line, options_.unit.generator.mask());
         if (!parts) {
             ++tally_.malformed;
-            if (!options_.status_only) {
+            if (!printing_.status_only) {
                 io_.error(list, std::to_string(number) + ": improperly formatted CRC line");
             }
             return;
@@ -147,7 +150,7 @@ private:
             ++tally_.mismatched;
             verdict = "FAILED";
         }
-        if (!options_.status_only && !(options_.quiet && verdict == "OK")) {
+        if (!printing_.status_only && !(printing_.quiet && verdict == "OK")) {
             std::ostream& out = io_.out();
             if (needs_escape(parts->name)) {
                 out << '\\';
@@ -172,6 +175,7 @@ private:
     }
 
     const options& options_;
+    const check_action& printing_;
     reporter& io_;
     check_tally& tally_;
     bool lost_ = false;
@@ -194,9 +198,7 @@ std::optional<options> list_options(const options& command_line, const std::stri
         io.error(list, *contradicted);
         return std::nullopt;
     }
-    listed->check = true;
-    listed->quiet = command_line.quiet;
-    listed->status_only = command_line.status_only;
+    listed->action = command_line.action;
     listed->jobs = command_line.jobs;
     listed->notation = command_line.notation;
     return listed;
@@ -270,7 +272,7 @@ int check_lists(const options& command_line, reporter& io)
             break;
         }
     }
-    if (!command_line.status_only) {
+    if (!std::get<check_action>(command_line.action).status_only) {
         warn(io, tally.malformed, "line is", "lines are", "improperly formatted");
         warn(io, tally.unreadable, "listed file could not be read", "listed files could not be read", "");
         warn(io, tally.mismatched, "computed checksum did NOT match", "computed checksums did NOT match", "");

@@ -19,7 +19,8 @@ constexpr std::string_view too_long = "--explain takes at most 1048576 words";
 
 explanation_request request_of(const options& chosen)
 {
-    return {.view = *chosen.explain, .verify = chosen.verify, .notation = chosen.notation};
+    const auto& explaining = std::get<explain_action>(chosen.action);
+    return {.view = explaining.view, .verify = explaining.verify, .notation = chosen.notation};
 }
 
 // The words taken one by one, up to the bound; false once it is passed.
