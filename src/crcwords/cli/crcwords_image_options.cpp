@@ -93,8 +93,8 @@ taken take_store(const std::string& value, parse_state& parsed)
 bool storing(const parse_state& parsed)
 {
     const options& chosen = parsed.chosen;
-    return (chosen.store || chosen.store_at_end) && !chosen.output.empty() && !parsed.check && parsed.find_values.empty() &&
-           (chosen.mode == input_mode::images || chosen.mode == input_mode::binary_files);
+    return (chosen.store || chosen.store_at_end) && !chosen.output.empty() && !parsed.check &&
+           parsed.find_values.empty() && (chosen.mode == input_mode::images || chosen.mode == input_mode::binary_files);
 }
 
 // VALUE, or residue: the unit's, once the unit is resolved.
@@ -111,7 +111,6 @@ taken take_force(const std::string& value, parse_state& parsed)
 
 bool forcing(const parse_state& parsed)
 {
-    const options& chosen = parsed.chosen;
-    return storing(parsed) && !chosen.each && !chosen.trace;
+    return storing(parsed) && !parsed.chosen.each && !parsed.chosen.trace;
 }
 

@@ -71,11 +71,10 @@ taken take_reversal(const std::string& value, parse_state& parsed)
 template <bool BigEndian>
 taken take_byte_order(const std::string& /*value*/, parse_state& parsed)
 {
-    options& chosen = parsed.chosen;
-    if (chosen.given.byte_order && chosen.unit.big_endian != BigEndian) {
+    if (parsed.chosen.given.byte_order && parsed.chosen.unit.big_endian != BigEndian) {
         return "--big-endian and --little-endian cannot be used together";
     }
-    chosen.unit.big_endian = BigEndian;
+    parsed.chosen.unit.big_endian = BigEndian;
     return std::nullopt;
 }
 
@@ -116,35 +115,30 @@ taken take_jobs(const std::string& value, parse_state& parsed)
 
 bool with_check(const parse_state& parsed)
 {
-    const options& chosen = parsed.chosen;
     return parsed.check;
 }
 
 bool binary(const parse_state& parsed)
 {
-    const options& chosen = parsed.chosen;
-    return chosen.mode == input_mode::binary_files;
+    return parsed.chosen.mode == input_mode::binary_files;
 }
 
 // The operands are bytes in order: binary files or images.
 bool bytes_in_order(const parse_state& parsed)
 {
-    const options& chosen = parsed.chosen;
-    return chosen.mode == input_mode::images || chosen.mode == input_mode::binary_files;
+    return parsed.chosen.mode == input_mode::images || parsed.chosen.mode == input_mode::binary_files;
 }
 
 // -e and -t write as the words are stepped in order, which neither a check
 // list nor a reading by address does.
 bool word_by_word(const parse_state& parsed)
 {
-    const options& chosen = parsed.chosen;
-    return !parsed.check && !chosen.by_address();
+    return !parsed.check && !parsed.chosen.by_address();
 }
 
 bool searching_alone(const parse_state& parsed)
 {
-    const options& chosen = parsed.chosen;
-    return !parsed.check && !chosen.expected && !chosen.each && !chosen.trace;
+    return !parsed.check && !parsed.chosen.expected && !parsed.chosen.each && !parsed.chosen.trace;
 }
 
 taken take_explain(const std::string& value, parse_state& parsed)
@@ -162,25 +156,22 @@ taken take_explain(const std::string& value, parse_state& parsed)
 bool explaining(const parse_state& parsed)
 {
     const options& chosen = parsed.chosen;
-    return !parsed.check && !chosen.each && !chosen.trace && !chosen.expected && parsed.find_values.empty() && !chosen.store &&
-           !chosen.store_at_end;
+    return !parsed.check && !chosen.each && !chosen.trace && !chosen.expected && parsed.find_values.empty() &&
+           !chosen.store && !chosen.store_at_end;
 }
 
 constexpr std::array<option_entry, option_count> entries{{
     {'w', "width", "W", &configuration_given::width, take_width,
-     {[](const parse_state& parsed) {
-         const options& chosen = parsed.chosen; return chosen.model == nullptr; },
+     {[](const parse_state& parsed) { return parsed.chosen.model == nullptr; },
       "--model sets the width and the generator: it cannot be used with -w or --poly"},
      "the CRC's width, 1 to 32 (default 32): 8, 16\nand 32 have generators, CRC-8 0x11D, CRC-16\n"
      "0x11021, CRC-32 0x104C11DB7; any other needs\n--poly"},
     {poly_code, "poly", "POLY", &configuration_given::poly, take_poly,
-     {[](const parse_state& parsed) {
-         const options& chosen = parsed.chosen; return chosen.model == nullptr; },
+     {[](const parse_state& parsed) { return parsed.chosen.model == nullptr; },
       "--model sets the width and the generator: it cannot be used with -w or --poly"},
      "another generator of the width: its low W terms,\nthe top one implied; its lowest term must be set"},
     {model_code, "model", "NAME", &configuration_given::model, take_model,
-     {[](const parse_state& parsed) {
-         const options& chosen = parsed.chosen; return parsed.find_values.empty(); },
+     {[](const parse_state& parsed) { return parsed.find_values.empty(); },
       "--find cannot be used with --model or -n: it prints the configurations that fit"},
      "a catalogue model: its width, generator, state,\nreversals and final XOR; a file as its bytes\n"
      "in order, words most significant byte first where\nthe input is not reflected; WORD/MPEG-2: the\n"
@@ -190,8 +181,7 @@ constexpr std::array<option_entry, option_count> entries{{
          parsed.state_text = value;
          return std::nullopt;
      },
-     {[](const parse_state& parsed) {
-         const options& chosen = parsed.chosen; return chosen.mode != input_mode::data_files; },
+     {[](const parse_state& parsed) { return parsed.chosen.mode != input_mode::data_files; },
       "-s cannot be used with -f: a data file's first token is its state"},
      "the initial register state (default 0)"},
     {reverse_in_code, "reverse-in", "word|none|byte|half", &configuration_given::reversal, take_reversal, {},
@@ -223,8 +213,8 @@ constexpr std::array<option_entry, option_count> entries{{
          parsed.image_files = true;
          return std::nullopt;
      },
-     {[](const parse_state& parsed) {
-         const options& chosen = parsed.chosen; return !chosen.each && !chosen.trace; }, "-I cannot be used with -e or -t"},
+     {[](const parse_state& parsed) { return !parsed.chosen.each && !parsed.chosen.trace; },
+      "-I cannot be used with -e or -t"},
      "the operands are firmware images, ELF, Intel HEX or\nS-record, told by their content: their bytes by\n"
      "address, every address no record holds filled"},
     {fill_code, "fill", "BYTE", &configuration_given::fill, take_fill, {bytes_in_order, "--fill, --range and --base go with -I or -B"},
@@ -261,14 +251,12 @@ constexpr std::array<option_entry, option_count> entries{{
     {'o', "notation", "x|b|d|c", nullptr, take_notation, {},
      "notation of the printed numbers (default x);\nc: a C literal, 0x and W/4 upper-case digits,\nrounded up"},
     {'n', "value-only", nullptr, nullptr, set_flag<&options::value_only>,
-     {[](const parse_state& parsed) {
-         const options& chosen = parsed.chosen; return parsed.find_values.empty(); },
+     {[](const parse_state& parsed) { return parsed.find_values.empty(); },
       "--find cannot be used with --model or -n: it prints the configurations that fit"},
      "file modes: print the value alone, without the name"},
     {with_options_code, "with-options", nullptr, nullptr, set_flag<&options::with_options>,
      {[](const parse_state& parsed) {
-         const options& chosen = parsed.chosen;
-          return chosen.mode != input_mode::words && !parsed.check && parsed.find_values.empty();
+          return parsed.chosen.mode != input_mode::words && !parsed.check && parsed.find_values.empty();
       },
       "--with-options goes with -f, -B or -I, without -c or --find"},
      "file modes: first print '# crcwords OPTIONS', the\noptions of the configuration, which -c takes"},
@@ -283,8 +271,7 @@ constexpr std::array<option_entry, option_count> entries{{
      "write each word's division out as worked by hand,\nor its shift register bit by bit, and the printed\n"
      "value from the register; over 64 words, the first\nand the last"},
     {verify_code, "verify", nullptr, nullptr, set_typed<&parse_state::verify>,
-     {[](const parse_state& parsed) {
-         const options& chosen = parsed.chosen; return parsed.explain.has_value(); }, "--verify goes with --explain"},
+     {[](const parse_state& parsed) { return parsed.explain.has_value(); }, "--verify goes with --explain"},
      "with --explain, the receiver's division of the\nmessage followed by its CRC"},
     {'j', "jobs", "N", nullptr, take_jobs, {},
      "the number of threads that compute a file\n(default: every core the process may use)"},
@@ -299,8 +286,7 @@ constexpr std::array<option_entry, option_count> entries{{
      [](const std::string& value, parse_state& parsed) {
          return number_into(parsed.chosen.expected, value, "invalid expected value");
      },
-     {[](const parse_state& parsed) {
-         const options& chosen = parsed.chosen; return !parsed.check; }, "--expect cannot be used with --check"},
+     {[](const parse_state& parsed) { return !parsed.check; }, "--expect cannot be used with --check"},
      "fail (status 1) unless the result of the words or\nthe one file is VALUE"},
     {find_code, "find", "VALUE", nullptr,
      [](const std::string& value, parse_state& parsed) {

@@ -287,7 +287,8 @@ std::variant<addressed_operand, address_run> read_by_address(const options& chos
     if (!holds_any(image, *range)) {
         return address_run{.run = {}, .where = name, .reason = range_text(*range) + " holds no byte of the image"};
     }
-    addressed_operand operand{.image = std::move(image), .range = *range, .store = {}, .forced_word = {}, .shape = shape};
+    addressed_operand operand{
+        .image = std::move(image), .range = *range, .store = {}, .forced_word = {}, .shape = shape};
     if (chosen.store || chosen.store_at_end) {
         const std::uint64_t address = chosen.store_at_end ? operand.range.end : *chosen.store;
         auto format = store_format(chosen, operand, address);
