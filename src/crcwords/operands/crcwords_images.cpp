@@ -292,7 +292,7 @@ std::variant<addressed_operand, address_run> read_by_address(const options& chos
     if (chosen.store || chosen.store_at_end) {
         const std::uint64_t address = chosen.store_at_end ? operand.range.end : *chosen.store;
         auto format = store_format(chosen, operand, address);
-        if (const auto* const refused = std::get_if<std::string>(&format)) {
+        if (auto* const refused = std::get_if<std::string>(&format)) {
             return address_run{.run = {}, .where = name, .reason = std::move(*refused)};
         }
         operand.store = store_plan{.address = address, .format = std::get<written_format>(format)};
