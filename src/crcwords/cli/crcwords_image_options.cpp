@@ -82,18 +82,21 @@ taken take_base(const std::string& value, parse_state& parsed)
 taken take_store(const std::string& value, parse_state& parsed)
 {
     if (value == "end") {
-        parsed.chosen.store_at_end = true;
+        parsed.chosen.store = store_place{.at_range_end = true, .address = 0};
         return std::nullopt;
     }
     const auto address = value_of(value);
-    parsed.chosen.store = address;
-    return address ? taken{} : "invalid address to store at '" + value + "': an address or end";
+    if (!address) {
+        return "invalid address to store at '" + value + "': an address or end";
+    }
+    parsed.chosen.store = store_place{.at_range_end = false, .address = *address};
+    return std::nullopt;
 }
 
 bool storing(const parse_state& parsed)
 {
     const options& chosen = parsed.chosen;
-    return (chosen.store || chosen.store_at_end) && !chosen.output.empty() && !parsed.check &&
+    return chosen.store && !chosen.output.empty() && !parsed.check &&
            parsed.find_values.empty() && (chosen.mode == input_mode::images || chosen.mode == input_mode::binary_files);
 }
 

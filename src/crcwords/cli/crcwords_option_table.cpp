@@ -157,7 +157,7 @@ bool explaining(const parse_state& parsed)
 {
     const options& chosen = parsed.chosen;
     return !parsed.check && !chosen.each && !chosen.trace && !chosen.expected && parsed.find_values.empty() &&
-           !chosen.store && !chosen.store_at_end;
+           !chosen.store;
 }
 
 constexpr std::array<option_entry, option_count> entries{{

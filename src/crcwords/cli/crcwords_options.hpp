@@ -66,6 +66,12 @@ struct explain_action {
 
 using crcwords_action = std::variant<compute_action, check_action, find_action, explain_action>;
 
+// Where --store writes: at an address, or at the range's end.
+struct store_place {
+    bool at_range_end = false;
+    std::uint64_t address = 0;
+};
+
 struct options {
     // The unit: its generator (whose width is the CRC's), reversals, byte
     // order, tail rule, initial state (unused for data files, which hold
@@ -79,9 +85,8 @@ struct options {
     std::optional<address_range> range;
     std::uint64_t base = 0;
     // Where the printed register is written into a copy of the image, as one
-    // 32-bit word: at `store`, or at the range's end; and that copy's name.
-    std::optional<std::uint64_t> store;
-    bool store_at_end = false;
+    // 32-bit word, and that copy's name.
+    std::optional<store_place> store;
     std::string output;
     // With --force, the value the range's CRC is made, by the word written
     // at `store` inside the range: as given, or for --force=residue the
@@ -105,7 +110,7 @@ struct options {
     bool by_address() const
     {
         return mode == input_mode::images ||
-               (mode == input_mode::binary_files && (range || store || store_at_end));
+               (mode == input_mode::binary_files && (range || store));
     }
     // The state a chain of words or of a binary file starts from.
     std::uint32_t state() const { return unit.init; }

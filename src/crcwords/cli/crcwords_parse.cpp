@@ -85,7 +85,7 @@ std::optional<std::string> resolve_unit(parse_state& parsed)
 std::optional<std::string> resolve_force(parse_state& parsed)
 {
     options& chosen = parsed.chosen;
-    if (chosen.store_at_end && (chosen.force || parsed.force_residue)) {
+    if (chosen.store && chosen.store->at_range_end && (chosen.force || parsed.force_residue)) {
         return "--store=end is the range's end, outside it: --force stores its word inside the range";
     }
     if (parsed.force_residue) {
@@ -139,7 +139,7 @@ void resolve(parse_state& parsed)
         }
     }
     const bool files = chosen.mode != input_mode::words;
-    if ((chosen.store || chosen.store_at_end) && chosen.operands.size() != 1) {
+    if (chosen.store && chosen.operands.size() != 1) {
         return parsed.fail("--store takes one image");
     }
     if (chosen.expected && files && chosen.operands.size() > 1) {

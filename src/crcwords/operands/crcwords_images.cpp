@@ -289,8 +289,8 @@ std::variant<addressed_operand, address_run> read_by_address(const options& chos
     }
     addressed_operand operand{
         .image = std::move(image), .range = *range, .store = {}, .forced_word = {}, .shape = shape};
-    if (chosen.store || chosen.store_at_end) {
-        const std::uint64_t address = chosen.store_at_end ? operand.range.end : *chosen.store;
+    if (chosen.store) {
+        const std::uint64_t address = chosen.store->at_range_end ? operand.range.end : chosen.store->address;
         auto format = store_format(chosen, operand, address);
         if (auto* const refused = std::get_if<std::string>(&format)) {
             return address_run{.run = {}, .where = name, .reason = std::move(*refused)};
