@@ -26,6 +26,11 @@ void prepare_standard_streams(output_line_ends line_ends);
 // has no input yet (EAGAIN). Returns the count, 0 at the end, or -1 with errno.
 std::ptrdiff_t read_retrying(int descriptor, char* data, std::size_t size);
 
+// Writes at most `size` bytes of `data` to `descriptor`, as write(2) does,
+// but retries a write interrupted by a signal. Returns the count written,
+// or -1 with errno.
+std::ptrdiff_t write_retrying(int descriptor, const char* data, std::size_t size);
+
 // Reads at most `size` bytes at `offset` of a regular file, leaving its
 // position alone; retries a read interrupted by a signal. Returns the count,
 // 0 at the end, or -1 with errno. Threads that read one file at once share

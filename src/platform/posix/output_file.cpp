@@ -166,22 +166,6 @@ output_file::~output_file()
         forget_temporary();
     }
 }
-bool output_file::write(std::span<const std::uint8_t> bytes)
-{
-    while (error_ == 0 && !bytes.empty()) {
-        const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            error_ = written < 0 ? errno : EIO;
-            break;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return error_ == 0;
-}
-
 bool output_file::commit()
 {
     if (error_ == 0 && fsync(descriptor_) != 0) {

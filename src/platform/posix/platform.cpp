@@ -41,6 +41,16 @@ std::ptrdiff_t read_retrying(int descriptor, char* data, std::size_t size)
     }
 }
 
+std::ptrdiff_t write_retrying(int descriptor, const char* data, std::size_t size)
+{
+    for (;;) {
+        const ssize_t count = ::write(descriptor, data, size);
+        if (count >= 0 || errno != EINTR) {
+            return count;
+        }
+    }
+}
+
 std::ptrdiff_t read_at(int descriptor, char* data, std::size_t size, std::uint64_t offset)
 {
     for (;;) {

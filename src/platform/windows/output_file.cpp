@@ -117,20 +117,6 @@ output_file::~output_file()
     }
 }
 
-bool output_file::write(std::span<const std::uint8_t> bytes)
-{
-    while (error_ == 0 && !bytes.empty()) {
-        const auto chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1U << 20U));
-        const int written = _write(descriptor_, bytes.data(), chunk);
-        if (written <= 0) {
-            error_ = written < 0 ? errno : EIO;
-            break;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return error_ == 0;
-}
-
 bool output_file::commit()
 {
     if (error_ == 0 && _commit(descriptor_) != 0) {

@@ -108,6 +108,11 @@ std::ptrdiff_t read_retrying(int descriptor, char* data, std::size_t size)
     return _read(descriptor, data, static_cast<unsigned>(std::min(size, largest_read)));
 }
 
+std::ptrdiff_t write_retrying(int descriptor, const char* data, std::size_t size)
+{
+    return _write(descriptor, data, static_cast<unsigned>(std::min(size, largest_read)));
+}
+
 // A read at an offset moves the file pointer of the handle it is made on,
 // so the pointer is put back where it stood once the read is done. Threads
 // that read at once would put back each other's pointers: they read through
