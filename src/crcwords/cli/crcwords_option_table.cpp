@@ -160,17 +160,19 @@ bool explaining(const parse_state& parsed)
            !chosen.store;
 }
 
-constexpr std::array<option_entry, option_count> entries{{
+// The options as the help lists them; those with a long name only are
+// numbered by numbered_options() below.
+constexpr auto listed_options = std::to_array<option_entry>({
     {'w', "width", "W", &configuration_given::width, take_width,
      {[](const parse_state& parsed) { return parsed.chosen.model == nullptr; },
       "--model sets the width and the generator: it cannot be used with -w or --poly"},
      "the CRC's width, 1 to 32 (default 32): 8, 16\nand 32 have generators, CRC-8 0x11D, CRC-16\n"
      "0x11021, CRC-32 0x104C11DB7; any other needs\n--poly"},
-    {poly_code, "poly", "POLY", &configuration_given::poly, take_poly,
+    {long_only, "poly", "POLY", &configuration_given::poly, take_poly,
      {[](const parse_state& parsed) { return parsed.chosen.model == nullptr; },
       "--model sets the width and the generator: it cannot be used with -w or --poly"},
      "another generator of the width: its low W terms,\nthe top one implied; its lowest term must be set"},
-    {model_code, "model", "NAME", &configuration_given::model, take_model,
+    {long_only, "model", "NAME", &configuration_given::model, take_model,
      {[](const parse_state& parsed) { return parsed.find_values.empty(); },
       "--find cannot be used with --model or -n: it prints the configurations that fit"},
      "a catalogue model: its width, generator, state,\nreversals and final XOR; a file as its bytes\n"
@@ -184,16 +186,16 @@ constexpr std::array<option_entry, option_count> entries{{
      {[](const parse_state& parsed) { return parsed.chosen.mode != input_mode::data_files; },
       "-s cannot be used with -f: a data file's first token is its state"},
      "the initial register state (default 0)"},
-    {reverse_in_code, "reverse-in", "word|none|byte|half", &configuration_given::reversal, take_reversal, {},
+    {long_only, "reverse-in", "word|none|byte|half", &configuration_given::reversal, take_reversal, {},
      "how a word's bits enter the register, which takes\nthem top bit first: the whole word reversed "
      "(default),\nnone, the bits of each byte or of each 16-bit half\nreversed in place"},
-    {reverse_out_code, "reverse-out", nullptr, &configuration_given::reverse_out,
+    {long_only, "reverse-out", nullptr, &configuration_given::reverse_out,
      [](const std::string& /*value*/, parse_state& parsed) -> taken {
          parsed.chosen.unit.reverse_out = true;
          return std::nullopt;
      },
      {}, "print the register reversed over its W bits"},
-    {xor_out_code, "xor-out", "VALUE", &configuration_given::xor_out, take_xor_out, {},
+    {long_only, "xor-out", "VALUE", &configuration_given::xor_out, take_xor_out, {},
      "XOR VALUE into the printed register, after\n--reverse-out"},
     {'f', "data-file", nullptr, &configuration_given::mode,
      [](const std::string& /*value*/, parse_state& parsed) -> taken {
@@ -217,26 +219,26 @@ constexpr std::array<option_entry, option_count> entries{{
       "-I cannot be used with -e or -t"},
      "the operands are firmware images, ELF, Intel HEX or\nS-record, told by their content: their bytes by\n"
      "address, every address no record holds filled"},
-    {fill_code, "fill", "BYTE", &configuration_given::fill, take_fill, {bytes_in_order, "--fill, --range and --base go with -I or -B"},
+    {long_only, "fill", "BYTE", &configuration_given::fill, take_fill, {bytes_in_order, "--fill, --range and --base go with -I or -B"},
      "with -I or -B, the byte of every address that\nnothing holds, as erased flash reads (default xFF)"},
-    {range_code, "range", "START-END", &configuration_given::range, take_range, {bytes_in_order, "--fill, --range and --base go with -I or -B"},
+    {long_only, "range", "START-END", &configuration_given::range, take_range, {bytes_in_order, "--fill, --range and --base go with -I or -B"},
      "with -I or -B, the addresses the CRC covers:\nSTART-END (END not among them) or START+LENGTH,\n"
      "whole words (default: all the image holds)"},
-    {base_code, "base", "ADDRESS", &configuration_given::base, take_base, {binary, "--base goes with -B"},
+    {long_only, "base", "ADDRESS", &configuration_given::base, take_base, {binary, "--base goes with -B"},
      "with -B, the address of the file's first byte\n(default 0), for --range"},
-    {big_endian_code, "big-endian", nullptr, &configuration_given::byte_order, take_byte_order<true>,
+    {long_only, "big-endian", nullptr, &configuration_given::byte_order, take_byte_order<true>,
      {bytes_in_order, "--big-endian and --little-endian go with -B or -I"},
      "with -B or -I, each word's bytes most significant\nfirst"},
-    {little_endian_code, "little-endian", nullptr, &configuration_given::byte_order, take_byte_order<false>,
+    {long_only, "little-endian", nullptr, &configuration_given::byte_order, take_byte_order<false>,
      {bytes_in_order, "--big-endian and --little-endian go with -B or -I"},
      "with -B or -I, each word's bytes least significant\nfirst, whatever the model's order"},
-    {pad_code, "pad", "BYTE", &configuration_given::pad, take_pad, {binary, "--pad goes with -B"},
+    {long_only, "pad", "BYTE", &configuration_given::pad, take_pad, {binary, "--pad goes with -B"},
      "with -B, a last partial word filled up with BYTE"},
-    {store_code, "store", "ADDRESS", nullptr, take_store,
+    {long_only, "store", "ADDRESS", nullptr, take_store,
      {storing, "--store and --output go together, with -I or -B, without -c or --find"},
      "with -I or -B and --output, write the printed CRC\nas a 32-bit word at ADDRESS (or end: the range's\n"
      "end), in the image's byte order"},
-    {output_code, "output", "FILE", nullptr,
+    {long_only, "output", "FILE", nullptr,
      [](const std::string& value, parse_state& parsed) -> taken {
          parsed.chosen.output = value;
          return value.empty() ? taken{"--output needs a file name"} : taken{};
@@ -244,7 +246,7 @@ constexpr std::array<option_entry, option_count> entries{{
      {storing, "--store and --output go together, with -I or -B, without -c or --find"},
      "with --store, the image written with the CRC in it,\nwhole or not at all: HEX, S-records or raw bytes\n"
      "where its name ends in .hex, .srec or .bin, else\nin the input's format"},
-    {force_code, "force", "VALUE", nullptr, take_force,
+    {long_only, "force", "VALUE", nullptr, take_force,
      {forcing, "--force goes with --store and --output, with -I or -B, without -c, --find, -e or -t"},
      "with --store inside the range, store there the word\nthat makes the range's CRC VALUE, and print VALUE;\n"
      "residue: the unit's, what any message followed by\nits CRC gives"},
@@ -254,7 +256,7 @@ constexpr std::array<option_entry, option_count> entries{{
      {[](const parse_state& parsed) { return parsed.find_values.empty(); },
       "--find cannot be used with --model or -n: it prints the configurations that fit"},
      "file modes: print the value alone, without the name"},
-    {with_options_code, "with-options", nullptr, nullptr, set_flag<&options::with_options>,
+    {long_only, "with-options", nullptr, nullptr, set_flag<&options::with_options>,
      {[](const parse_state& parsed) {
           return parsed.chosen.mode != input_mode::words && !parsed.check && parsed.find_values.empty();
       },
@@ -266,11 +268,11 @@ constexpr std::array<option_entry, option_count> entries{{
     {'t', "trace", nullptr, nullptr, set_flag<&options::trace>,
      {word_by_word, "-e and -t cannot be used with --check, --range or --store"},
      "print the division trace of every word"},
-    {explain_code, "explain", "[division|register]", nullptr, take_explain,
+    {long_only, "explain", "[division|register]", nullptr, take_explain,
      {explaining, "--explain goes with the words, -f, -B or -I, without -c, -e, -t, --expect, --find or --store"},
      "write each word's division out as worked by hand,\nor its shift register bit by bit, and the printed\n"
      "value from the register; over 64 words, the first\nand the last"},
-    {verify_code, "verify", nullptr, nullptr, set_typed<&parse_state::verify>,
+    {long_only, "verify", nullptr, nullptr, set_typed<&parse_state::verify>,
      {[](const parse_state& parsed) { return parsed.explain.has_value(); }, "--verify goes with --explain"},
      "with --explain, the receiver's division of the\nmessage followed by its CRC"},
     {'j', "jobs", "N", nullptr, take_jobs, {},
@@ -278,17 +280,17 @@ constexpr std::array<option_entry, option_count> entries{{
     {'c', "check", nullptr, nullptr, set_typed<&parse_state::check>, {},
      "the operands are lists of 'CRC  NAME' lines, as the file\nmodes print them: check each file (binary "
      "unless -f)"},
-    {quiet_code, "quiet", nullptr, nullptr, set_typed<&parse_state::quiet>,
+    {long_only, "quiet", nullptr, nullptr, set_typed<&parse_state::quiet>,
      {with_check, "--quiet and --status go with --check"}, "with --check, print only the files that fail"},
-    {status_code, "status", nullptr, nullptr, set_typed<&parse_state::status_only>,
+    {long_only, "status", nullptr, nullptr, set_typed<&parse_state::status_only>,
      {with_check, "--quiet and --status go with --check"}, "with --check, print nothing: the status tells"},
-    {expect_code, "expect", "VALUE", nullptr,
+    {long_only, "expect", "VALUE", nullptr,
      [](const std::string& value, parse_state& parsed) {
          return number_into(parsed.chosen.expected, value, "invalid expected value");
      },
      {[](const parse_state& parsed) { return !parsed.check; }, "--expect cannot be used with --check"},
      "fail (status 1) unless the result of the words or\nthe one file is VALUE"},
-    {find_code, "find", "VALUE", nullptr,
+    {long_only, "find", "VALUE", nullptr,
      [](const std::string& value, parse_state& parsed) {
          std::optional<std::uint32_t> found;
          taken refused = number_into(found, value, "invalid value to find");
@@ -312,7 +314,22 @@ constexpr std::array<option_entry, option_count> entries{{
          return std::nullopt;
      },
      {}, "print the version and exit"},
-}};
+});
+
+// The table, each option with a long name only given the code 256 and its
+// place in the table.
+constexpr auto numbered_options(std::array<option_entry, listed_options.size()> table)
+{
+    for (std::size_t at = 0; at < table.size(); ++at) {
+        if (table.at(at).letter == long_only) {
+            table.at(at).letter = static_cast<int>(256 + at);
+        }
+    }
+    return table;
+}
+
+constexpr auto entries = numbered_options(listed_options);
+constexpr std::size_t option_count = entries.size();
 
 // The leading '-' keeps the operands in their place among the options,
 // whatever POSIXLY_CORRECT says, so that options may follow operands.
@@ -344,7 +361,7 @@ constexpr auto long_options = [] {
 
 }  // namespace
 
-std::span<const option_entry, option_count> option_table()
+std::span<const option_entry> option_table()
 {
     return entries;
 }

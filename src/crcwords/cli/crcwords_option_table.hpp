@@ -17,28 +17,9 @@
 #include <string_view>
 #include <vector>
 
-// The codes of the options that have a long name only.
-inline constexpr int quiet_code = 256;
-inline constexpr int status_code = 257;
-inline constexpr int expect_code = 258;
-inline constexpr int poly_code = 259;
-inline constexpr int model_code = 260;
-inline constexpr int reverse_in_code = 261;
-inline constexpr int big_endian_code = 262;
-inline constexpr int pad_code = 263;
-inline constexpr int reverse_out_code = 264;
-inline constexpr int xor_out_code = 265;
-inline constexpr int find_code = 266;
-inline constexpr int little_endian_code = 267;
-inline constexpr int with_options_code = 268;
-inline constexpr int fill_code = 269;
-inline constexpr int range_code = 270;
-inline constexpr int base_code = 271;
-inline constexpr int store_code = 272;
-inline constexpr int output_code = 273;
-inline constexpr int force_code = 274;
-inline constexpr int explain_code = 275;
-inline constexpr int verify_code = 276;
+// The letter of an option that has a long name only: the table gives it a
+// code of its own above 255, for getopt_long to return.
+inline constexpr int long_only = 0;
 
 // What an option needs of the others once all are in: the rule, and the
 // usage error where it does not hold.
@@ -47,8 +28,8 @@ struct option_rule {
     std::string_view message;
 };
 
-// Every option once, in the order of the help: its letter (a code above 255
-// for one with a long name only), its long name, the name of its argument
+// Every option once, in the order of the help: its letter (once the table
+// is made, a code above 255 for one with a long name only), its long name, the name of its argument
 // (none for a switch; values separated by | are the only ones it takes;
 // in brackets, a long option's argument that may be left out),
 // the part of the unit's configuration it sets, if any (those options are
@@ -66,10 +47,8 @@ struct option_entry {
     std::string_view help;
 };
 
-inline constexpr std::size_t option_count = 34;
-
 // The table, kept beside the parse whose state its entries take.
-std::span<const option_entry, option_count> option_table();
+std::span<const option_entry> option_table();
 
 // The entry of an option's letter or code; none for any other.
 const option_entry* entry_of(int letter);
