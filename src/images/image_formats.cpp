@@ -28,17 +28,20 @@ namespace {
 // before they can take memory.
 constexpr std::size_t longest_line = 4096;
 
-// Reads the records of one format up to its end record, or to the end of
-// the lines where the format allows; blank lines are skipped, as text tools
-// leave one at the end, and nothing after the end record is read.
+// Reads the records of one format to the end of the lines. Blank lines are
+// skipped, as text tools leave one at the end, and so are the DOS end marks
+// (Ctrl-Z) that old tools append; any other line after the end record is
+// refused, since files joined one after the other would otherwise give the
+// first one's image alone.
 std::variant<firmware_image, image_refusal> read_records(line_reader& lines,
                                                          image_records::record_reader& records)
 {
     std::string line;
-    for (std::uint64_t number = 1; !records.ended(); ++number) {
+    std::uint64_t end_line = 0;
+    for (std::uint64_t number = 1;; ++number) {
         const line_reader::status status = lines.next(line);
         if (status == line_reader::status::end) {
-            if (auto wrong = records.without_end_record()) {
+            if (auto wrong = records.ended() ? std::nullopt : records.without_end_record()) {
                 return std::move(*wrong);
             }
             break;
@@ -54,11 +57,17 @@ std::variant<firmware_image, image_refusal> read_records(line_reader& lines,
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        if (line.empty()) {
+        if (line.find_first_not_of('\x1A') == std::string::npos) {
             continue;
+        }
+        if (end_line != 0) {
+            return image_refusal{number, "a line after the end record on line " + std::to_string(end_line)};
         }
         if (auto wrong = records.take(line, number)) {
             return std::move(*wrong);
+        }
+        if (records.ended()) {
+            end_line = number;
         }
     }
     firmware_image image;

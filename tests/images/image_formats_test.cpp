@@ -112,7 +112,7 @@ TEST(IntelHex, ReadsDataByItsExtendedAddressesAndTheStart)
     EXPECT_EQ(image.start_address, 0x08000131U);
 }
 
-// And a start segment record gives CS:IP as 32 bits; what follows the end record is not read.
+// And a start segment record gives CS:IP as 32 bits; blank lines and DOS end marks may follow the end record.
 TEST(IntelHex, RecordsInAnyOrderAreJoinedByAddressAndTheSameBytesTwiceAccepted)
 {
     const firmware_image image =
@@ -123,7 +123,7 @@ TEST(IntelHex, RecordsInAnyOrderAreJoinedByAddressAndTheSameBytesTwiceAccepted)
                            ":1000080008090A0B0C0D0E0F1011121314151617F0\n"
                            ":10001000101112131415161718191A1B1C1D1E1F68\n"
                            ":00000001FF\n"
-                           "not read\n"));
+                           "\n\x1A\n"));
     EXPECT_EQ(segments_of(image), (std::vector<placed_bytes>{{0, counting(0, 0x30)}, {0x100, {0xEE, 0xFF}}}));
     EXPECT_EQ(image.start_address, 0x12345678U);
     EXPECT_EQ(image.start_record, hex_start::segment);
@@ -218,7 +218,9 @@ TEST(IntelHex, RefusalsNameTheLineAndTheReason)
         {":080000000001020304050607DC\n:080004000405060708090A0BB8\n:01000A00AA4B\n:00000001FF\n", 3,
          "address 0x0000000A has 0x0A on line 2 and 0xAA on line 3"},
         {":0400100012121212A5\n", 1, "checksum 0xA5, expected 0xA4"},
-        {":00000001FF\r\n\r\n:0400100012121212A5\n", 0, "accepted"},
+        // Files joined one after the other would give the first one's image alone.
+        {":00000001FF\r\n\r\n:0400100012121212A5\n", 3, "a line after the end record on line 1"},
+        {":00000001FF\ngarbage\n", 2, "a line after the end record on line 1"},
         {":020000001234B8\n\n:0400100012121212A5\n", 3, "checksum 0xA5, expected 0xA4"},
         {":04001000121G1212A4\n", 1, "'G' in column 13 is not a hexadecimal digit"},
         {":0400100012121212A4 \n", 1, "' ' in column 20 is not a hexadecimal digit"},
@@ -254,8 +256,7 @@ TEST(SRecords, ReadsTheHeaderMixedDataRecordsTheCountAndTheStart)
                            "S10b1008101112131415161740\n"
                            "S30708000000C0C16F\r\n"
                            "S5030004F8\n"
-                           "S70508000101F0\n"
-                           "S9031000EC\n"));
+                           "S70508000101F0\n"));
     EXPECT_EQ(image.format, image_format::s_record);
     EXPECT_EQ(image.header, (bytes{'b', 'o', 'o', 't'}));
     const bytes joined{0, 1, 2, 3, 4, 5, 6, 7, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
@@ -321,6 +322,7 @@ TEST(SRecords, RefusalsNameTheLineAndTheReason)
         {data + "S5030002FA\n", 2, "record count 2, but the data records before it number 1"},
         {data + "S5030001FB\nS10B20000001020304050607B8\n", 3, "a data record after the count record on line 2"},
         {data + "S30DFFFFFFFC0001020304050607DD\n", 2, "data at 0xFFFFFFFC runs past 0xFFFFFFFF"},
+        {data + "S9031000EC\nS10B20000001020304050607B8\n", 3, "a line after the end record on line 2"},
         {data + ":00000001FF\n", 2, "not a record: it begins with ':', not 'S'"},
     });
 }
