@@ -439,6 +439,9 @@ if [ -z "${CRCCALC_WINDOWS:-}" ]; then
 fi
 case_ "store without an output" 2 '' "crcwords: --store and --output go together, with -I or -B, without -c or --find\n$try" '' -I --store=end app.hex
 case_ "store over two images" 2 '' "crcwords: --store takes one image\n$try" '' -I --store=end --output=x.hex app.hex app.srec
+# No operand is standard input, one image.
+case_ "store of an image on standard input" 0 'xFD3280E7  -\n' '' app.hex --model=WORD/MPEG-2 -I --store=end --output=from_input.hex
+cmp -s from_input.hex expected.hex || { echo "FAILED: the HEX file written from standard input"; failed=1; }
 case_ "a word that begins before the range and overlaps it" 1 '' "crcwords: app.hex: --store: x8000000 overlaps the range x8000001-x8000011 that the CRC covers\n" '' -I --range=x08000001+x10 --store=x08000000 --output=refused.hex app.hex
 case_ "a fill byte too wide" 2 '' "crcwords: invalid fill byte 'x100': 0 to xFF\n$try" '' -I --fill=x100 app.hex
 # Options that a reading by address does not take are refused, not ignored.

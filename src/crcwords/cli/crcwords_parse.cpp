@@ -139,7 +139,7 @@ void resolve(parse_state& parsed)
         }
     }
     const bool files = chosen.mode != input_mode::words;
-    if (chosen.store && chosen.operands.size() != 1) {
+    if (chosen.store && chosen.operands.size() > 1) {
         return parsed.fail("--store takes one image");
     }
     if (chosen.expected && files && chosen.operands.size() > 1) {
