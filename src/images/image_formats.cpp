@@ -186,11 +186,18 @@ std::string_view described(image_format format)
     return entry_of(format).described;
 }
 
+bool name_ends_in(std::string_view name, std::string_view ending)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return name.size() > ending.size() &&
+           std::ranges::equal(name.substr(name.size() - ending.size()), ending, {}, lower, lower);
+}
+
 std::optional<image_format> records_named_by(std::string_view name)
 {
     for (const format_entry& entry : format_table) {
         for (const std::string_view ending : entry.endings) {
-            if (name.size() > ending.size() && name.ends_with(ending)) {
+            if (name_ends_in(name, ending)) {
                 return entry.format;
             }
         }

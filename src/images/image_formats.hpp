@@ -27,6 +27,10 @@ std::optional<image_format> format_shown_by(std::string_view first);
 // How messages name a file of the format: "an ELF file", ...
 std::string_view described(image_format format);
 
+// Whether a file's name ends in `ending` after something, in either case, as
+// toolchains on Windows write .HEX and .S19.
+bool name_ends_in(std::string_view name, std::string_view ending);
+
 // The record format whose file names end as `name` does (.hex, .srec,
 // .s19, ...); none for other names.
 std::optional<image_format> records_named_by(std::string_view name);

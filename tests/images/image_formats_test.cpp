@@ -527,3 +527,24 @@ TEST(ImagePipe, AnElfOnAStreamIsReadIntoMemoryAndRecordsAsOnAFile)
 }
 
 }  // namespace
+
+namespace {
+
+// An output's name asks for a record format by its ending, in either case,
+// with something before it.
+TEST(ImageFormats, OutputNamesAskForRecordFormatsInEitherCase)
+{
+    const std::vector<std::pair<std::string, std::optional<image_format>>> names{
+        {"fw.hex", image_format::intel_hex}, {"FW.HEX", image_format::intel_hex},
+        {"fw.S19", image_format::s_record},  {"fw.mot", image_format::s_record},
+        {".hex", std::nullopt},              {"fw.hexx", std::nullopt},
+        {"fw.elf", std::nullopt},            {"fw.bin", std::nullopt},
+    };
+    for (const auto& [name, format] : names) {
+        EXPECT_EQ(records_named_by(name), format) << name;
+    }
+    EXPECT_TRUE(name_ends_in("o.BIN", ".bin"));
+    EXPECT_FALSE(name_ends_in(".bin", ".bin"));
+}
+
+}  // namespace

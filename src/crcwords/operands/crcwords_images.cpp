@@ -102,8 +102,7 @@ std::optional<written_format> format_named(const std::string& name)
     if (const auto records = records_named_by(name)) {
         return written_format{written_format::way::records, *records};
     }
-    constexpr std::string_view raw_ending = ".bin";
-    if (name.size() > raw_ending.size() && name.ends_with(raw_ending)) {
+    if (name_ends_in(name, ".bin")) {
         return raw_bytes;
     }
     return std::nullopt;
