@@ -439,6 +439,9 @@ if [ -z "${CRCCALC_WINDOWS:-}" ]; then
 fi
 case_ "store without an output" 2 '' "crcwords: --store and --output go together, with -I or -B, without -c or --find\n$try" '' -I --store=end app.hex
 case_ "store over two images" 2 '' "crcwords: --store takes one image\n$try" '' -I --store=end --output=x.hex app.hex app.srec
+# A word stored past the last address that a record holds, after an image that ends there.
+printf ':02000004FFFFFC\n:10FFF000000102030405060708090A0B0C0D0E0F89\n:00000001FF\n' > top.hex
+case_ "a word stored past 4 GiB" 1 '' "crcwords: top.hex: --store: x100000000 lies past 0xFFFFFFFF, which a HEX or S-record file cannot hold; nothing was written\n" '' -I --store=end --output=top_out.hex top.hex
 # No operand is standard input, one image.
 case_ "store of an image on standard input" 0 'xFD3280E7  -\n' '' app.hex --model=WORD/MPEG-2 -I --store=end --output=from_input.hex
 cmp -s from_input.hex expected.hex || { echo "FAILED: the HEX file written from standard input"; failed=1; }
