@@ -13,6 +13,7 @@ parse_result parsed(std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), "crcwords");
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }

@@ -418,12 +418,12 @@ std::optional<std::string> store_value(const options& chosen, const addressed_op
     const stored_image stored{with_word(operand.image, address, word), address, word};
     const written_format written_as = operand.store->format;
     const bool text_records = written_as.how == written_format::way::records;
+    if (const auto cannot = text_records ? records_cannot_hold(operand.image) : std::nullopt) {
+        return *cannot + "; nothing was written";
+    }
     if (text_records && address + 4 > std::uint64_t{1} << 32U) {
         return "--store: " + address_text(address) +
                " lies past 0xFFFFFFFF, which a HEX or S-record file cannot hold; nothing was written";
-    }
-    if (const auto cannot = text_records ? records_cannot_hold(stored.image) : std::nullopt) {
-        return *cannot + "; nothing was written";
     }
     output_file output{chosen.output};
     const put_bytes put = [&output](std::span<const std::uint8_t> bytes) { return output.write(bytes); };
