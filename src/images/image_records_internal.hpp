@@ -168,6 +168,13 @@ class record_lines {
 public:
     explicit record_lines(record_start only) : first_(only), last_(only) {}
 
+    // A record that begins at `start` follows these.
+    void append(const record_start& start)
+    {
+        put_step(last_, start, [this](std::span<const std::uint8_t> step) { steps_.push_back(step); });
+        last_ = start;
+    }
+
     // `after`'s records follow these.
     void append(record_lines&& after)
     {
@@ -371,8 +378,10 @@ private:
             kept.append(record.piece(kept.end(), after->first));
             kept.append(std::move(after->second));
         }
+        // Records in rising order end here, their bytes added in place.
         if (kept.end() < record.end()) {
-            kept.append(record.piece(kept.end(), record.end()));
+            kept.lines.append(record_start{kept.end(), record.line});
+            kept.bytes.push_back(record.data.subspan(static_cast<std::size_t>(kept.end() - record.address)));
         }
         runs_.erase(first, kept_at);
         runs_.erase(std::next(kept_at), last);
