@@ -21,6 +21,23 @@ struct image_segment {
 
 enum class image_format : std::uint8_t { elf, intel_hex, s_record };
 
+// How an ELF is read: by its loadable segments, as a flash tool loads it,
+// or by its allocated sections with bytes in the file, as objcopy writes its
+// HEX, S-record and binary output of it; and whether its symbol table is
+// read as well. Other formats have neither.
+struct elf_reading {
+    bool by_sections = false;
+    bool symbols = false;
+};
+
+// A name of an ELF's symbol table and the address it stands for, where the
+// image holds it: a symbol of a section that runs elsewhere than it loads
+// (an initialised .data) at its load address.
+struct image_symbol {
+    std::string name;
+    std::uint64_t address = 0;
+};
+
 // Where one of an ELF's headers lies in its file, from `begin` up to `end`,
 // and what it is ("the ELF header", ...): bytes that a copy of the file
 // keeps as they are, or it is no longer the same ELF.
@@ -43,6 +60,13 @@ struct firmware_image {
     unsigned address_bytes = 0;  // S-record: 2, 3 or 4, the widest address of its data and end records
     std::vector<std::uint8_t> header;  // S-record: the S0 record's data; kept for writing the image back
     std::vector<file_header_span> file_headers;  // ELF: its file header, program and section header tables
+    // ELF read by its segments: the bytes of a segment that no allocated
+    // section holds (the linker's fill between sections), by address; none
+    // where the file has no section headers.
+    std::vector<image_segment> section_fill;
+    // ELF read with its symbols: its symbol table's names; none where the
+    // file has no symbol table.
+    std::optional<std::vector<image_symbol>> symbols;
 };
 
 // Why an image is refused: the line of the record (0 where no line is to blame) and the reason,

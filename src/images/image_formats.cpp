@@ -130,19 +130,19 @@ line_reader::source serving(std::string_view held, int descriptor)
     };
 }
 
-std::variant<firmware_image, image_refusal> from_bytes(std::span<const std::uint8_t> content)
+std::variant<firmware_image, image_refusal> from_bytes(std::span<const std::uint8_t> content, const elf_reading& how)
 {
     const std::string_view text{reinterpret_cast<const char*>(content.data()), content.size()};
     const std::optional<image_format> format = format_shown_by(text.substr(0, 4));
     if (format == image_format::elf) {
-        return read_elf_bytes(content);
+        return read_elf_bytes(content, how);
     }
     return read_text(format, serving(text, -1));
 }
 
 // The format is told by the first bytes, read in order; an ELF on a
 // regular file is then read in place, anything else goes on in order.
-std::variant<firmware_image, image_refusal> from_descriptor(int descriptor)
+std::variant<firmware_image, image_refusal> from_descriptor(int descriptor, const elf_reading& how)
 {
     const file_shape shape = shape_of(descriptor);
     std::array<char, 4> first{};
@@ -156,10 +156,10 @@ std::variant<firmware_image, image_refusal> from_descriptor(int descriptor)
     const std::string_view prefix{first.data(), size};
     const std::optional<image_format> format = format_shown_by(prefix);
     if (format == image_format::elf && shape.regular && shape.size > shape.start) {
-        return read_elf_file(descriptor, shape.start, shape.size);
+        return read_elf_file(descriptor, shape.start, shape.size, how);
     }
     if (format == image_format::elf) {
-        return read_elf_stream(descriptor, prefix);
+        return read_elf_stream(descriptor, prefix, how);
     }
     return read_text(format, serving(prefix, descriptor));
 }
@@ -211,19 +211,20 @@ bool write_records(image_format format, const firmware_image& image, const file_
     return entry.write != nullptr && entry.write(image, read, put);
 }
 
-std::variant<firmware_image, image_refusal> read_image(int descriptor)
+std::variant<firmware_image, image_refusal> read_image(int descriptor, const elf_reading& how)
 {
     try {
-        return from_descriptor(descriptor);
+        return from_descriptor(descriptor, how);
     } catch (const std::bad_alloc&) {
         return image_refusal{0, "out of memory"};
     }
 }
 
-std::variant<firmware_image, image_refusal> read_image_bytes(std::span<const std::uint8_t> content)
+std::variant<firmware_image, image_refusal> read_image_bytes(std::span<const std::uint8_t> content,
+                                                             const elf_reading& how)
 {
     try {
-        return from_bytes(content);
+        return from_bytes(content, how);
     } catch (const std::bad_alloc&) {
         return image_refusal{0, "out of memory"};
     }

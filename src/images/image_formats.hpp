@@ -16,7 +16,8 @@
 // Text formats are read through a small bounded buffer (lines of at most a few KB; longer is refused),
 // with read_retrying; an ELF on a regular file is read with read_at (segments stay in the file:
 // file_offset), an ELF on a stream (pipe) is read into memory (segments get bytes).
-std::variant<firmware_image, image_refusal> read_image(int descriptor);
+// An ELF is read as `how` says.
+std::variant<firmware_image, image_refusal> read_image(int descriptor, const elf_reading& how = {});
 
 
 // The format that an image's first bytes (up to four) show: \x7fELF, ':'

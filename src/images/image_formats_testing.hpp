@@ -9,4 +9,5 @@
 #include <variant>
 
 // As read_image() reads a file; ELF segments then get their bytes.
-std::variant<firmware_image, image_refusal> read_image_bytes(std::span<const std::uint8_t> content);
+std::variant<firmware_image, image_refusal> read_image_bytes(std::span<const std::uint8_t> content,
+                                                             const elf_reading& how = {});

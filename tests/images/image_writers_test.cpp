@@ -239,7 +239,8 @@ TEST(ImageWriters, FileCopiedWithTheWordInPlace)
     for (const std::uint64_t begin : {0U, 100U}) {
         SCOPED_TRACE(begin);
         std::vector<std::uint8_t> copy;
-        EXPECT_TRUE(copy_with_word({begin, file.size()}, *offset, {0xA, 0xB, 0xC, 0xD}, read,
+        const std::array<file_word, 1> words{{{*offset, {0xA, 0xB, 0xC, 0xD}}}};
+        EXPECT_TRUE(copy_with_words({begin, file.size()}, words, read,
                                    [&](std::span<const std::uint8_t> bytes) {
                                        copy.insert(copy.end(), bytes.begin(), bytes.end());
                                        return true;

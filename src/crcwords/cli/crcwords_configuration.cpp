@@ -40,7 +40,7 @@ struct configuration_part {
     bool (*always_shown)(const options&);
 };
 
-constexpr std::array<configuration_part, 13> parts{{
+constexpr std::array<configuration_part, 14> parts{{
     {&configuration_given::mode,
      [](const options& chosen, char) -> std::string {
          constexpr std::array<const char*, 4> modes{"", "-f", "-B", "-I"};
@@ -93,6 +93,9 @@ constexpr std::array<configuration_part, 13> parts{{
                                    "+" + number_text(static_cast<std::uint32_t>(chosen.range->size()), 32, notation)
                              : "no --range";
      },
+     nullptr},
+    {&configuration_given::sections,
+     [](const options& chosen, char) -> std::string { return chosen.by_sections ? "--sections" : "no --sections"; },
      nullptr},
     {&configuration_given::base,
      [](const options& chosen, char notation) {

@@ -39,6 +39,7 @@ struct configuration_given {
     bool fill = false;
     bool range = false;
     bool base = false;
+    bool sections = false;
 };
 
 // What a run does with its operands, one of these alone, as the parse
@@ -84,6 +85,9 @@ struct options {
     std::uint8_t fill = 0xFF;
     std::optional<address_range> range;
     std::uint64_t base = 0;
+    // An ELF read by its allocated sections, as objcopy's output of it
+    // holds them, not by its loadable segments.
+    bool by_sections = false;
     // Where the printed register is written into a copy of the image, as one
     // 32-bit word, and that copy's name.
     std::optional<store_place> store;

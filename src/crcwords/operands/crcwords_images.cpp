@@ -260,13 +260,39 @@ std::variant<addressed_operand, address_run> with_forced_word(const options& cho
     return operand;
 }
 
+// Why the CRC of an ELF read by its segments may not be that of objcopy's
+// output of it: the range holds bytes of a segment that no allocated
+// section holds, the linker's fill, which that output leaves out. Empty
+// where it holds none.
+std::string fill_warning(const firmware_image& image, const address_range& range)
+{
+    std::optional<std::uint64_t> first;
+    std::uint64_t count = 0;
+    for (const image_segment& fill : image.section_fill) {
+        const std::uint64_t begin = std::max(fill.address, range.begin);
+        const std::uint64_t end = std::min(end_of(fill), range.end);
+        if (begin < end) {
+            first = first.value_or(begin);
+            count += end - begin;
+        }
+    }
+    if (!first) {
+        return {};
+    }
+    return "warning: " + range_text(range) + " holds " + std::to_string(count) + (count == 1 ? " byte" : " bytes") +
+           " of a loadable segment that no section holds, the linker's fill, the first at " + address_text(*first) +
+           "; objcopy's HEX, S-record and binary output of this ELF leave them out, to be read there as --fill, "
+           "and --sections reads the ELF as that output holds it";
+}
+
 }  // namespace
 
 std::variant<addressed_operand, address_run> read_by_address(const options& chosen, const std::string& name,
                                                              int descriptor)
 {
     const file_shape shape = shape_of(descriptor);
-    auto read = chosen.mode == input_mode::images ? read_image(descriptor) : raw_image(chosen, shape);
+    const elf_reading how{.by_sections = chosen.by_sections, .symbols = false};
+    auto read = chosen.mode == input_mode::images ? read_image(descriptor, how) : raw_image(chosen, shape);
     if (const auto* const refused = std::get_if<image_refusal>(&read)) {
         return address_run{.run = {},
                            .where = refused->line == 0 ? name : name + ':' + std::to_string(refused->line),
@@ -286,8 +312,13 @@ std::variant<addressed_operand, address_run> read_by_address(const options& chos
     if (!holds_any(image, *range)) {
         return address_run{.run = {}, .where = name, .reason = range_text(*range) + " holds no byte of the image"};
     }
-    addressed_operand operand{
-        .image = std::move(image), .range = *range, .store = {}, .forced_word = {}, .shape = shape};
+    std::string warning = fill_warning(image, *range);
+    addressed_operand operand{.image = std::move(image),
+                              .range = *range,
+                              .store = {},
+                              .forced_word = {},
+                              .shape = shape,
+                              .warning = std::move(warning)};
     if (chosen.store) {
         const std::uint64_t address = chosen.store->at_range_end ? operand.range.end : chosen.store->address;
         auto format = store_format(chosen, operand, address);
@@ -386,9 +417,10 @@ bool write_stored(const options& chosen, const addressed_operand& operand, const
     case written_format::way::raw:
         return write_raw(stored.image, raw_span(chosen, stored.image, operand.range, stored.address), chosen.fill,
                          read, put);
-    case written_format::way::elf_copy:
-        return copy_with_word({operand.shape.start, operand.shape.size},
-                              *file_offset_of(operand.image, stored.address), stored.word, read, put);
+    case written_format::way::elf_copy: {
+        const std::array<file_word, 1> words{{{*file_offset_of(operand.image, stored.address), stored.word}}};
+        return copy_with_words({operand.shape.start, operand.shape.size}, words, read, put);
+    }
     }
     return false;
 }

@@ -52,6 +52,9 @@ struct addressed_operand {
     std::optional<store_plan> store;
     std::optional<std::array<std::uint8_t, 4>> forced_word;
     file_shape shape;
+    // What the reader should know of the range's bytes, none where nothing:
+    // an ELF's fill between sections, which objcopy's output leaves out.
+    std::string warning;
 };
 
 // The operand read, or its refusal as crc_by_address() gives it, a store

@@ -1,0 +1,180 @@
+#!/bin/sh
+# ELF files that the system's assembler and linker make, read as crcwords
+# reads them beside objcopy's HEX, S-record and binary output of them: the
+# fill between sections and its warning, --sections. Where the ARM
+# embedded binutils are installed, a Cortex-M firmware of theirs as well.
+# Skipped (77) where as, ld or objcopy for the host is missing.
+# Usage: linked_images.sh CRCWORDS
+set -u
+crcwords=$1
+for tool in as ld objcopy; do
+    command -v $tool > /dev/null || exit 77
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failed=0
+try='Try '\''crcwords --help'\'' for more information.\n'
+
+# expect WHAT STATUS STDOUT STDERR ARGUMENT...: crcwords run with the
+# arguments; STDOUT and STDERR are printf formats, compared byte for byte.
+# shellcheck disable=SC2059
+expect() {
+    what=$1 status=$2 stdout=$3 stderr=$4
+    shift 4
+    "$crcwords" "$@" > actual.out 2> actual.err < /dev/null
+    actual=$?
+    printf -- "$stdout" > expected.out
+    printf -- "$stderr" > expected.err
+    if [ "$actual" -ne "$status" ] || ! cmp -s actual.out expected.out || ! cmp -s actual.err expected.err; then
+        echo "FAILED: $what (crcwords $*): exit status $actual, expected $status"
+        diff -u expected.out actual.out
+        diff -u expected.err actual.err
+        failed=1
+    fi
+}
+
+# same WHAT ARGUMENTS... -- ARGUMENTS...: both runs print the same value.
+same() {
+    what=$1
+    shift
+    first=
+    while [ "$1" != -- ]; do
+        first="$first $1"
+        shift
+    done
+    shift
+    # shellcheck disable=SC2086
+    a=$("$crcwords" -n $first 2> /dev/null)
+    b=$("$crcwords" -n "$@" 2> /dev/null)
+    if [ -z "$a" ] || [ "$a" != "$b" ]; then
+        echo "FAILED: $what: crcwords$first gives '$a', crcwords $* gives '$b'"
+        failed=1
+    fi
+}
+
+# A firmware for the host's 32-bit ELF: .text and .rodata in one segment,
+# the linker's fill (20 zeros) between them; .data run at x20000000 and
+# loaded after .rodata; the CRC's length and value reserved at the end.
+cat > fw.s << 'END'
+    .text
+    .globl reset
+reset:
+    .long 0x01020304, 0x05060708, 0x090A0B0C
+    .section .rodata
+    .globl table
+table:
+    .long 0x11111111, 0x22222222
+    .data
+    .globl data_word
+data_word:
+    .long 0x44332211, 0x88776655
+END
+cat > fw.ld << 'END'
+PHDRS { flash PT_LOAD; ram PT_LOAD; crc PT_LOAD; }
+SECTIONS
+{
+    __flash_start = 0x08000000;
+    .text 0x08000000 : { *(.text) } :flash
+    .rodata ALIGN(0x20) : { *(.rodata) } :flash
+    .data 0x20000000 : AT(ADDR(.rodata) + SIZEOF(.rodata)) { *(.data) } :ram
+    .crc (LOADADDR(.data) + SIZEOF(.data)) : { _crc_size = .; LONG(0xFFFFFFFF); _crc_val = .; LONG(0xFFFFFFFF); } :crc
+    /DISCARD/ : { *(.note*) }
+}
+END
+as --32 fw.s -o fw.o 2> /dev/null && ld -m elf_i386 -T fw.ld -e reset fw.o -o fw.elf 2> /dev/null || exit 77
+# objcopy's binary output fills the gaps between sections with zeros, or
+# with the --gap-fill byte.
+objcopy -O ihex fw.elf fw.hex && objcopy -O srec fw.elf fw.srec && objcopy -O binary fw.elf fw.bin &&
+    objcopy --gap-fill=0xFF -O binary fw.elf erased.bin || exit 77
+
+fill_warning() {
+    printf 'crcwords: %s: warning: the range %s holds %s bytes of a loadable segment that no section holds, the linker'\''s fill, the first at %s; objcopy'\''s HEX, S-record and binary output of this ELF leave them out, to be read there as --fill, and --sections reads the ELF as that output holds it\n' "$@"
+}
+expect "the fill between sections, warned of" 0 'xA76F181D  fw.elf\n' "$(fill_warning fw.elf x8000000-x8000038 20 x800000C)\n" \
+    --model=WORD/MPEG-2 -I fw.elf
+expect "a range of the fill's last bytes" 0 'xD4B7F4B2  fw.elf\n' "$(fill_warning fw.elf x800001C-x8000024 4 x800001C)\n" \
+    --model=WORD/MPEG-2 -I --range=x800001C-x8000024 fw.elf
+expect "a range without the fill" 0 'x8469EB89  fw.elf\n' '' --model=WORD/MPEG-2 -I --range=x8000020+24 fw.elf
+expect "by its sections, no fill" 0 'x6443C77B  fw.elf\n' '' --model=WORD/MPEG-2 -I --sections fw.elf
+for output in fw.hex fw.srec; do
+    same "--sections as objcopy's $output" --model=WORD/MPEG-2 -I --range=x08000000+x38 $output -- \
+        --model=WORD/MPEG-2 -I --sections --range=x08000000+x38 fw.elf
+done
+same "--sections as objcopy's binary" --model=WORD/MPEG-2 -B --base=x08000000 erased.bin -- \
+    --model=WORD/MPEG-2 -I --sections fw.elf
+same "the segments as objcopy's binary filled with zeros" --model=WORD/MPEG-2 -B --base=x08000000 fw.bin -- \
+    --model=WORD/MPEG-2 -I fw.elf
+# The warning's way out: objcopy's HEX read with the linker's fill.
+same "objcopy's HEX with --fill=0 as the ELF" --model=WORD/MPEG-2 -I --fill=0 fw.hex -- --model=WORD/MPEG-2 -I fw.elf
+
+# --store under --sections patches the ELF file's bytes: the same file
+# but for the stored word, which objcopy's HEX of it holds.
+expect "--store under --sections" 0 'x83BCC4DD  fw.elf\n' '' \
+    --model=WORD/MPEG-2 -I --sections --range=x08000000-x08000034 --store=x08000034 --output=stored.elf fw.elf
+changed=$(cmp -l fw.elf stored.elf | wc -l)
+[ "$changed" -ge 1 ] && [ "$changed" -le 4 ] && [ "$(wc -c < stored.elf)" = "$(wc -c < fw.elf)" ] ||
+    { echo "FAILED: --store under --sections changed $changed bytes of the ELF file"; failed=1; }
+objcopy -O ihex stored.elf stored.hex
+expect "objcopy's HEX of the stored ELF checks itself" 0 'x0  stored.hex\n' '' \
+    --model=WORD/MPEG-2 -I --range=x08000000-x08000038 stored.hex
+
+# Refusals.
+expect "--sections without -I" 2 '' "crcwords: --sections goes with -I\n$try" -B --sections fw.bin
+printf '\177\105\114\106\001\001\001\000\000\000\000\000\000\000\000\000\002\000\050\000\001\000\000\000\000\000\000\010\064\000\000\000\000\000\000\000\000\000\000\000\064\000\040\000\001\000\050\000\000\000\000\000\001\000\000\000\124\000\000\000\000\000\000\040\000\000\000\010\014\000\000\000\034\000\000\000\005\000\000\000\004\000\000\000\061\062\063\064\065\066\067\070\377\377\377\377' > headers_only.elf
+expect "--sections over an ELF without section headers" 1 '' \
+    'crcwords: headers_only.elf: no section headers, by which the sections are read\n' -I --sections headers_only.elf
+expect "no warning without section headers" 0 'xFEFC54F9  headers_only.elf\n' '' \
+    --model=WORD/MPEG-2 -I --range=x08000000+8 headers_only.elf
+
+# A Cortex-M firmware of the ARM embedded binutils: vectors and code in
+# flash, constants aligned after them, .data loaded after the constants.
+if command -v arm-none-eabi-as > /dev/null && command -v arm-none-eabi-ld > /dev/null &&
+    command -v arm-none-eabi-objcopy > /dev/null; then
+    cat > arm.s << 'END'
+    .syntax unified
+    .thumb
+    .section .vectors, "a"
+    .word 0x20001000, reset + 1
+    .text
+    .thumb_func
+reset:
+    ldr r0, =value
+    ldr r1, [r0]
+    b reset
+    .section .rodata
+    .balign 64
+constants:
+    .word 0xCAFEF00D, 0x12345678, 0x9ABCDEF0
+    .data
+value:
+    .word 0x55AA55AA
+END
+    cat > arm.ld << 'END'
+MEMORY { FLASH (rx) : ORIGIN = 0x08000000, LENGTH = 64K
+         RAM (rwx) : ORIGIN = 0x20000000, LENGTH = 8K }
+SECTIONS
+{
+    .vectors : { KEEP(*(.vectors)) } > FLASH
+    .text : { *(.text*) } > FLASH
+    .rodata : { *(.rodata*) } > FLASH
+    .data : { *(.data*) } > RAM AT > FLASH
+    .bss : { *(.bss*) } > RAM
+}
+END
+    arm-none-eabi-as arm.s -o arm.o && arm-none-eabi-ld -T arm.ld arm.o -o arm.elf &&
+        arm-none-eabi-objcopy -O ihex arm.elf arm.hex && arm-none-eabi-objcopy -O srec arm.elf arm.srec &&
+        arm-none-eabi-objcopy --gap-fill=0xFF -O binary arm.elf arm.bin ||
+        { echo "FAILED: the ARM firmware cannot be built"; failed=1; }
+    for output in arm.hex arm.srec; do
+        same "--sections as the ARM objcopy's $output" --model=CRC-32/MPEG-2 -I $output -- \
+            --model=CRC-32/MPEG-2 -I --sections arm.elf
+    done
+    same "--sections as the ARM objcopy's binary" --model=CRC-32/MPEG-2 -B --base=x08000000 arm.bin -- \
+        --model=CRC-32/MPEG-2 -I --sections arm.elf
+    same "the ARM objcopy's HEX with --fill=0 as the ELF" --model=CRC-32/MPEG-2 -I --fill=0 arm.hex -- \
+        --model=CRC-32/MPEG-2 -I arm.elf
+    "$crcwords" --model=CRC-32/MPEG-2 -I arm.elf 2>&1 > /dev/null | grep -q "warning: the range" ||
+        { echo "FAILED: no warning of the ARM firmware's fill"; failed=1; }
+fi
+exit $failed
