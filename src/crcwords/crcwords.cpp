@@ -5,6 +5,7 @@
 #include "crcwords_configuration.hpp"
 #include "crcwords_explain_runs.hpp"
 #include "crcwords_help.hpp"
+#include "crcwords_images.hpp"
 #include "crcwords_numbers.hpp"
 #include "crcwords_option_table.hpp"
 #include "crcwords_options.hpp"
@@ -96,9 +97,15 @@ int run(const explain_action& /*action*/, const options& chosen, reporter& io)
 int run_crcwords(int argc, char** argv, std::ostream& out, std::ostream& err)
 {
     reporter io{out, err};
-    const parse_result parsed = parse(argc, argv);
+    parse_result parsed = parse(argc, argv);
     if (!parsed.chosen) {
         return answer(parsed, io);
+    }
+    // The lent symbol table is read before any operand: a name it lacks is
+    // the command line's fault.
+    if (const auto refused = resolve_lent_symbols(*parsed.chosen)) {
+        io.error(refused->where, refused->reason);
+        return usage_failed;
     }
     return std::visit([&chosen = *parsed.chosen, &io](const auto& action) { return run(action, chosen, io); },
                       parsed.chosen->action);

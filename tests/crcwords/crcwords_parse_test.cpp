@@ -1,5 +1,7 @@
 #include "crcwords_parse.hpp"
 
+#include "crcwords_image_options.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,6 +70,79 @@ TEST(CrcwordsParse, ActionsThatCannotStandTogetherAreRefused)
         const parse_result result = parsed(arguments);
         EXPECT_FALSE(result.chosen) << arguments.front() << ' ' << arguments.at(1);
         EXPECT_FALSE(result.refusal.empty());
+    }
+}
+
+// Wherever an address is taken, a symbol's name may stand for it; the
+// names wait for a symbol table, and a range of them is checked as a typed
+// one is once they are resolved.
+TEST(CrcwordsParse, SymbolsNamesStandForAddresses)
+{
+    const std::vector<image_symbol> symbols{
+        {"__flash_start", 0x08000000}, {"_crc_val", 0x08000100}, {"odd", 0x08000106}, {"twice", 4}, {"twice", 8}};
+    struct named {
+        std::vector<std::string> arguments;
+        std::size_t names;
+        std::string refusal;  // of the resolution; empty where it resolves
+    };
+    const std::vector<named> cases{
+        {{"-I", "--range=x08000000-x08000100", "f.elf"}, 0, ""},
+        {{"-I", "--range=__flash_start-_crc_val", "f.elf"}, 2, ""},
+        {{"-I", "--range=__flash_start+x100", "f.elf"}, 1, ""},
+        {{"-I", "--range=__flash_start-x08000100", "--store=_crc_val", "--output=o.hex", "f.elf"}, 2, ""},
+        {{"-I", "--store=end", "--output=o.hex", "f.elf"}, 0, ""},
+        {{"-I", "--range=__flash_start-odd", "f.elf"}, 2,
+         "invalid range '__flash_start-odd': 262 bytes, not a whole number of 32-bit words; end it at x8000104 or "
+         "x8000108"},
+        {{"-I", "--range=_crc_val-__flash_start", "f.elf"}, 2, "invalid range '_crc_val-__flash_start': it holds no address"},
+        {{"-I", "--range=__flash_start+x100", "--store=nowhere", "--output=o.hex", "f.elf"}, 2,
+         "--store: no symbol 'nowhere' in the symbol table"},
+        {{"-I", "--range=twice+4", "f.elf"}, 1,
+         "--range: the symbol 'twice' stands for several addresses: 0x00000004 0x00000008"},
+        {{"-B", "--symbols=f.elf", "--base=__flash_start", "--range=__flash_start+4", "f.bin"}, 2, ""},
+    };
+    for (const named& each : cases) {
+        const parse_result result = parsed(each.arguments);
+        ASSERT_TRUE(result.chosen) << each.arguments.at(1) << ": " << result.refusal;
+        EXPECT_EQ(symbol_names(*result.chosen).size(), each.names) << each.arguments.at(1);
+        options resolved = *result.chosen;
+        EXPECT_EQ(resolve_symbols(resolved, symbols).value_or(""), each.refusal) << each.arguments.at(1);
+        if (each.refusal.empty()) {
+            EXPECT_TRUE(symbol_names(resolved).empty());
+            ASSERT_TRUE(resolved.range || each.arguments.at(1) == "--store=end");
+        }
+    }
+    const parse_result range = parsed({"-I", "--range=__flash_start-_crc_val", "--store=_crc_val", "--output=o", "f"});
+    options resolved = *range.chosen;
+    ASSERT_FALSE(resolve_symbols(resolved, symbols));
+    EXPECT_EQ(resolved.range->begin, 0x08000000U);
+    EXPECT_EQ(resolved.range->end, 0x08000100U);
+    EXPECT_EQ(resolved.store->address, 0x08000100U);
+    const parse_result base = parsed({"-B", "--symbols=f.elf", "--base=__flash_start", "--range=x08000000+4", "f"});
+    resolved = *base.chosen;
+    ASSERT_FALSE(resolve_symbols(resolved, symbols));
+    EXPECT_EQ(resolved.base, 0x08000000U);
+}
+
+// A name is refused where no table can give it, and a term that is neither
+// a number nor a name.
+TEST(CrcwordsParse, NamesWithoutATableAreRefused)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused{
+        {{"-B", "--range=start+4", "f.bin"},
+         "--range: 'start' is a symbol's name, and a binary file has no symbol table: --symbols=FILE.elf lends an "
+         "ELF's"},
+        {{"-B", "--base=start", "--range=x0+4", "f.bin"},
+         "--base: 'start' is a symbol's name, and a binary file has no symbol table: --symbols=FILE.elf lends an "
+         "ELF's"},
+        {{"-I", "--range=9start+4", "f.elf"}, "invalid range '9start+4': START-END or START+LENGTH"},
+        {{"-I", "--store=a/b", "--output=o.hex", "f.elf"}, "invalid address to store at 'a/b': an address or end"},
+        {{"--symbols=f.elf", "x1"}, "--symbols goes with -I or -B"},
+    };
+    for (const auto& [arguments, message] : refused) {
+        const parse_result result = parsed(arguments);
+        EXPECT_FALSE(result.chosen) << arguments.at(1);
+        EXPECT_EQ(result.refusal, message);
     }
 }
 

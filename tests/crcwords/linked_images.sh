@@ -127,6 +127,64 @@ expect "--sections over an ELF without section headers" 1 '' \
 expect "no warning without section headers" 0 'xFEFC54F9  headers_only.elf\n' '' \
     --model=WORD/MPEG-2 -I --range=x08000000+8 headers_only.elf
 
+# Symbols for addresses: the script's and the code's, a .data symbol at its
+# load address, x08000028, where the image holds its bytes.
+same "a range by symbols" --model=WORD/MPEG-2 -I --range=x08000000-x08000030 fw.elf -- \
+    --model=WORD/MPEG-2 -I --range=__flash_start-_crc_size fw.elf
+same "a range by a start and a length" --model=WORD/MPEG-2 -I --range=x08000020+8 fw.elf -- \
+    --model=WORD/MPEG-2 -I --range=table+8 fw.elf
+printf '\021\042\063\104\125\146\167\210' > data.bin
+same "a .data symbol at its load address" --model=WORD/MPEG-2 -B data.bin -- \
+    --model=WORD/MPEG-2 -I --range=data_word+8 fw.elf
+same "a .data symbol of a lent table" --model=WORD/MPEG-2 -B data.bin -- \
+    --model=WORD/MPEG-2 -I --symbols=fw.elf --range=data_word+8 fw.hex
+same "a lent table over a binary file" --model=WORD/MPEG-2 -B data.bin -- \
+    --model=WORD/MPEG-2 -B --symbols=fw.elf --base=__flash_start --range=data_word+8 fw.bin
+"$crcwords" --model=WORD/MPEG-2 -I --range=x08000000-x08000030 --store=x08000034 --output=by_number.elf fw.elf \
+    > /dev/null 2>&1
+"$crcwords" --model=WORD/MPEG-2 -I --range=__flash_start-_crc_size --store=_crc_val --output=by_symbol.elf fw.elf \
+    > /dev/null 2>&1
+cmp -s by_number.elf by_symbol.elf || { echo "FAILED: --store=_crc_val into the ELF"; failed=1; }
+"$crcwords" --model=WORD/MPEG-2 -I --range=x08000000-x08000030 --store=x08000034 --output=by_number.hex fw.hex \
+    > /dev/null 2>&1
+"$crcwords" --model=WORD/MPEG-2 -I --symbols=fw.elf --range=__flash_start-_crc_size --store=_crc_val \
+    --output=by_symbol.hex fw.hex > /dev/null 2>&1
+cmp -s by_number.hex by_symbol.hex || { echo "FAILED: --store=_crc_val into the HEX, by a lent table"; failed=1; }
+
+# A name that two objects' local symbols give different addresses.
+printf '    .text\ndup:\n    .long 1\n' > one.s
+printf '    .text\ndup:\n    .long 2\n' > two.s
+as --32 one.s -o one.o && as --32 two.s -o two.o &&
+    ld -m elf_i386 -Ttext=0x08000000 -e 0 one.o two.o -o dup.elf 2> /dev/null || exit 77
+
+# Refusals: of the command line (2), before any operand is read, nothing
+# printed for the first; of an image whose own table lacks a name (1).
+expect "a name that the image's table lacks" 1 '' \
+    "crcwords: fw.elf: --range: no symbol '_crc_sise' in the symbol table\n" -I --range=__flash_start-_crc_sise fw.elf
+expect "a name that stands for two addresses" 1 '' \
+    "crcwords: dup.elf: --store: the symbol 'dup' stands for several addresses: 0x08000000 0x08000004\n" \
+    -I --range=x08000010+4 --store=dup --output=refused.elf dup.elf
+expect "a HEX file with names and no table" 1 '' \
+    "crcwords: fw.hex: --store: the image has no symbol table to give '_crc_val' its address; --symbols=FILE.elf lends an ELF's\n" \
+    -I --range=x08000000+4 --store=_crc_val --output=refused.hex fw.hex
+expect "a name that the lent table lacks" 2 '' \
+    "crcwords: fw.elf: --range: no symbol 'no_such' in the symbol table\n" -I --symbols=fw.elf --range=no_such+4 fw.hex fw.hex
+expect "a name that stands for two addresses in the lent table" 2 '' \
+    "crcwords: dup.elf: --range: the symbol 'dup' stands for several addresses: 0x08000000 0x08000004\n" \
+    -I --symbols=dup.elf --range=dup+4 fw.hex
+expect "a range by symbols that holds no word" 2 '' \
+    "crcwords: fw.elf: invalid range '_crc_val-_crc_size': it holds no address\n" -I --symbols=fw.elf --range=_crc_val-_crc_size fw.hex
+expect "names over a binary file without a table" 2 '' \
+    "crcwords: --range: 'data_word' is a symbol's name, and a binary file has no symbol table: --symbols=FILE.elf lends an ELF's\n$try" \
+    -B --range=data_word+8 fw.bin
+expect "a HEX file lent as a table" 2 '' \
+    "crcwords: fw.hex: --symbols: an Intel HEX file, where an ELF's symbol table is wanted\n" -I --symbols=fw.hex --range=table+8 fw.hex
+expect "an ELF without a symbol table lent" 2 '' \
+    "crcwords: headers_only.elf: --symbols: an ELF file without a symbol table, where an ELF's symbol table is wanted\n" \
+    -I --symbols=headers_only.elf --range=table+8 fw.hex
+expect "--symbols without -I or -B" 2 '' "crcwords: --symbols goes with -I or -B\n$try" --symbols=fw.elf x1
+[ ! -e refused.elf ] && [ ! -e refused.hex ] || { echo "FAILED: a refused store left a file"; failed=1; }
+
 # A Cortex-M firmware of the ARM embedded binutils: vectors and code in
 # flash, constants aligned after them, .data loaded after the constants.
 if command -v arm-none-eabi-as > /dev/null && command -v arm-none-eabi-ld > /dev/null &&

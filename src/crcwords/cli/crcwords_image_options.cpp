@@ -1,10 +1,15 @@
 #include "crcwords_image_options.hpp"
 
 #include "crcwords_numbers.hpp"
+#include "elf.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <variant>
 
 using taken = std::optional<std::string>;
 
@@ -37,7 +42,145 @@ std::string range_of_no_whole_words(std::string_view value, const address_range&
     return message.str();
 }
 
+// A name as linkers write symbols': a letter, '_', '.' or '$' first, then
+// those and digits. '-' and '+' are none of them, so a range's ends part.
+bool symbol_name(std::string_view text)
+{
+    const auto first = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.' || c == '$'; };
+    const auto other = [&first](char c) { return first(c) || std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    return !text.empty() && first(text.front()) && std::all_of(text.begin() + 1, text.end(), other);
+}
+
+// A number, or else the name of a symbol; none for anything else.
+std::optional<address_term> term_of(std::string_view text)
+{
+    if (const auto value = value_of(text)) {
+        return address_term{.value = *value, .symbol = {}};
+    }
+    if (symbol_name(text)) {
+        return address_term{.value = 0, .symbol = std::string(text)};
+    }
+    return std::nullopt;
+}
+
+// The range that --range=`text` gives with its start and its end or length,
+// or why it is refused: it holds no address or no whole number of words.
+std::variant<address_range, std::string> range_of(std::string_view text, std::uint64_t start, std::uint64_t other,
+                                                  bool by_length)
+{
+    const std::string quoted = "invalid range '" + std::string(text) + "'";
+    if (by_length && other > std::numeric_limits<std::uint64_t>::max() - start) {
+        return quoted + ": it runs past the last address";
+    }
+    const std::uint64_t end = other + (by_length ? start : 0U);
+    if (end <= start) {
+        return quoted + ": it holds no address";
+    }
+    const address_range range{start, end};
+    if (range.size() % 4 != 0) {
+        return range_of_no_whole_words(text, range, by_length);
+    }
+    return range;
+}
+
+// The value that a symbol table gives a term, or the refusal naming the
+// option and the symbol.
+std::variant<std::uint64_t, std::string> resolved(const address_term& term, std::string_view option,
+                                                  std::span<const image_symbol> symbols)
+{
+    if (term.symbol.empty()) {
+        return term.value;
+    }
+    auto found = address_of_symbol(symbols, term.symbol);
+    if (auto* const refused = std::get_if<std::string>(&found)) {
+        return std::string(option) + ": " + *refused;
+    }
+    return std::get<std::uint64_t>(found);
+}
+
+// Resolves the term in place; the refusal where it cannot be.
+std::optional<std::string> resolve_term(address_term& term, std::string_view option,
+                                        std::span<const image_symbol> symbols)
+{
+    auto value = resolved(term, option, symbols);
+    if (auto* const refused = std::get_if<std::string>(&value)) {
+        return std::move(*refused);
+    }
+    term = {.value = std::get<std::uint64_t>(value), .symbol = {}};
+    return std::nullopt;
+}
+
+std::optional<std::string> resolve_range(options& chosen, std::span<const image_symbol> symbols)
+{
+    range_terms& terms = *chosen.range_names;
+    for (address_term* const term : {&terms.start, &terms.other}) {
+        if (auto refused = resolve_term(*term, "--range", symbols)) {
+            return refused;
+        }
+    }
+    auto range = range_of(terms.text, terms.start.value, terms.other.value, terms.by_length);
+    if (auto* const refused = std::get_if<std::string>(&range)) {
+        return std::move(*refused);
+    }
+    chosen.range = std::get<address_range>(range);
+    chosen.range_names.reset();
+    return std::nullopt;
+}
+
+// Resolves a store's symbol in place; the refusal where it cannot be.
+std::optional<std::string> resolve_place(std::optional<store_place>& place, std::string_view option,
+                                         std::span<const image_symbol> symbols)
+{
+    if (!place || place->symbol.empty()) {
+        return std::nullopt;
+    }
+    address_term term{.value = 0, .symbol = place->symbol};
+    if (auto refused = resolve_term(term, option, symbols)) {
+        return refused;
+    }
+    place->address = term.value;
+    place->symbol.clear();
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::vector<std::pair<std::string_view, std::string>> symbol_names(const options& chosen)
+{
+    std::vector<std::pair<std::string_view, std::string>> names;
+    if (chosen.range_names) {
+        for (const address_term* const term : {&chosen.range_names->start, &chosen.range_names->other}) {
+            if (!term->symbol.empty()) {
+                names.emplace_back("--range", term->symbol);
+            }
+        }
+    }
+    if (!chosen.base_symbol.empty()) {
+        names.emplace_back("--base", chosen.base_symbol);
+    }
+    if (chosen.store && !chosen.store->symbol.empty()) {
+        names.emplace_back("--store", chosen.store->symbol);
+    }
+    return names;
+}
+
+std::optional<std::string> resolve_symbols(options& chosen, std::span<const image_symbol> symbols)
+{
+    if (chosen.range_names) {
+        if (auto refused = resolve_range(chosen, symbols)) {
+            return refused;
+        }
+    }
+    if (!chosen.base_symbol.empty()) {
+        address_term base{.value = 0, .symbol = chosen.base_symbol};
+        if (auto refused = resolve_term(base, "--base", symbols)) {
+            return refused;
+        }
+        chosen.base = base.value;
+        chosen.base_symbol.clear();
+    }
+    return resolve_place(chosen.store, "--store", symbols);
+}
 
 taken take_fill(const std::string& value, parse_state& parsed)
 {
@@ -51,46 +194,59 @@ taken take_fill(const std::string& value, parse_state& parsed)
 
 // START-END, END not among the addresses, or START+LENGTH; a whole number
 // of words, since the words are what the unit takes.
+// Either part may be a symbol's name, which leaves the range to be
+// resolved by a symbol table.
 taken take_range(const std::string& value, parse_state& parsed)
 {
     const std::size_t cut = value.find_first_of("-+", 1);
-    const auto start = cut == std::string::npos ? std::nullopt : value_of(std::string_view{value}.substr(0, cut));
-    const auto other = cut == std::string::npos ? std::nullopt : value_of(std::string_view{value}.substr(cut + 1));
+    const auto start = cut == std::string::npos ? std::nullopt : term_of(std::string_view{value}.substr(0, cut));
+    const auto other = cut == std::string::npos ? std::nullopt : term_of(std::string_view{value}.substr(cut + 1));
     if (!start || !other) {
         return "invalid range '" + value + "': START-END or START+LENGTH";
     }
     const bool by_length = value[cut] == '+';
-    const std::uint64_t end = std::uint64_t{*other} + (by_length ? *start : 0U);
-    if (end <= *start) {
-        return "invalid range '" + value + "': it holds no address";
+    parsed.chosen.range.reset();
+    parsed.chosen.range_names.reset();
+    if (!start->symbol.empty() || !other->symbol.empty()) {
+        parsed.chosen.range_names = range_terms{.text = value, .start = *start, .other = *other, .by_length = by_length};
+        return std::nullopt;
     }
-    const address_range range{*start, end};
-    if (range.size() % 4 != 0) {
-        return range_of_no_whole_words(value, range, by_length);
+    auto range = range_of(value, start->value, other->value, by_length);
+    if (auto* const refused = std::get_if<std::string>(&range)) {
+        return std::move(*refused);
     }
-    parsed.chosen.range = range;
+    parsed.chosen.range = std::get<address_range>(range);
     return std::nullopt;
 }
 
 taken take_base(const std::string& value, parse_state& parsed)
 {
-    const auto base = value_of(value);
-    parsed.chosen.base = base.value_or(0);
+    const auto base = term_of(value);
+    parsed.chosen.base = base ? base->value : 0;
+    parsed.chosen.base_symbol = base ? base->symbol : std::string{};
     return base ? taken{} : "invalid base address '" + value + "'";
 }
 
+// An address, a symbol's name or end; `end` is the range's end, never a
+// symbol's name.
 taken take_store(const std::string& value, parse_state& parsed)
 {
     if (value == "end") {
-        parsed.chosen.store = store_place{.at_range_end = true, .address = 0};
+        parsed.chosen.store = store_place{.at_range_end = true, .address = 0, .symbol = {}};
         return std::nullopt;
     }
-    const auto address = value_of(value);
+    const auto address = term_of(value);
     if (!address) {
         return "invalid address to store at '" + value + "': an address or end";
     }
-    parsed.chosen.store = store_place{.at_range_end = false, .address = *address};
+    parsed.chosen.store = store_place{.at_range_end = false, .address = address->value, .symbol = address->symbol};
     return std::nullopt;
+}
+
+taken take_symbols(const std::string& value, parse_state& parsed)
+{
+    parsed.chosen.symbols_file = value;
+    return value.empty() ? taken{"--symbols needs a file name"} : taken{};
 }
 
 bool storing(const parse_state& parsed)

@@ -223,13 +223,17 @@ constexpr auto listed_options = std::to_array<option_entry>({
      "with -I or -B, the byte of every address that\nnothing holds, as erased flash reads (default xFF)"},
     {long_only, "range", "START-END", &configuration_given::range, take_range, {bytes_in_order, "--fill, --range and --base go with -I or -B"},
      "with -I or -B, the addresses the CRC covers:\nSTART-END (END not among them) or START+LENGTH,\n"
-     "whole words (default: all the image holds)"},
+     "whole words (default: all the image holds); a\nsymbol's name may stand for any of them"},
     {long_only, "sections", nullptr, &configuration_given::sections, set_flag<&options::by_sections>,
      {[](const parse_state& parsed) { return parsed.chosen.mode == input_mode::images; }, "--sections goes with -I"},
      "with -I, read an ELF by its allocated sections with\nbytes, each where its segment loads it, as\n"
      "objcopy's HEX, S-records and binary of it hold them,\nnot by its loadable segments"},
     {long_only, "base", "ADDRESS", &configuration_given::base, take_base, {binary, "--base goes with -B"},
      "with -B, the address of the file's first byte\n(default 0), for --range"},
+    {long_only, "symbols", "FILE", nullptr, take_symbols,
+     {bytes_in_order, "--symbols goes with -I or -B"},
+     "with -I or -B, the ELF whose symbol table gives the\nnames that --range, --base and --store take for\n"
+     "addresses (default: each ELF operand's own)"},
     {long_only, "big-endian", nullptr, &configuration_given::byte_order, take_byte_order<true>,
      {bytes_in_order, "--big-endian and --little-endian go with -B or -I"},
      "with -B or -I, each word's bytes most significant\nfirst"},

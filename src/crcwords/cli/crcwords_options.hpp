@@ -67,10 +67,29 @@ struct explain_action {
 
 using crcwords_action = std::variant<compute_action, check_action, find_action, explain_action>;
 
-// Where --store writes: at an address, or at the range's end.
+// Where --store writes: at an address, or at the range's end. A name of a
+// symbol table may stand for the address, which `symbol` holds until the
+// table resolves it.
 struct store_place {
     bool at_range_end = false;
     std::uint64_t address = 0;
+    std::string symbol;
+};
+
+// An address or a length as typed: a number, or the name of a symbol that
+// a symbol table gives the value of, which `symbol` holds until then.
+struct address_term {
+    std::uint64_t value = 0;
+    std::string symbol;
+};
+
+// --range as typed where a symbol's name stands for an end or the length,
+// resolved into the range once a symbol table gives their values.
+struct range_terms {
+    std::string text;
+    address_term start;
+    address_term other;  // the end, or with `by_length` the length
+    bool by_length = false;
 };
 
 struct options {
@@ -84,7 +103,12 @@ struct options {
     // `fill` where nothing is held.
     std::uint8_t fill = 0xFF;
     std::optional<address_range> range;
+    std::optional<range_terms> range_names;
     std::uint64_t base = 0;
+    std::string base_symbol;
+    // The ELF whose symbol table gives the names of the addresses, read
+    // before the operands: none where each image's own table gives them.
+    std::string symbols_file;
     // An ELF read by its allocated sections, as objcopy's output of it
     // holds them, not by its loadable segments.
     bool by_sections = false;

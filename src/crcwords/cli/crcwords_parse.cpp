@@ -2,6 +2,7 @@
 
 #include "crc_force.hpp"
 #include "crcwords_help.hpp"
+#include "crcwords_image_options.hpp"
 #include "crcwords_numbers.hpp"
 #include "crcwords_option_table.hpp"
 #include "crcwords_reporter.hpp"
@@ -137,6 +138,12 @@ void resolve(parse_state& parsed)
             !entry.rule.holds(parsed)) {
             return parsed.fail(std::string(entry.rule.message));
         }
+    }
+    const auto names = symbol_names(chosen);
+    if (!names.empty() && chosen.symbols_file.empty() && chosen.mode == input_mode::binary_files) {
+        return parsed.fail(std::string(names.front().first) + ": '" + names.front().second +
+                           "' is a symbol's name, and a binary file has no symbol table: --symbols=FILE.elf "
+                           "lends an ELF's");
     }
     const bool files = chosen.mode != input_mode::words;
     if (chosen.store && chosen.operands.size() > 1) {

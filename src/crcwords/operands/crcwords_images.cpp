@@ -1,6 +1,7 @@
 #include "crcwords_images.hpp"
 
 #include "crc_force.hpp"
+#include "crcwords_image_options.hpp"
 #include "crcwords_numbers.hpp"
 #include "crcwords_operands.hpp"
 #include "elf.hpp"
@@ -285,21 +286,75 @@ std::string fill_warning(const firmware_image& image, const address_range& range
            "and --sections reads the ELF as that output holds it";
 }
 
+// The options with their symbols' names resolved by the image's own symbol
+// table, or the refusal, naming the option and the name.
+std::variant<options, std::string> with_own_symbols(const options& chosen, const firmware_image& image)
+{
+    options resolved = chosen;
+    if (!image.symbols) {
+        const auto names = symbol_names(chosen);
+        return std::string(names.front().first) + ": the image has no symbol table to give '" +
+               names.front().second + "' its address; --symbols=FILE.elf lends an ELF's";
+    }
+    if (auto refused = resolve_symbols(resolved, *image.symbols)) {
+        return std::move(*refused);
+    }
+    return resolved;
+}
+
+// Where the reading is refused, its reason and the image's line to blame.
+address_run refused_reading(const std::string& name, const image_refusal& refused)
+{
+    return address_run{.run = {},
+                       .where = refused.line == 0 ? name : name + ':' + std::to_string(refused.line),
+                       .reason = refused.reason};
+}
+
 }  // namespace
+
+std::optional<address_run> resolve_lent_symbols(options& chosen)
+{
+    if (chosen.symbols_file.empty()) {
+        return std::nullopt;
+    }
+    const std::string& name = chosen.symbols_file;
+    const input_file file = open_operand(name);
+    if (!file.is_open()) {
+        return address_run{.run = {}, .where = name, .reason = std::strerror(file.open_error())};
+    }
+    auto read = read_image(file.descriptor(), elf_reading{.by_sections = false, .symbols = true});
+    if (const auto* const refused = std::get_if<image_refusal>(&read)) {
+        return refused_reading(name, *refused);
+    }
+    const firmware_image& image = std::get<firmware_image>(read);
+    if (image.format != image_format::elf || !image.symbols) {
+        const std::string what = image.format == image_format::elf ? "an ELF file without a symbol table"
+                                                                    : std::string(described(image.format));
+        return address_run{.run = {}, .where = name, .reason = "--symbols: " + what + ", where an ELF's symbol table is wanted"};
+    }
+    if (auto refused = resolve_symbols(chosen, *image.symbols)) {
+        return address_run{.run = {}, .where = name, .reason = std::move(*refused)};
+    }
+    return std::nullopt;
+}
 
 std::variant<addressed_operand, address_run> read_by_address(const options& chosen, const std::string& name,
                                                              int descriptor)
 {
     const file_shape shape = shape_of(descriptor);
-    const elf_reading how{.by_sections = chosen.by_sections, .symbols = false};
+    const bool own_symbols = !symbol_names(chosen).empty();
+    const elf_reading how{.by_sections = chosen.by_sections, .symbols = own_symbols};
     auto read = chosen.mode == input_mode::images ? read_image(descriptor, how) : raw_image(chosen, shape);
     if (const auto* const refused = std::get_if<image_refusal>(&read)) {
-        return address_run{.run = {},
-                           .where = refused->line == 0 ? name : name + ':' + std::to_string(refused->line),
-                           .reason = refused->reason};
+        return refused_reading(name, *refused);
     }
     auto& image = std::get<firmware_image>(read);
-    const std::optional<address_range> range = chosen.range ? chosen.range : image_extent(image);
+    auto named = own_symbols ? with_own_symbols(chosen, image) : std::variant<options, std::string>{chosen};
+    if (auto* const refused = std::get_if<std::string>(&named)) {
+        return address_run{.run = {}, .where = name, .reason = std::move(*refused)};
+    }
+    const options& resolved = std::get<options>(named);
+    const std::optional<address_range> range = resolved.range ? resolved.range : image_extent(image);
     if (!range) {
         // A 64-bit ELF's segment may end at 2^64, where no range can end.
         return address_run{.run = {},
@@ -319,8 +374,8 @@ std::variant<addressed_operand, address_run> read_by_address(const options& chos
                               .forced_word = {},
                               .shape = shape,
                               .warning = std::move(warning)};
-    if (chosen.store) {
-        const std::uint64_t address = chosen.store->at_range_end ? operand.range.end : chosen.store->address;
+    if (resolved.store) {
+        const std::uint64_t address = resolved.store->at_range_end ? operand.range.end : resolved.store->address;
         auto format = store_format(chosen, operand, address);
         if (auto* const refused = std::get_if<std::string>(&format)) {
             return address_run{.run = {}, .where = name, .reason = std::move(*refused)};

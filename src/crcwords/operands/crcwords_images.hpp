@@ -78,6 +78,12 @@ file_run crc_of_operand(const options& chosen, const addressed_operand& operand,
 std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand, int descriptor,
                                        std::uint32_t value);
 
+// Resolves the options' symbols' names by the symbol table of the ELF that
+// --symbols names, read before any operand; where it cannot be read, is no
+// ELF, has no symbol table or does not give every name its one address,
+// the refusal, naming the file. Nothing where --symbols is not given.
+std::optional<address_run> resolve_lent_symbols(options& chosen);
+
 // Warns where a binary file, whose reading began at `start`, begins as an
 // image does: raw bytes may begin so by chance, so the result still stands,
 // but -I reads such a file by address.
