@@ -1,8 +1,10 @@
 #!/bin/sh
 # ELF files that the system's assembler and linker make, read as crcwords
 # reads them beside objcopy's HEX, S-record and binary output of them: the
-# fill between sections and its warning, --sections. Where the ARM
-# embedded binutils are installed, a Cortex-M firmware of theirs as well.
+# fill between sections and its warning, --sections; the linker's symbols
+# for addresses, an ELF's own or lent by --symbols; the length word. Where
+# the ARM embedded binutils are installed, a Cortex-M firmware of theirs
+# and the manual's recipe as well.
 # Skipped (77) where as, ld or objcopy for the host is missing.
 # Usage: linked_images.sh CRCWORDS
 set -u
@@ -185,6 +187,61 @@ expect "an ELF without a symbol table lent" 2 '' \
 expect "--symbols without -I or -B" 2 '' "crcwords: --symbols goes with -I or -B\n$try" --symbols=fw.elf x1
 [ ! -e refused.elf ] && [ ! -e refused.hex ] || { echo "FAILED: a refused store left a file"; failed=1; }
 
+# bytes_at FILE OFFSET: the four bytes at OFFSET, in hexadecimal.
+bytes_at() {
+    od -An -tx1 -j "$2" -N4 "$1" | tr -d ' \n'
+}
+
+# The length word inside the range, written first: the CRC covers it, and
+# the image with the CRC after it checks itself.
+expect "the length inside the range" 0 'x7C977A88  fw.elf\n' "$(fill_warning fw.elf x8000000-x8000034 20 x800000C)\n" \
+    --model=WORD/MPEG-2 -I --range=__flash_start-_crc_val --store-length=_crc_size --store=_crc_val --output=l.elf fw.elf
+objcopy -O binary l.elf l.bin
+[ "$(bytes_at l.bin 48)" = 34000000 ] || { echo "FAILED: the length word inside the range: $(bytes_at l.bin 48)"; failed=1; }
+same "the CRC over the length word" --model=WORD/MPEG-2 -B --base=x08000000 --range=x08000000+x34 l.bin -- \
+    --model=WORD/MPEG-2 -I --range=__flash_start-_crc_val l.elf
+expect "the stored ELF with its length checks itself" 0 'x0  l.elf\n' '' --model=WORD/MPEG-2 -I --sections --fill=0 l.elf
+# Outside the range, alone with --output, in the unit's byte order: the
+# CRC printed is the range's as it was.
+expect "the length alone, outside the range" 0 'x856E13E9  fw.hex\n' '' --model=WORD/MPEG-2 --big-endian -I \
+    --symbols=fw.elf --range=__flash_start-_crc_size --store-length=_crc_size --output=alone.hex fw.hex
+same "the length alone leaves the range's CRC" --model=WORD/MPEG-2 --big-endian -I --range=x08000000-x08000030 fw.hex -- \
+    --model=WORD/MPEG-2 --big-endian -I --range=x08000000-x08000030 alone.hex
+objcopy -I ihex -O binary alone.hex alone.bin
+[ "$(bytes_at alone.bin 48)" = 00000030 ] && [ "$(bytes_at alone.bin 52)" = ffffffff ] ||
+    { echo "FAILED: the length word alone: $(bytes_at alone.bin 48) $(bytes_at alone.bin 52)"; failed=1; }
+# With --force, the forced word is found with the length in place.
+expect "--force with the length word" 0 'x12345678  fw.elf\n' '' --model=WORD/MPEG-2 -I --sections \
+    --range=__flash_start-_crc_val --store-length=_crc_size --store=x0800002C --force=x12345678 --output=forced.elf fw.elf
+expect "--force with the length word, read back" 0 'x12345678  forced.elf\n' '' \
+    --model=WORD/MPEG-2 -I --sections --range=__flash_start-_crc_val forced.elf
+objcopy -O binary forced.elf forced.bin
+[ "$(bytes_at forced.bin 48)" = 34000000 ] || { echo "FAILED: the length word with --force"; failed=1; }
+# A binary file written raw, the length and the CRC after its bytes.
+head -c 48 fw.bin > head.bin
+expect "the length and the CRC of a binary file" 0 'x7C977A88  head.bin\n' '' --model=WORD/MPEG-2 -B --base=x08000000 \
+    --range=x08000000+x34 --store-length=x08000030 --store=x08000034 --output=stored.bin head.bin
+cmp -s stored.bin l.bin || { echo "FAILED: the binary file with its length and CRC"; failed=1; }
+
+expect "the length over the CRC's word" 1 '' \
+    "crcwords: fw.elf: --store-length: x8000034 overlaps the CRC's word at --store=x8000034\n" \
+    -I --range=x08000000+x30 --store-length=x08000034 --store=_crc_val --output=refused.elf fw.elf
+expect "the length outside the ELF's file bytes" 1 '' \
+    "crcwords: fw.elf: --store-length: x8000100 lies in no loadable segment's file bytes, so the ELF file cannot hold it; an --output ending in .hex, .srec or .bin writes the image in that format\n" \
+    -I --range=x08000000+x30 --store-length=x08000100 --output=refused.elf fw.elf
+expect "a length word named, that the table lacks" 1 '' \
+    "crcwords: fw.elf: --store-length: no symbol '_crc_len' in the symbol table\n" \
+    -I --range=x08000000+x30 --store-length=_crc_len --output=refused.elf fw.elf
+expect "--store-length without --output" 2 '' \
+    "crcwords: --store-length goes with --output, with -I or -B, without -c or --find\n$try" -I --store-length=x0 fw.elf
+expect "--force with the length word alone" 2 '' \
+    "crcwords: --force goes with --store and --output, with -I or -B, without -c, --find, -e or -t\n$try" \
+    -I --store-length=x08000030 --force=x1 --output=refused.elf fw.elf
+expect "an invalid length word's address" 2 '' \
+    "crcwords: invalid address to store the length at '8x': an address or a symbol's name\n$try" \
+    -I --store-length=8x --output=refused.elf fw.elf
+[ ! -e refused.elf ] || { echo "FAILED: a refused length word left a file"; failed=1; }
+
 # A Cortex-M firmware of the ARM embedded binutils: vectors and code in
 # flash, constants aligned after them, .data loaded after the constants.
 if command -v arm-none-eabi-as > /dev/null && command -v arm-none-eabi-ld > /dev/null &&
@@ -234,5 +291,38 @@ END
         --model=CRC-32/MPEG-2 -I arm.elf
     "$crcwords" --model=CRC-32/MPEG-2 -I arm.elf 2>&1 > /dev/null | grep -q "warning: the range" ||
         { echo "FAILED: no warning of the ARM firmware's fill"; failed=1; }
+
+    # The manual's recipe: the linker script that reserves the length and the
+    # CRC, and the Makefile rule that fills them; objcopy's HEX of the ELF
+    # then checks itself as the ELF does.
+    cat > recipe.ld << 'END'
+MEMORY { FLASH (rx) : ORIGIN = 0x08000000, LENGTH = 64K
+         RAM (rwx) : ORIGIN = 0x20000000, LENGTH = 8K }
+SECTIONS
+{
+    __flash_start = ORIGIN(FLASH);
+    .text : { KEEP(*(.vectors)) *(.text*) *(.rodata*) } > FLASH
+    .data : { *(.data*) } > RAM AT > FLASH
+    .crc : ALIGN(4)
+    {
+        _crc_size = .; LONG(0xFFFFFFFF)
+        _crc_val = .; LONG(0xFFFFFFFF)
+    } > FLASH
+    .bss : { *(.bss*) } > RAM
+}
+END
+    printf 'app_crc.elf: app.elf\n\t"%s" --model=WORD/MPEG-2 -I --sections \\\n\t    --range=__flash_start-_crc_val --store-length=_crc_size \\\n\t    --store=_crc_val --output=$@ $<\napp_crc.hex: app_crc.elf\n\tarm-none-eabi-objcopy -O ihex $< $@\n' \
+        "$crcwords" > Makefile
+    if ! command -v make > /dev/null; then
+        echo "FAILED: the manual's recipe needs make"; failed=1
+    elif arm-none-eabi-ld -T recipe.ld arm.o -o app.elf && make -s app_crc.hex > /dev/null; then
+        expect "the recipe's HEX checks itself" 0 'x0  app_crc.hex\n' '' --model=WORD/MPEG-2 -I app_crc.hex
+        expect "the recipe's ELF checks itself" 0 'x0  app_crc.elf\n' '' --model=WORD/MPEG-2 -I --sections app_crc.elf
+        arm-none-eabi-objcopy -O binary app_crc.elf app_crc.bin
+        [ "$(bytes_at app_crc.bin 80)" = 54000000 ] ||
+            { echo "FAILED: the recipe's length word: $(bytes_at app_crc.bin 80)"; failed=1; }
+    else
+        echo "FAILED: the manual's recipe"; failed=1
+    fi
 fi
 exit $failed

@@ -161,6 +161,9 @@ std::vector<std::pair<std::string_view, std::string>> symbol_names(const options
     if (chosen.store && !chosen.store->symbol.empty()) {
         names.emplace_back("--store", chosen.store->symbol);
     }
+    if (chosen.store_length && !chosen.store_length->symbol.empty()) {
+        names.emplace_back("--store-length", chosen.store_length->symbol);
+    }
     return names;
 }
 
@@ -179,7 +182,10 @@ std::optional<std::string> resolve_symbols(options& chosen, std::span<const imag
         chosen.base = base.value;
         chosen.base_symbol.clear();
     }
-    return resolve_place(chosen.store, "--store", symbols);
+    if (auto refused = resolve_place(chosen.store, "--store", symbols)) {
+        return refused;
+    }
+    return resolve_place(chosen.store_length, "--store-length", symbols);
 }
 
 taken take_fill(const std::string& value, parse_state& parsed)
@@ -243,6 +249,16 @@ taken take_store(const std::string& value, parse_state& parsed)
     return std::nullopt;
 }
 
+taken take_store_length(const std::string& value, parse_state& parsed)
+{
+    const auto address = term_of(value);
+    if (!address) {
+        return "invalid address to store the length at '" + value + "': an address or a symbol's name";
+    }
+    parsed.chosen.store_length = store_place{.at_range_end = false, .address = address->value, .symbol = address->symbol};
+    return std::nullopt;
+}
+
 taken take_symbols(const std::string& value, parse_state& parsed)
 {
     parsed.chosen.symbols_file = value;
@@ -252,7 +268,7 @@ taken take_symbols(const std::string& value, parse_state& parsed)
 bool storing(const parse_state& parsed)
 {
     const options& chosen = parsed.chosen;
-    return chosen.store && !chosen.output.empty() && !parsed.check &&
+    return (chosen.store || chosen.store_length) && !chosen.output.empty() && !parsed.check &&
            parsed.find_values.empty() && (chosen.mode == input_mode::images || chosen.mode == input_mode::binary_files);
 }
 
@@ -270,6 +286,6 @@ taken take_force(const std::string& value, parse_state& parsed)
 
 bool forcing(const parse_state& parsed)
 {
-    return storing(parsed) && !parsed.chosen.each && !parsed.chosen.trace;
+    return storing(parsed) && parsed.chosen.store && !parsed.chosen.each && !parsed.chosen.trace;
 }
 

@@ -21,6 +21,7 @@ std::optional<std::string> take_range(const std::string& value, parse_state& par
 std::optional<std::string> take_base(const std::string& value, parse_state& parsed);
 std::optional<std::string> take_store(const std::string& value, parse_state& parsed);
 std::optional<std::string> take_force(const std::string& value, parse_state& parsed);
+std::optional<std::string> take_store_length(const std::string& value, parse_state& parsed);
 std::optional<std::string> take_symbols(const std::string& value, parse_state& parsed);
 
 // The options' addresses that a symbol's name stands for, each with its
@@ -34,7 +35,8 @@ std::vector<std::pair<std::string_view, std::string>> symbol_names(const options
 // gives a range that is refused.
 std::optional<std::string> resolve_symbols(options& chosen, std::span<const image_symbol> symbols);
 
-// --store and --output together, over images or binary files, without -c
-// or --find; and --force beside them, without -e or -t.
+// --store or --store-length and --output together, over images or binary
+// files, without -c or --find; and --force beside --store and --output,
+// without -e or -t.
 bool storing(const parse_state& parsed);
 bool forcing(const parse_state& parsed);

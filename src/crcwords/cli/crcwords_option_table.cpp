@@ -157,7 +157,7 @@ bool explaining(const parse_state& parsed)
 {
     const options& chosen = parsed.chosen;
     return !parsed.check && !chosen.each && !chosen.trace && !chosen.expected && parsed.find_values.empty() &&
-           !chosen.store;
+           !chosen.store && !chosen.store_length;
 }
 
 // The options as the help lists them; those with a long name only are
@@ -232,8 +232,8 @@ constexpr auto listed_options = std::to_array<option_entry>({
      "with -B, the address of the file's first byte\n(default 0), for --range"},
     {long_only, "symbols", "FILE", nullptr, take_symbols,
      {bytes_in_order, "--symbols goes with -I or -B"},
-     "with -I or -B, the ELF whose symbol table gives the\nnames that --range, --base and --store take for\n"
-     "addresses (default: each ELF operand's own)"},
+     "with -I or -B, the ELF whose symbol table gives the\nnames that --range, --base, --store and\n"
+     "--store-length take for addresses (default: each\nELF operand's own)"},
     {long_only, "big-endian", nullptr, &configuration_given::byte_order, take_byte_order<true>,
      {bytes_in_order, "--big-endian and --little-endian go with -B or -I"},
      "with -B or -I, each word's bytes most significant\nfirst"},
@@ -246,14 +246,18 @@ constexpr auto listed_options = std::to_array<option_entry>({
      {storing, "--store and --output go together, with -I or -B, without -c or --find"},
      "with -I or -B and --output, write the printed CRC\nas a 32-bit word at ADDRESS (or end: the range's\n"
      "end), in the image's byte order"},
+    {long_only, "store-length", "ADDRESS", nullptr, take_store_length,
+     {storing, "--store-length goes with --output, with -I or -B, without -c or --find"},
+     "with -I or -B and --output, write the range's\nlength in bytes as a 32-bit word at ADDRESS, in\n"
+     "the image's byte order, before the CRC is taken:\ninside the range, the CRC covers it"},
     {long_only, "output", "FILE", nullptr,
      [](const std::string& value, parse_state& parsed) -> taken {
          parsed.chosen.output = value;
          return value.empty() ? taken{"--output needs a file name"} : taken{};
      },
      {storing, "--store and --output go together, with -I or -B, without -c or --find"},
-     "with --store, the image written with the CRC in it,\nwhole or not at all: HEX, S-records or raw bytes\n"
-     "where its name ends in .hex, .srec or .bin, else\nin the input's format"},
+     "with --store or --store-length, the image written\nwith the words in it, whole or not at all: HEX,\n"
+     "S-records or raw bytes where its name ends in .hex,\n.srec or .bin, else in the input's format"},
     {long_only, "force", "VALUE", nullptr, take_force,
      {forcing, "--force goes with --store and --output, with -I or -B, without -c, --find, -e or -t"},
      "with --store inside the range, store there the word\nthat makes the range's CRC VALUE, and print VALUE;\n"

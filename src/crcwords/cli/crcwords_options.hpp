@@ -115,6 +115,9 @@ struct options {
     // Where the printed register is written into a copy of the image, as one
     // 32-bit word, and that copy's name.
     std::optional<store_place> store;
+    // Where the range's length in bytes is written, as one 32-bit word in the
+    // unit's byte order, before the CRC is taken.
+    std::optional<store_place> store_length;
     std::string output;
     // With --force, the value the range's CRC is made, by the word written
     // at `store` inside the range: as given, or for --force=residue the
@@ -138,7 +141,7 @@ struct options {
     bool by_address() const
     {
         return mode == input_mode::images ||
-               (mode == input_mode::binary_files && (range || store));
+               (mode == input_mode::binary_files && (range || range_names || store || store_length));
     }
     // The state a chain of words or of a binary file starts from.
     std::uint32_t state() const { return unit.init; }

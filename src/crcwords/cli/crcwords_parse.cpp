@@ -146,7 +146,7 @@ void resolve(parse_state& parsed)
                            "lends an ELF's");
     }
     const bool files = chosen.mode != input_mode::words;
-    if (chosen.store && chosen.operands.size() > 1) {
+    if ((chosen.store || chosen.store_length) && chosen.operands.size() > 1) {
         return parsed.fail("--store takes one image");
     }
     if (chosen.expected && files && chosen.operands.size() > 1) {

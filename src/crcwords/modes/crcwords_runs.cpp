@@ -138,7 +138,7 @@ private:
             return false;
         }
         const std::uint32_t printed = unit_.printed(result.crc);
-        if (options_.store) {
+        if (operand && operand->store) {
             if (const auto refused = store_value(options_, *operand, descriptor, printed)) {
                 io_.error(name, *refused);
                 return false;

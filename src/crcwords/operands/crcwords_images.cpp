@@ -109,44 +109,67 @@ std::optional<written_format> format_named(const std::string& name)
     return std::nullopt;
 }
 
-// Why an ELF file cannot be copied with the word in it, and the way out.
-std::string no_elf_copy(const std::string& reason)
+// A word that the output holds: its address and the option that puts it
+// there.
+struct stored_word_at {
+    std::string_view option;
+    std::uint64_t address = 0;
+};
+
+// The words of a store: the CRC's, then the length's.
+std::vector<stored_word_at> words_of(const store_plan& plan)
 {
-    return "--store: " + reason +
+    std::vector<stored_word_at> words;
+    if (plan.address) {
+        words.push_back({"--store", *plan.address});
+    }
+    if (plan.length) {
+        words.push_back({"--store-length", plan.length->address});
+    }
+    return words;
+}
+
+// Why an ELF file cannot be copied with the word in it, and the way out.
+std::string no_elf_copy(std::string_view option, const std::string& reason)
+{
+    return std::string(option) + ": " + reason +
            "; an --output ending in .hex, .srec or .bin writes the image in that format";
 }
 
-// An ELF copied with the word in its file bytes: a regular file, read in
-// place, whose headers the word leaves as they are.
-std::variant<written_format, std::string> elf_copy(const addressed_operand& operand, std::uint64_t address)
+// An ELF copied with the words in its file bytes: a regular file, read in
+// place, whose headers the words leave as they are.
+std::variant<written_format, std::string> elf_copy(const addressed_operand& operand,
+                                                   std::span<const stored_word_at> words)
 {
-    if (!operand.shape.regular) {
-        return no_elf_copy("an ELF read from a stream cannot be copied with the word in it");
-    }
-    const auto offset = file_offset_of(operand.image, address);
-    if (!offset) {
-        return no_elf_copy(address_text(address) +
-                           " lies in no loadable segment's file bytes, so the ELF file cannot hold it");
-    }
-    const auto& headers = operand.image.file_headers;
-    const auto header = std::ranges::find_if(headers, [&offset](const file_header_span& span) {
-        return *offset < span.end && *offset + 4 > span.begin;
-    });
-    if (header != headers.end()) {
-        return no_elf_copy(address_text(address) + " lies on " + std::string(header->what) +
-                           " (the file's bytes " + address_text(header->begin - operand.shape.start) + '-' +
-                           address_text(header->end - operand.shape.start) +
-                           "), which a copy of the file keeps as it is");
+    for (const stored_word_at& word : words) {
+        if (!operand.shape.regular) {
+            return no_elf_copy(word.option, "an ELF read from a stream cannot be copied with the word in it");
+        }
+        const auto offset = file_offset_of(operand.image, word.address);
+        if (!offset) {
+            return no_elf_copy(word.option, address_text(word.address) +
+                                                " lies in no loadable segment's file bytes, so the ELF file cannot hold it");
+        }
+        const auto& headers = operand.image.file_headers;
+        const auto header = std::ranges::find_if(headers, [&offset](const file_header_span& span) {
+            return *offset < span.end && *offset + 4 > span.begin;
+        });
+        if (header != headers.end()) {
+            return no_elf_copy(word.option, address_text(word.address) + " lies on " + std::string(header->what) +
+                                                " (the file's bytes " + address_text(header->begin - operand.shape.start) +
+                                                '-' + address_text(header->end - operand.shape.start) +
+                                                "), which a copy of the file keeps as it is");
+        }
     }
     return elf_file_copy;
 }
 
 // The format the stored image is written in: the one its --output name
-// asks for, else the input's, an ELF copied where the word lands in its
+// asks for, else the input's, an ELF copied where the words land in its
 // file bytes; the reason where none will do.
 std::variant<written_format, std::string> written_format_of(const options& chosen,
                                                             const addressed_operand& operand,
-                                                            std::uint64_t address)
+                                                            std::span<const stored_word_at> words)
 {
     // As a build writes both the ELF file and a HEX or raw file of it.
     if (const auto named = format_named(chosen.output)) {
@@ -158,23 +181,25 @@ std::variant<written_format, std::string> written_format_of(const options& chose
     if (operand.image.format != image_format::elf) {
         return written_format{written_format::way::records, operand.image.format};
     }
-    return elf_copy(operand, address);
+    return elf_copy(operand, words);
 }
 
-// Why a binary file's raw output cannot hold the word at `address` and the
-// range: it begins at the base, where the file is read back, so nothing
-// below the base has a place in it.
+// Why a binary file's raw output cannot hold the words and the range: it
+// begins at the base, where the file is read back, so nothing below the
+// base has a place in it.
 std::optional<std::string> below_base(const options& chosen, const address_range& range,
-                                      std::uint64_t address)
+                                      std::span<const stored_word_at> words)
 {
     const std::string before = " before the file's first byte at --base=" + address_text(chosen.base) +
                                ", where its raw output begins; an --output ending in .hex or .srec keeps the "
                                "addresses";
-    if (address < chosen.base) {
-        return "--store: " + address_text(address) + " lies" + before;
+    for (const stored_word_at& word : words) {
+        if (word.address < chosen.base) {
+            return std::string(word.option) + ": " + address_text(word.address) + " lies" + before;
+        }
     }
     if (range.begin < chosen.base) {
-        return "--store: " + range_text(range) + " begins" + before;
+        return std::string(words.front().option) + ": " + range_text(range) + " begins" + before;
     }
     return std::nullopt;
 }
@@ -214,22 +239,58 @@ std::optional<std::string> misplaced(const options& chosen, const address_range&
     return std::nullopt;
 }
 
-// The format the image is written in with a word at `address`, or why the
-// word cannot be stored there.
-std::variant<written_format, std::string> store_format(const options& chosen, const addressed_operand& operand,
-                                                       std::uint64_t address)
+// The length word at `address`, or why it cannot be stored there: the
+// length must fit its 32 bits, and the word may not share a byte with the
+// CRC's. Anywhere else it goes, inside the range or outside.
+std::variant<length_word, std::string> length_at(const options& chosen, const address_range& range,
+                                                 std::optional<std::uint64_t> crc_address, std::uint64_t address)
 {
-    if (auto refused = misplaced(chosen, operand.range, address)) {
-        return std::move(*refused);
+    const std::string at = "--store-length: " + address_text(address);
+    if (range.size() > 0xFFFFFFFFU) {
+        return "--store-length: " + range_text(range) + " holds " + std::to_string(range.size()) +
+               " bytes, more than a 32-bit word counts";
     }
-    auto format = written_format_of(chosen, operand, address);
-    const auto* const written = std::get_if<written_format>(&format);
-    if (written != nullptr && written->how == written_format::way::raw && chosen.mode == input_mode::binary_files) {
-        if (auto refused = below_base(chosen, operand.range, address)) {
+    if (crc_address && address < *crc_address + 4 && *crc_address < address + 4) {
+        return at + " overlaps the CRC's word at --store=" + address_text(*crc_address);
+    }
+    return length_word{.address = address,
+                       .bytes = word_bytes(chosen.unit, static_cast<std::uint32_t>(range.size())),
+                       .file_offset = 0};
+}
+
+// Where the words go and how the image is written with them, or why they
+// cannot be stored there.
+std::variant<store_plan, std::string> store_plan_of(const options& chosen, const addressed_operand& operand)
+{
+    store_plan plan;
+    if (chosen.store) {
+        plan.address = chosen.store->at_range_end ? operand.range.end : chosen.store->address;
+        if (auto refused = misplaced(chosen, operand.range, *plan.address)) {
             return std::move(*refused);
         }
     }
-    return format;
+    if (chosen.store_length) {
+        auto length = length_at(chosen, operand.range, plan.address, chosen.store_length->address);
+        if (auto* const refused = std::get_if<std::string>(&length)) {
+            return std::move(*refused);
+        }
+        plan.length = std::get<length_word>(length);
+    }
+    const std::vector<stored_word_at> words = words_of(plan);
+    auto format = written_format_of(chosen, operand, words);
+    if (auto* const refused = std::get_if<std::string>(&format)) {
+        return std::move(*refused);
+    }
+    plan.format = std::get<written_format>(format);
+    if (plan.format.how == written_format::way::raw && chosen.mode == input_mode::binary_files) {
+        if (auto refused = below_base(chosen, operand.range, words)) {
+            return std::move(*refused);
+        }
+    }
+    if (plan.length && plan.format.how == written_format::way::elf_copy) {
+        plan.length->file_offset = *file_offset_of(operand.image, plan.length->address);
+    }
+    return plan;
 }
 
 // The operand with the word that, at --store, makes the CRC of its range
@@ -238,7 +299,7 @@ std::variant<written_format, std::string> store_format(const options& chosen, co
 std::variant<addressed_operand, address_run> with_forced_word(const options& chosen, const std::string& name,
                                                               int descriptor, addressed_operand operand)
 {
-    const std::uint64_t address = operand.store->address;
+    const std::uint64_t address = *operand.store->address;
     const crc_unit& unit = chosen.unit;
     const chain_plan chain = chain_of(unit);
     const auto chained = [&](const address_range& piece, std::uint32_t register_state) {
@@ -374,13 +435,16 @@ std::variant<addressed_operand, address_run> read_by_address(const options& chos
                               .forced_word = {},
                               .shape = shape,
                               .warning = std::move(warning)};
-    if (resolved.store) {
-        const std::uint64_t address = resolved.store->at_range_end ? operand.range.end : resolved.store->address;
-        auto format = store_format(chosen, operand, address);
-        if (auto* const refused = std::get_if<std::string>(&format)) {
+    if (resolved.store || resolved.store_length) {
+        auto plan = store_plan_of(resolved, operand);
+        if (auto* const refused = std::get_if<std::string>(&plan)) {
             return address_run{.run = {}, .where = name, .reason = std::move(*refused)};
         }
-        operand.store = store_plan{.address = address, .format = std::get<written_format>(format)};
+        operand.store = std::get<store_plan>(plan);
+        // Written first: the CRC, and a word forced, cover it where it lies inside the range.
+        if (const auto& length = operand.store->length) {
+            operand.image = with_word(operand.image, length->address, length->bytes);
+        }
     }
     if (chosen.force) {
         return with_forced_word(chosen, name, descriptor, std::move(operand));
@@ -393,7 +457,7 @@ file_run crc_of_operand(const options& chosen, const addressed_operand& operand,
     const crc_unit& unit = chosen.unit;
     const chain_plan chain = chain_of(unit);
     if (operand.forced_word) {
-        const firmware_image forced = with_word(operand.image, operand.store->address, *operand.forced_word);
+        const firmware_image forced = with_word(operand.image, *operand.store->address, *operand.forced_word);
         return crc_of_image_range(chain, forced, descriptor, operand.range, chosen.fill, unit.init);
     }
     return crc_of_image_range(chain, operand.image, descriptor, operand.range, chosen.fill, unit.init);
@@ -426,9 +490,12 @@ bool unchanged(const options& chosen, const addressed_operand& operand, int desc
 // is stored), so that no byte of it is lost and it is read back at the same
 // base.
 address_range raw_span(const options& chosen, const firmware_image& stored, const address_range& range,
-                       std::uint64_t address)
+                       std::span<const stored_word_at> words)
 {
-    address_range span{std::min(range.begin, address), std::max(range.end, address + 4)};
+    address_range span = range;
+    for (const stored_word_at& word : words) {
+        span = {std::min(span.begin, word.address), std::max(span.end, word.address + 4)};
+    }
     if (chosen.mode == input_mode::binary_files) {
         const auto extent = image_extent(stored);
         span.begin = std::min(span.begin, chosen.base);
@@ -453,13 +520,26 @@ std::optional<std::string> force_missed(const options& chosen, const addressed_o
     return refused.str();
 }
 
-// What is stored: the image with the word in place, where it goes, and
-// the word's four bytes.
+// What is stored: the image with the words in place, and the CRC's word,
+// its four bytes, where there is one.
 struct stored_image {
     firmware_image image;
-    std::uint64_t address;
+    std::optional<std::uint64_t> address;
     std::array<std::uint8_t, 4> word;
 };
+
+// The words of an ELF copy at their offsets in the file.
+std::vector<file_word> file_words(const addressed_operand& operand, const stored_image& stored)
+{
+    std::vector<file_word> words;
+    if (stored.address) {
+        words.push_back({*file_offset_of(operand.image, *stored.address), stored.word});
+    }
+    if (const auto& length = operand.store->length) {
+        words.push_back({length->file_offset, length->bytes});
+    }
+    return words;
+}
 
 // Writes the stored image in `format` through `put`; false where a read or
 // a write fails.
@@ -470,12 +550,10 @@ bool write_stored(const options& chosen, const addressed_operand& operand, const
     case written_format::way::records:
         return write_records(format.records, stored.image, read, put);
     case written_format::way::raw:
-        return write_raw(stored.image, raw_span(chosen, stored.image, operand.range, stored.address), chosen.fill,
-                         read, put);
-    case written_format::way::elf_copy: {
-        const std::array<file_word, 1> words{{{*file_offset_of(operand.image, stored.address), stored.word}}};
-        return copy_with_words({operand.shape.start, operand.shape.size}, words, read, put);
-    }
+        return write_raw(stored.image, raw_span(chosen, stored.image, operand.range, words_of(*operand.store)),
+                         chosen.fill, read, put);
+    case written_format::way::elf_copy:
+        return copy_with_words({operand.shape.start, operand.shape.size}, file_words(operand, stored), read, put);
     }
     return false;
 }
@@ -497,20 +575,22 @@ std::string output_failure(const options& chosen, const output_file& output)
 std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand, int descriptor,
                                        std::uint32_t value)
 {
-    const std::uint64_t address = operand.store->address;
-    if (auto missed = force_missed(chosen, operand, address, value)) {
+    const std::optional<std::uint64_t> address = operand.store->address;
+    if (auto missed = address ? force_missed(chosen, operand, *address, value) : std::nullopt) {
         return missed;
     }
     const std::array<std::uint8_t, 4> word = operand.forced_word.value_or(word_bytes(chosen.unit, value));
-    const stored_image stored{with_word(operand.image, address, word), address, word};
+    const stored_image stored{address ? with_word(operand.image, *address, word) : operand.image, address, word};
     const written_format written_as = operand.store->format;
     const bool text_records = written_as.how == written_format::way::records;
     if (const auto cannot = text_records ? records_cannot_hold(operand.image) : std::nullopt) {
         return *cannot + "; nothing was written";
     }
-    if (text_records && address + 4 > std::uint64_t{1} << 32U) {
-        return "--store: " + address_text(address) +
-               " lies past 0xFFFFFFFF, which a HEX or S-record file cannot hold; nothing was written";
+    for (const stored_word_at& stored_word : text_records ? words_of(*operand.store) : std::vector<stored_word_at>{}) {
+        if (stored_word.address + 4 > std::uint64_t{1} << 32U) {
+            return std::string(stored_word.option) + ": " + address_text(stored_word.address) +
+                   " lies past 0xFFFFFFFF, which a HEX or S-record file cannot hold; nothing was written";
+        }
     }
     output_file output{chosen.output};
     const put_bytes put = [&output](std::span<const std::uint8_t> bytes) { return output.write(bytes); };

@@ -34,16 +34,28 @@ struct written_format {
     image_format records = image_format::intel_hex;
 };
 
-// Where --store puts its word, and how the output is written: decided once,
-// when the operand is read.
-struct store_plan {
+// The word of --store-length: where it goes, the range's length as its
+// four bytes in the unit's byte order, and where it lies in an ELF file
+// that is copied with it in place.
+struct length_word {
     std::uint64_t address = 0;
+    std::array<std::uint8_t, 4> bytes{};
+    std::uint64_t file_offset = 0;
+};
+
+// Where --store puts its word (none with --store-length alone), the length
+// word, and how the output is written: decided once, when the operand is
+// read.
+struct store_plan {
+    std::optional<std::uint64_t> address;
+    std::optional<length_word> length;
     written_format format;
 };
 
 // An operand read by address once, for chaining it in many configurations:
-// its image and the range the words cover; with --store, where the word
-// goes and how; with --force, the word that makes the range's CRC the
+// its image (with --store-length, the length word in place, so that the
+// range's CRC covers it where it lies inside) and the range the words
+// cover; with --store or --store-length, where the words go and how; with --force, the word that makes the range's CRC the
 // forced value, as its four bytes in the unit's byte order; and its file
 // as its reading began.
 struct addressed_operand {
@@ -68,6 +80,7 @@ std::variant<addressed_operand, address_run> read_by_address(const options& chos
 file_run crc_of_operand(const options& chosen, const addressed_operand& operand, int descriptor);
 
 // Writes the operand's image into --output with a word stored at --store,
+// beside the length word of --store-length,
 // in the unit's byte order and the format that the output's name asks for,
 // else the input's: `value` (the printed register, zero-extended to 32
 // bits), or with --force the forced word, which is written only where
