@@ -342,7 +342,7 @@ std::variant<std::vector<elf_section>, image_refusal> sections_of(const elf_head
         return std::move(*failed);
     }
     for (std::uint64_t at = 0; at < header.section_count; ++at) {
-        const std::size_t entry = static_cast<std::size_t>(at * header.section_size);
+        const auto entry = static_cast<std::size_t>(at * header.section_size);
         const auto value = [&](std::size_t offset, std::size_t width) {
             return field(table, entry + offset, width, header.big_endian);
         };

@@ -153,6 +153,13 @@ cmp -s by_number.elf by_symbol.elf || { echo "FAILED: --store=_crc_val into the 
     --output=by_symbol.hex fw.hex > /dev/null 2>&1
 cmp -s by_number.hex by_symbol.hex || { echo "FAILED: --store=_crc_val into the HEX, by a lent table"; failed=1; }
 
+# A check list keeps --sections and a range of names, which each image's
+# own table resolves again.
+"$crcwords" --with-options --model=WORD/MPEG-2 -I --sections --range=__flash_start-_crc_size fw.elf > list.crc
+[ "$(head -n 1 list.crc)" = '# crcwords -I --model=WORD/MPEG-2 --range=__flash_start-_crc_size --sections' ] ||
+    { echo "FAILED: the check list's configuration: $(head -n 1 list.crc)"; failed=1; }
+expect "a check list of --sections and a range of names" 0 'fw.elf: OK\n' '' -c list.crc
+
 # A name that two objects' local symbols give different addresses.
 printf '    .text\ndup:\n    .long 1\n' > one.s
 printf '    .text\ndup:\n    .long 2\n' > two.s

@@ -89,6 +89,10 @@ constexpr std::array<configuration_part, 14> parts{{
      nullptr},
     {&configuration_given::range,
      [](const options& chosen, char notation) {
+         // A range of symbols' names as typed, for each image's own table to resolve.
+         if (chosen.range_names) {
+             return "--range=" + chosen.range_names->text;
+         }
          return chosen.range ? "--range=" + number_text(static_cast<std::uint32_t>(chosen.range->begin), 32, notation) +
                                    "+" + number_text(static_cast<std::uint32_t>(chosen.range->size()), 32, notation)
                              : "no --range";

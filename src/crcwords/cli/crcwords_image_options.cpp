@@ -127,19 +127,20 @@ std::optional<std::string> resolve_range(options& chosen, std::span<const image_
     return std::nullopt;
 }
 
-// Resolves a store's symbol in place; the refusal where it cannot be.
-std::optional<std::string> resolve_place(std::optional<store_place>& place, std::string_view option,
+// Resolves a store's symbol, if it has one, in place; the refusal where it
+// cannot be.
+std::optional<std::string> resolve_place(store_place& place, std::string_view option,
                                          std::span<const image_symbol> symbols)
 {
-    if (!place || place->symbol.empty()) {
+    if (place.symbol.empty()) {
         return std::nullopt;
     }
-    address_term term{.value = 0, .symbol = place->symbol};
+    address_term term{.value = 0, .symbol = place.symbol};
     if (auto refused = resolve_term(term, option, symbols)) {
         return refused;
     }
-    place->address = term.value;
-    place->symbol.clear();
+    place.address = term.value;
+    place.symbol.clear();
     return std::nullopt;
 }
 
@@ -182,10 +183,10 @@ std::optional<std::string> resolve_symbols(options& chosen, std::span<const imag
         chosen.base = base.value;
         chosen.base_symbol.clear();
     }
-    if (auto refused = resolve_place(chosen.store, "--store", symbols)) {
+    if (auto refused = chosen.store ? resolve_place(*chosen.store, "--store", symbols) : std::nullopt) {
         return refused;
     }
-    return resolve_place(chosen.store_length, "--store-length", symbols);
+    return chosen.store_length ? resolve_place(*chosen.store_length, "--store-length", symbols) : std::nullopt;
 }
 
 taken take_fill(const std::string& value, parse_state& parsed)

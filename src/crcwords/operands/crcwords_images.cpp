@@ -586,9 +586,9 @@ std::optional<std::string> store_value(const options& chosen, const addressed_op
     if (const auto cannot = text_records ? records_cannot_hold(operand.image) : std::nullopt) {
         return *cannot + "; nothing was written";
     }
-    for (const stored_word_at& stored_word : text_records ? words_of(*operand.store) : std::vector<stored_word_at>{}) {
-        if (stored_word.address + 4 > std::uint64_t{1} << 32U) {
-            return std::string(stored_word.option) + ": " + address_text(stored_word.address) +
+    for (const stored_word_at& held : text_records ? words_of(*operand.store) : std::vector<stored_word_at>{}) {
+        if (held.address + 4 > std::uint64_t{1} << 32U) {
+            return std::string(held.option) + ": " + address_text(held.address) +
                    " lies past 0xFFFFFFFF, which a HEX or S-record file cannot hold; nothing was written";
         }
     }
