@@ -97,6 +97,11 @@ expect "the fill between sections, warned of" 0 'xA76F181D  fw.elf\n' "$(fill_wa
     --model=WORD/MPEG-2 -I fw.elf
 expect "a range of the fill's last bytes" 0 'xD4B7F4B2  fw.elf\n' "$(fill_warning fw.elf x800001C-x8000024 4 x800001C)\n" \
     --model=WORD/MPEG-2 -I --range=x800001C-x8000024 fw.elf
+# Once per image in the modes that read it by address.
+for mode in --find=xA76F181D --explain; do
+    warnings=$("$crcwords" -I $mode fw.elf 2>&1 > /dev/null | grep -c "warning: the range")
+    [ "$warnings" = 1 ] || { echo "FAILED: $mode warns of the fill $warnings times"; failed=1; }
+done
 expect "a range without the fill" 0 'x8469EB89  fw.elf\n' '' --model=WORD/MPEG-2 -I --range=x8000020+24 fw.elf
 expect "by its sections, no fill" 0 'x6443C77B  fw.elf\n' '' --model=WORD/MPEG-2 -I --sections fw.elf
 for output in fw.hex fw.srec; do

@@ -32,6 +32,7 @@ std::vector<file_run> image_runs(const options& chosen, reporter& io, const std:
         return {};
     }
     const addressed_operand& operand = std::get<addressed_operand>(image);
+    warn_of(operand, name, io);
     std::vector<file_run> runs;
     for (const chain_plan& chain : chains) {
         runs.push_back(crc_of_image_range(chain, operand.image, descriptor, operand.range, chosen.fill, 0));

@@ -59,6 +59,7 @@ std::optional<file_run> run_through(const options& chosen, reporter& io, const s
             return std::nullopt;
         }
         const auto& operand = std::get<addressed_operand>(read);
+        warn_of(operand, name, io);
         addresses = explained_addresses{.begin = operand.range.begin, .end = operand.range.end, .fill = chosen.fill};
         return step_through_image_range(chain, operand.image, descriptor, operand.range, chosen.fill, unit.init,
                                         collect);

@@ -124,9 +124,7 @@ private:
                 return false;
             }
             operand = std::move(std::get<addressed_operand>(read));
-            if (!operand->warning.empty()) {
-                io_.error(name, operand->warning);
-            }
+            warn_of(*operand, name, io_);
         }
         const file_run result = operand ? crc_of_operand(options_, *operand, descriptor) : crc_of(descriptor);
         // Looked at once the file is read, so that the look is no part of the reading.

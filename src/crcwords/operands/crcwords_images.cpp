@@ -452,6 +452,13 @@ std::variant<addressed_operand, address_run> read_by_address(const options& chos
     return operand;
 }
 
+void warn_of(const addressed_operand& operand, const std::string& name, reporter& io)
+{
+    if (!operand.warning.empty()) {
+        io.error(name, operand.warning);
+    }
+}
+
 file_run crc_of_operand(const options& chosen, const addressed_operand& operand, int descriptor)
 {
     const crc_unit& unit = chosen.unit;

@@ -75,6 +75,9 @@ struct addressed_operand {
 std::variant<addressed_operand, address_run> read_by_address(const options& chosen, const std::string& name,
                                                              int descriptor);
 
+// Writes the operand's warning, where it has one, on standard error.
+void warn_of(const addressed_operand& operand, const std::string& name, reporter& io);
+
 // The register after the words of an operand read by address; with a
 // forced word, after the range chained again with the word in place.
 file_run crc_of_operand(const options& chosen, const addressed_operand& operand, int descriptor);
