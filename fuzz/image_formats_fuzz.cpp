@@ -15,7 +15,8 @@
 // none overlapping, records' segments apart (touching ones are joined),
 // each with as many bytes as its size, an ELF's the file's own bytes. Where
 // records can hold it, the image written as HEX and as S-records reads back
-// as the same bytes at the same addresses, with the same start address.
+// as the same bytes at the same addresses, with the same start address. An
+// ELF read by its sections, with its symbols, keeps the same promises.
 
 namespace {
 
@@ -83,6 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(*image, content);
         check_written_back(*image);
     } else if (std::get<image_refusal>(read).reason.empty()) {
+        std::abort();
+    }
+    // An ELF by its sections, with its symbols: the same promises.
+    const auto by_sections = read_image_bytes(content, elf_reading{.by_sections = true, .symbols = true});
+    if (const auto* image = std::get_if<firmware_image>(&by_sections)) {
+        check(*image, content);
+    } else if (std::get<image_refusal>(by_sections).reason.empty()) {
         std::abort();
     }
     return 0;

@@ -1,4 +1,5 @@
 #include "image_formats.hpp"
+#include "elf.hpp"
 
 #include "file_fixture.hpp"
 #include "image_formats_testing.hpp"
@@ -471,6 +472,163 @@ TEST(Elf, RefusalsSayWhatDoesNotAddUp)
         change(elf);
         EXPECT_EQ(refusal_of(read_text(elf.written())), std::make_pair(std::uint64_t{0}, reason));
     }
+}
+
+// The firmware's ELF with its section headers, a symbol table and its
+// strings after the segments' bytes: .text and .rodata in the flash
+// segment, the 4 bytes of the linker's fill between them at x08000008;
+// .data in the segment loaded at x08000010 that runs at x20000000; .bss.
+struct sectioned_elf {
+    bool wide = false;
+    bool big_endian = false;
+    std::uint64_t section_entry_size = 0;  // 0: a section header's
+    std::uint64_t symbol_entry_size = 0;   // 0: a symbol's
+    std::uint64_t symbols_link = 6;        // the string table's section
+    std::uint64_t rodata_offset = 0x20C;
+    std::uint64_t rodata_size = 4;
+    std::uint64_t data_name = 7;           // where "data_word" begins in the strings
+
+    std::string written() const
+    {
+        std::string file = elf_fixture{wide, big_endian}.written();
+        const std::string strings("\0reset\0data_word\0_crc\0ext\0", 26);
+        const std::size_t strings_at = file.size();
+        file += strings;
+        file.resize(0x238, '\0');
+        const std::size_t word = wide ? 8 : 4;
+        const std::size_t symbol_size = wide ? 24 : 16;
+        const std::size_t header_size = wide ? 64 : 40;
+        const auto put = [&](std::size_t at, std::uint64_t value, std::size_t width) {
+            if (file.size() < at + width) {
+                file.resize(at + width, '\0');
+            }
+            for (std::size_t i = 0; i < width; ++i) {
+                file[big_endian ? at + width - 1 - i : at + i] = static_cast<char>(value >> (8 * i));
+            }
+        };
+        // name, value, info, section: a symbol of .text, one of .data, an
+        // absolute one, a section's, an undefined one.
+        const std::vector<std::array<std::uint64_t, 4>> symbols{
+            {0, 0, 0, 0}, {1, 0x08000000, 0x10, 1}, {data_name, 0x20000004, 0x11, 3},
+            {17, 0x12345678, 0x10, 0xFFF1}, {0, 0x20000000, 3, 3}, {22, 0, 0x10, 0}};
+        const std::size_t symbols_at = 0x238;
+        for (std::size_t at = 0; at < symbols.size(); ++at) {
+            const std::size_t entry = symbols_at + at * symbol_size;
+            put(entry, symbols[at][0], 4);
+            put(entry + (wide ? 8 : 4), symbols[at][1], word);
+            put(entry + (wide ? 4 : 12), symbols[at][2], 1);
+            put(entry + (wide ? 6 : 14), symbols[at][3], 2);
+        }
+        const std::size_t symbols_size = symbols.size() * symbol_size;
+        const std::size_t table_at = symbols_at + symbols_size;
+        // type, flags, address, offset, size, link, entry size
+        const std::vector<std::array<std::uint64_t, 7>> sections{
+            {0, 0, 0, 0, 0, 0, 0},
+            {1, 6, 0x08000000, 0x200, 8, 0, 0},
+            {1, 2, 0x0800000C, rodata_offset, rodata_size, 0, 0},
+            {1, 3, 0x20000000, 0x210, 8, 0, 0},
+            {8, 3, 0x20000008, 0x218, 0x20, 0, 0},
+            {2, 0, 0, symbols_at, symbols_size, symbols_link, symbol_entry_size != 0 ? symbol_entry_size : symbol_size},
+            {3, 0, 0, strings_at, strings.size(), 0, 0}};
+        for (std::size_t at = 0; at < sections.size(); ++at) {
+            const std::size_t entry = table_at + at * header_size;
+            const auto& s = sections[at];
+            put(entry + 4, s[0], 4);
+            put(entry + 8, s[1], word);
+            put(entry + (wide ? 16 : 12), s[2], word);
+            put(entry + (wide ? 24 : 16), s[3], word);
+            put(entry + (wide ? 32 : 20), s[4], word);
+            put(entry + (wide ? 40 : 24), s[5], 4);
+            put(entry + (wide ? 56 : 36), s[6], word);
+        }
+        put(wide ? 40 : 32, table_at, word);  // e_shoff
+        put(wide ? 58 : 46, section_entry_size != 0 ? section_entry_size : header_size, 2);
+        put(wide ? 60 : 48, sections.size(), 2);
+        return file;
+    }
+};
+
+read_result read_with(const std::string& file, const elf_reading& how)
+{
+    return read_image_bytes({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()}, how);
+}
+
+constexpr elf_reading by_sections_with_symbols{.by_sections = true, .symbols = true};
+
+// By its sections, an ELF is what objcopy's output of it holds: each
+// allocated section with bytes at its load address, the fill between them
+// and .bss left out; by its segments, the fill is known by its addresses.
+TEST(ElfSections, SectionsLoadWhereTheirSegmentsDoAndTheFillBetweenThemIsKnown)
+{
+    for (const auto& [wide, big_endian] : {std::pair{false, false}, {true, true}, {false, true}, {true, false}}) {
+        SCOPED_TRACE(std::to_string(wide ? 64 : 32) + (big_endian ? " bits, big endian" : " bits, little endian"));
+        const std::string file = sectioned_elf{.wide = wide, .big_endian = big_endian}.written();
+        EXPECT_EQ(segments_of(image_of(read_with(file, by_sections_with_symbols))),
+                  (std::vector<placed_bytes>{{0x08000000, counting(0xA0, 8)},
+                                             {0x0800000C, counting(0xAC, 4)},
+                                             {0x08000010, counting(0xD0, 8)}}));
+        const firmware_image by_segments = image_of(read_with(file, {}));
+        EXPECT_EQ(segments_of(by_segments), firmware_segments);
+        ASSERT_EQ(by_segments.section_fill.size(), 1U);
+        EXPECT_EQ(by_segments.section_fill[0].address, 0x08000008U);
+        EXPECT_EQ(by_segments.section_fill[0].size, 4U);
+        EXPECT_FALSE(by_segments.symbols);
+    }
+    EXPECT_TRUE(image_of(read_text(elf_fixture{}.written())).section_fill.empty());
+}
+
+// A symbol of .data stands for its load address; an absolute one for its
+// value; those of a section and the undefined ones for none.
+TEST(ElfSections, SymbolsStandForWhereTheImageHoldsThem)
+{
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "64 bits" : "32 bits");
+        const firmware_image image =
+            image_of(read_with(sectioned_elf{.wide = wide, .big_endian = wide}.written(), by_sections_with_symbols));
+        ASSERT_TRUE(image.symbols);
+        std::vector<std::pair<std::string, std::uint64_t>> symbols;
+        for (const image_symbol& symbol : *image.symbols) {
+            symbols.emplace_back(symbol.name, symbol.address);
+        }
+        EXPECT_EQ(symbols, (std::vector<std::pair<std::string, std::uint64_t>>{
+                               {"reset", 0x08000000}, {"data_word", 0x08000014}, {"_crc", 0x12345678}}));
+        EXPECT_EQ(std::get<std::uint64_t>(address_of_symbol(*image.symbols, "data_word")), 0x08000014U);
+        EXPECT_EQ(std::get<std::string>(address_of_symbol(*image.symbols, "ext")),
+                  "no symbol 'ext' in the symbol table");
+    }
+    const std::vector<image_symbol> twice{{"a", 4}, {"a", 4}, {"b", 4}, {"b", 8}};
+    EXPECT_EQ(std::get<std::uint64_t>(address_of_symbol(twice, "a")), 4U);
+    EXPECT_EQ(std::get<std::string>(address_of_symbol(twice, "b")),
+              "the symbol 'b' stands for several addresses: 0x00000004 0x00000008");
+    EXPECT_FALSE(image_of(read_with(elf_fixture{}.written(), {.by_sections = false, .symbols = true})).symbols);
+}
+
+// Sections and symbols that do not add up are refused where they are asked
+// for; by its segments alone, an ELF is read whatever its section headers.
+TEST(ElfSections, RefusalsSayWhatDoesNotAddUp)
+{
+    const std::vector<std::pair<std::string, std::function<void(sectioned_elf&)>>> cases{
+        {"e_shentsize 20 is smaller than a section header (40 bytes)",
+         [](sectioned_elf& elf) { elf.section_entry_size = 20; }},
+        {"section 2 (4096 bytes at 0x20C) runs past the file's end at 0x3B0",
+         [](sectioned_elf& elf) { elf.rodata_size = 0x1000; }},
+        {"sections 1 and 2 share the file's bytes at 0x204", [](sectioned_elf& elf) { elf.rodata_offset = 0x204; }},
+        {"the symbol table's sh_link 3 names no string table", [](sectioned_elf& elf) { elf.symbols_link = 3; }},
+        {"the symbol table's sh_entsize 8 is smaller than a symbol (16 bytes)",
+         [](sectioned_elf& elf) { elf.symbol_entry_size = 8; }},
+        {"symbol 2's name at 0x100 does not end within its string table",
+         [](sectioned_elf& elf) { elf.data_name = 0x100; }},
+    };
+    for (const auto& [reason, change] : cases) {
+        SCOPED_TRACE(reason);
+        sectioned_elf elf;
+        change(elf);
+        const std::string file = elf.written();
+        EXPECT_EQ(refusal_of(read_with(file, by_sections_with_symbols)), std::make_pair(std::uint64_t{0}, reason));
+        EXPECT_EQ(segments_of(image_of(read_with(file, {}))), firmware_segments);
+    }
+    EXPECT_EQ(refusal_of(read_with(elf_fixture{}.written(), {.by_sections = true, .symbols = false})),
+              std::make_pair(std::uint64_t{0}, std::string("no section headers, by which the sections are read")));
 }
 
 // What read_image makes of `content` written to a pipe, then closed.
