@@ -505,9 +505,13 @@ std::variant<std::vector<image_symbol>, image_refusal> named_symbols(const elf_h
 {
     const elf_layout& layout = *header.layout;
     std::vector<image_symbol> symbols;
-    for (std::uint64_t entry = entry_size; entry + layout.symbol_size <= table.size(); entry += entry_size) {
+    // Counted, not stepped by the entry size, which the file gives and which
+    // may be as large as an offset can be.
+    const std::uint64_t count = table.size() / entry_size;
+    for (std::uint64_t at = 1; at < count; ++at) {
+        const auto entry = static_cast<std::size_t>(at * entry_size);
         const auto value = [&](std::size_t offset, std::size_t width) {
-            return field(table, static_cast<std::size_t>(entry) + offset, width, header.big_endian);
+            return field(table, entry + offset, width, header.big_endian);
         };
         const symbol_entry symbol{value(0, 4), value(layout.value_at, layout.word),
                                   static_cast<unsigned>(value(layout.info_at, 1) & 0xFU),
@@ -517,7 +521,7 @@ std::variant<std::vector<image_symbol>, image_refusal> named_symbols(const elf_h
         }
         auto name = name_at(strings, symbol.name);
         if (!name) {
-            return refused("symbol " + number(entry / entry_size) + "'s name at " + message_hex(symbol.name, 1) +
+            return refused("symbol " + number(at) + "'s name at " + message_hex(symbol.name, 1) +
                            " does not end within its string table");
         }
         symbols.push_back({std::move(*name), symbol_address(symbol, sections, segments)});

@@ -94,7 +94,8 @@ TEST(CrcwordsParse, SymbolsNamesStandForAddresses)
         {{"-I", "--range=__flash_start-odd", "f.elf"}, 2,
          "invalid range '__flash_start-odd': 262 bytes, not a whole number of 32-bit words; end it at x8000104 or "
          "x8000108"},
-        {{"-I", "--range=_crc_val-__flash_start", "f.elf"}, 2, "invalid range '_crc_val-__flash_start': it holds no address"},
+        {{"-I", "--range=_crc_val-__flash_start", "f.elf"}, 2,
+         "invalid range '_crc_val-__flash_start': it holds no address"},
         {{"-I", "--range=__flash_start+x100", "--store=nowhere", "--output=o.hex", "f.elf"}, 2,
          "--store: no symbol 'nowhere' in the symbol table"},
         {{"-I", "--range=twice+4", "f.elf"}, 1,

@@ -601,6 +601,11 @@ TEST(ElfSections, SymbolsStandForWhereTheImageHoldsThem)
     EXPECT_EQ(std::get<std::string>(address_of_symbol(twice, "b")),
               "the symbol 'b' stands for several addresses: 0x00000004 0x00000008");
     EXPECT_FALSE(image_of(read_with(elf_fixture{}.written(), {.by_sections = false, .symbols = true})).symbols);
+    // An entry size as large as an offset can be leaves no entry after the first.
+    const firmware_image far_apart = image_of(read_with(
+        sectioned_elf{.wide = true, .symbol_entry_size = 0xFFFFFFFFFFFFFFF8U}.written(), by_sections_with_symbols));
+    ASSERT_TRUE(far_apart.symbols);
+    EXPECT_TRUE(far_apart.symbols->empty());
 }
 
 // Sections and symbols that do not add up are refused where they are asked

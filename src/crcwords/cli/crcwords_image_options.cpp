@@ -46,7 +46,9 @@ std::string range_of_no_whole_words(std::string_view value, const address_range&
 // those and digits. '-' and '+' are none of them, so a range's ends part.
 bool symbol_name(std::string_view text)
 {
-    const auto first = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.' || c == '$'; };
+    const auto first = [](char c) {
+        return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.' || c == '$';
+    };
     const auto other = [&first](char c) { return first(c) || std::isdigit(static_cast<unsigned char>(c)) != 0; };
     return !text.empty() && first(text.front()) && std::all_of(text.begin() + 1, text.end(), other);
 }
@@ -215,7 +217,8 @@ taken take_range(const std::string& value, parse_state& parsed)
     parsed.chosen.range.reset();
     parsed.chosen.range_names.reset();
     if (!start->symbol.empty() || !other->symbol.empty()) {
-        parsed.chosen.range_names = range_terms{.text = value, .start = *start, .other = *other, .by_length = by_length};
+        parsed.chosen.range_names =
+            range_terms{.text = value, .start = *start, .other = *other, .by_length = by_length};
         return std::nullopt;
     }
     auto range = range_of(value, start->value, other->value, by_length);
@@ -256,7 +259,8 @@ taken take_store_length(const std::string& value, parse_state& parsed)
     if (!address) {
         return "invalid address to store the length at '" + value + "': an address or a symbol's name";
     }
-    parsed.chosen.store_length = store_place{.at_range_end = false, .address = address->value, .symbol = address->symbol};
+    parsed.chosen.store_length =
+        store_place{.at_range_end = false, .address = address->value, .symbol = address->symbol};
     return std::nullopt;
 }
 

@@ -147,8 +147,9 @@ std::variant<written_format, std::string> elf_copy(const addressed_operand& oper
         }
         const auto offset = file_offset_of(operand.image, word.address);
         if (!offset) {
-            return no_elf_copy(word.option, address_text(word.address) +
-                                                " lies in no loadable segment's file bytes, so the ELF file cannot hold it");
+            return no_elf_copy(word.option,
+                               address_text(word.address) +
+                                   " lies in no loadable segment's file bytes, so the ELF file cannot hold it");
         }
         const auto& headers = operand.image.file_headers;
         const auto header = std::ranges::find_if(headers, [&offset](const file_header_span& span) {
@@ -156,8 +157,9 @@ std::variant<written_format, std::string> elf_copy(const addressed_operand& oper
         });
         if (header != headers.end()) {
             return no_elf_copy(word.option, address_text(word.address) + " lies on " + std::string(header->what) +
-                                                " (the file's bytes " + address_text(header->begin - operand.shape.start) +
-                                                '-' + address_text(header->end - operand.shape.start) +
+                                                " (the file's bytes " +
+                                                address_text(header->begin - operand.shape.start) + '-' +
+                                                address_text(header->end - operand.shape.start) +
                                                 "), which a copy of the file keeps as it is");
         }
     }
@@ -391,7 +393,8 @@ std::optional<address_run> resolve_lent_symbols(options& chosen)
     if (image.format != image_format::elf || !image.symbols) {
         const std::string what = image.format == image_format::elf ? "an ELF file without a symbol table"
                                                                     : std::string(described(image.format));
-        return address_run{.run = {}, .where = name, .reason = "--symbols: " + what + ", where an ELF's symbol table is wanted"};
+        return address_run{
+            .run = {}, .where = name, .reason = "--symbols: " + what + ", where an ELF's symbol table is wanted"};
     }
     if (auto refused = resolve_symbols(chosen, *image.symbols)) {
         return address_run{.run = {}, .where = name, .reason = std::move(*refused)};

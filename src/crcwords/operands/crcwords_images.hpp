@@ -55,9 +55,9 @@ struct store_plan {
 // An operand read by address once, for chaining it in many configurations:
 // its image (with --store-length, the length word in place, so that the
 // range's CRC covers it where it lies inside) and the range the words
-// cover; with --store or --store-length, where the words go and how; with --force, the word that makes the range's CRC the
-// forced value, as its four bytes in the unit's byte order; and its file
-// as its reading began.
+// cover; with --store or --store-length, where the words go and how; with
+// --force, the word that makes the range's CRC the forced value, as its
+// four bytes in the unit's byte order; and its file as its reading began.
 struct addressed_operand {
     firmware_image image;
     address_range range;
