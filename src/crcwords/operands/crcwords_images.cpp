@@ -137,10 +137,12 @@ std::string no_elf_copy(std::string_view option, const std::string& reason)
 }
 
 // An ELF copied with the words in its file bytes: a regular file, read in
-// place, whose headers the words leave as they are.
+// place, whose headers the words leave as they are. `by_sections`: the
+// image is the ELF's sections, whose file bytes the words must lie in.
 std::variant<written_format, std::string> elf_copy(const addressed_operand& operand,
-                                                   std::span<const stored_word_at> words)
+                                                   std::span<const stored_word_at> words, bool by_sections)
 {
+    const std::string holder = by_sections ? "allocated section's" : "loadable segment's";
     for (const stored_word_at& word : words) {
         if (!operand.shape.regular) {
             return no_elf_copy(word.option, "an ELF read from a stream cannot be copied with the word in it");
@@ -149,7 +151,7 @@ std::variant<written_format, std::string> elf_copy(const addressed_operand& oper
         if (!offset) {
             return no_elf_copy(word.option,
                                address_text(word.address) +
-                                   " lies in no loadable segment's file bytes, so the ELF file cannot hold it");
+                                   " lies in no " + holder + " file bytes, so the ELF file cannot hold it");
         }
         const auto& headers = operand.image.file_headers;
         const auto header = std::ranges::find_if(headers, [&offset](const file_header_span& span) {
@@ -183,7 +185,7 @@ std::variant<written_format, std::string> written_format_of(const options& chose
     if (operand.image.format != image_format::elf) {
         return written_format{written_format::way::records, operand.image.format};
     }
-    return elf_copy(operand, words);
+    return elf_copy(operand, words, chosen.by_sections);
 }
 
 // Why a binary file's raw output cannot hold the words and the range: it
