@@ -87,10 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     // An ELF by its sections, with its symbols: the same promises.
-    const auto by_sections = read_image_bytes(content, elf_reading{.by_sections = true, .symbols = true});
-    if (const auto* image = std::get_if<firmware_image>(&by_sections)) {
+    const auto sectioned = read_image_bytes(content, elf_reading{.by_sections = true, .symbols = true});
+    if (const auto* image = std::get_if<firmware_image>(&sectioned)) {
         check(*image, content);
-    } else if (std::get<image_refusal>(by_sections).reason.empty()) {
+    } else if (std::get<image_refusal>(sectioned).reason.empty()) {
         std::abort();
     }
     return 0;
