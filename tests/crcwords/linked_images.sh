@@ -91,7 +91,7 @@ objcopy -O ihex fw.elf fw.hex && objcopy -O srec fw.elf fw.srec && objcopy -O bi
     objcopy --gap-fill=0xFF -O binary fw.elf erased.bin || exit 77
 
 fill_warning() {
-    printf 'crcwords: %s: warning: the range %s holds %s bytes of a loadable segment that no section holds, the linker'\''s fill, the first at %s; objcopy'\''s HEX, S-record and binary output of this ELF leave them out, to be read there as --fill, and --sections reads the ELF as that output holds it\n' "$@"
+    printf 'crcwords: %s: warning: the range %s holds %s bytes of a loadable segment that no section holds (the linker'\''s fill, or headers loaded with the code), the first at %s; objcopy'\''s HEX, S-record and binary output of this ELF leave them out, to be read there as --fill, and --sections reads the ELF as that output holds it\n' "$@"
 }
 expect "the fill between sections, warned of" 0 'xA76F181D  fw.elf\n' "$(fill_warning fw.elf x8000000-x8000038 20 x800000C)\n" \
     --model=WORD/MPEG-2 -I fw.elf

@@ -328,8 +328,9 @@ std::variant<addressed_operand, address_run> with_forced_word(const options& cho
 
 // Why the CRC of an ELF read by its segments may not be that of objcopy's
 // output of it: the range holds bytes of a segment that no allocated
-// section holds, the linker's fill, which that output leaves out. Empty
-// where it holds none.
+// section holds, the linker's fill between sections (or the ELF's headers,
+// where the segment holds them), which that output leaves out. Empty where
+// it holds none.
 std::string fill_warning(const firmware_image& image, const address_range& range)
 {
     std::optional<std::uint64_t> first;
@@ -346,7 +347,8 @@ std::string fill_warning(const firmware_image& image, const address_range& range
         return {};
     }
     return "warning: " + range_text(range) + " holds " + std::to_string(count) + (count == 1 ? " byte" : " bytes") +
-           " of a loadable segment that no section holds, the linker's fill, the first at " + address_text(*first) +
+           " of a loadable segment that no section holds (the linker's fill, or headers loaded with the code), the "
+           "first at " + address_text(*first) +
            "; objcopy's HEX, S-record and binary output of this ELF leave them out, to be read there as --fill, "
            "and --sections reads the ELF as that output holds it";
 }
