@@ -384,21 +384,21 @@ case_ "image: a record's checksum" 1 '' 'crcwords: bad.hex:2: checksum 0xE3, exp
 case_ "image: S-records without an end record" 0 'xFD3280E7  unended.srec\n' '' '' --model=WORD/MPEG-2 -I unended.srec
 case_ "image: HEX without an end record" 1 '' 'crcwords: unended.hex: no end-of-file record (type 01): if the file is whole, append the line :00000001FF\n' '' -I unended.hex
 case_ "image: no image" 1 '' 'crcwords: eight.bin: not an ELF, Intel HEX or S-record image\n' '' -I eight.bin
-case_ "image: a range of no byte of it" 1 '' 'crcwords: app.hex: the range x0-x10 holds no byte of the image\n' '' -I --range=x0+x10 app.hex
+case_ "image: a range of no byte of it" 1 '' 'crcwords: app.hex: the range x00000000-x00000010 holds no byte of the image\n' '' -I --range=x0+x10 app.hex
 case_ "image: a range of no whole words" 2 '' "crcwords: invalid range 'x08000000+x17': 23 bytes, not a whole number of 32-bit words; make its length x14 or x18\n$try" '' -I --range=x08000000+x17 app.hex
-case_ "image: an end of no whole words" 2 '' "crcwords: invalid range 'x08000000-x08000017': 23 bytes, not a whole number of 32-bit words; end it at x8000014 or x8000018\n$try" '' -I --range=x08000000-x08000017 app.hex
+case_ "image: an end of no whole words" 2 '' "crcwords: invalid range 'x08000000-x08000017': 23 bytes, not a whole number of 32-bit words; end it at x08000014 or x08000018\n$try" '' -I --range=x08000000-x08000017 app.hex
 case_ "image: an end past the last address" 2 '' "crcwords: invalid range 'xFFFFFFFE-xFFFFFFFF': 1 byte, not a whole number of 32-bit words; give it as START+LENGTH, a whole number of words\n$try" '' -I --range=xFFFFFFFE-xFFFFFFFF app.hex
 case_ "image: an empty range" 2 '' "crcwords: invalid range 'x10-x10': it holds no address\n$try" '' -I --range=x10-x10 app.hex
 case_ "image with each" 2 '' "crcwords: -I cannot be used with -e or -t\n$try" '' -I -e app.hex
 case_ "find over an image" 0 '-w 32 --reverse-in=none -s xFFFFFFFF\n--model=WORD/MPEG-2\n' '' '' --find=xFD3280E7 --poly=x4C11DB7 -I app.hex
-case_ "find over an image's range" 0 '-w 32 --reverse-in=none -s xFFFFFFFF --fill=x0 --range=x8000000+x18\n--model=WORD/MPEG-2 --fill=x0 --range=x8000000+x18\n' '' '' --find=x13875131 --poly=x4C11DB7 --fill=0 --range=x08000000+x18 -I app.hex
+case_ "find over an image's range" 0 '-w 32 --reverse-in=none -s xFFFFFFFF --fill=x0 --range=x08000000+x18\n--model=WORD/MPEG-2 --fill=x0 --range=x08000000+x18\n' '' '' --find=x13875131 --poly=x4C11DB7 --fill=0 --range=x08000000+x18 -I app.hex
 case_ "image and binary" 2 '' "crcwords: -I cannot be used with -f or -B\n$try" '' -I -B app.hex
 case_ "fill over words" 2 '' "crcwords: --fill, --range and --base go with -I or -B\n$try" '' --fill=0 x1
 case_ "base over an image" 2 '' "crcwords: --base goes with -B\n$try" '' -I --base=x1000 app.hex
 case_ "a binary file that begins as an image" 0 'xFB5E0260  app.hex\n' 'crcwords: app.hex: warning: begins as an Intel HEX file does, read here as raw words; -I reads it as an image, by address\n' '' -B --pad=0 app.hex
 "$crcwords" --with-options --model=WORD/MPEG-2 -I --fill=0 --range=x08000000+x18 app.hex > image.crc
 case_ "an image's check list carries its range" 0 'app.hex: OK\n' '' '' -c image.crc
-case_ "an image's options line" 0 '# crcwords -I --model=WORD/MPEG-2 --fill=x0 --range=x8000000+x18\nx13875131  app.hex\n' '' '' --with-options --model=WORD/MPEG-2 -I --fill=0 --range=x08000000+x18 app.hex
+case_ "an image's options line" 0 '# crcwords -I --model=WORD/MPEG-2 --fill=x0 --range=x08000000+x18\nx13875131  app.hex\n' '' '' --with-options --model=WORD/MPEG-2 -I --fill=0 --range=x08000000+x18 app.hex
 printf 'xFD3280E7  bad.hex\n' > bad_image.crc
 case_ "a check list of a refused image" 1 'bad.hex: FAILED open or read\n' 'crcwords: bad.hex:2: checksum 0xE3, expected 0xE2\ncrcwords: WARNING: 1 listed file could not be read\n' '' -I -c bad_image.crc
 
@@ -423,13 +423,13 @@ case_ "a stored ELF's residue" 0 'x0  stored.elf\n' '' '' --model=WORD/MPEG-2 -I
 case_ "store outside an ELF's segments into HEX" 0 'xFEFC54F9  app.elf\n' '' '' --model=WORD/MPEG-2 -I --range=x08000000+8 --store=x08000010 --output=from_elf.hex app.elf
 case_ "store into an ELF's slot, written as HEX" 0 'xFEFC54F9  app.elf\n' '' '' --model=WORD/MPEG-2 -I --range=x08000000+8 --store=end --output=slot.hex app.elf
 case_ "an ELF's slot written as HEX read back" 0 'x0  slot.hex\n' '' '' --model=WORD/MPEG-2 -I slot.hex
-case_ "store outside an ELF's segments" 1 '' "crcwords: app.elf: --store: x8000010 lies in no loadable segment's file bytes, so the ELF file cannot hold it; an --output ending in .hex, .srec or .bin writes the image in that format\n" '' -I --range=x08000000+8 --store=x08000010 --output=refused.elf app.elf
-case_ "store off a word's boundary" 1 '' "crcwords: app.hex: --store: x8000016 is not on a 32-bit word's boundary\n" '' -I --store=x08000016 --output=refused.hex app.hex
-case_ "store inside the range" 1 '' "crcwords: app.hex: --store: x8000004 lies inside the range x8000000-x8000014 that the CRC covers\n" '' -I --store=x08000004 --output=refused.hex app.hex
+case_ "store outside an ELF's segments" 1 '' "crcwords: app.elf: --store: x08000010 lies in no loadable segment's file bytes, so the ELF file cannot hold it; an --output ending in .hex, .srec or .bin writes the image in that format\n" '' -I --range=x08000000+8 --store=x08000010 --output=refused.elf app.elf
+case_ "store off a word's boundary" 1 '' "crcwords: app.hex: --store: x08000016 is not on a 32-bit word's boundary\n" '' -I --store=x08000016 --output=refused.hex app.hex
+case_ "store inside the range" 1 '' "crcwords: app.hex: --store: x08000004 lies inside the range x08000000-x08000014 that the CRC covers\n" '' -I --store=x08000004 --output=refused.hex app.hex
 case_ "store where nothing can be written" 1 '' "crcwords: app.hex: folder/none/x.hex: No such file or directory; nothing was written\n" '' -I --store=end --output=folder/none/x.hex app.hex
 [ ! -e refused.hex ] && [ ! -e refused.elf ] || { echo "FAILED: a refused store left a file"; failed=1; }
 printf 'old\n' > kept.hex
-case_ "a store that fails leaves the output as it was" 1 '' "crcwords: app.hex: --store: x8000004 lies inside the range x8000000-x8000014 that the CRC covers\n" '' -I --store=x08000004 --output=kept.hex app.hex
+case_ "a store that fails leaves the output as it was" 1 '' "crcwords: app.hex: --store: x08000004 lies inside the range x08000000-x08000014 that the CRC covers\n" '' -I --store=x08000004 --output=kept.hex app.hex
 [ "$(cat kept.hex)" = old ] || { echo "FAILED: a failed store changed its output"; failed=1; }
 # Windows does not rename a file over one that is open, as the input is.
 if [ -z "${CRCCALC_WINDOWS:-}" ]; then
@@ -445,7 +445,7 @@ case_ "a word stored past 4 GiB" 1 '' "crcwords: top.hex: --store: x100000000 li
 # No operand is standard input, one image.
 case_ "store of an image on standard input" 0 'xFD3280E7  -\n' '' app.hex --model=WORD/MPEG-2 -I --store=end --output=from_input.hex
 cmp -s from_input.hex expected.hex || { echo "FAILED: the HEX file written from standard input"; failed=1; }
-case_ "a word that begins before the range and overlaps it" 1 '' "crcwords: app.hex: --store: x8000000 overlaps the range x8000001-x8000011 that the CRC covers\n" '' -I --range=x08000001+x10 --store=x08000000 --output=refused.hex app.hex
+case_ "a word that begins before the range and overlaps it" 1 '' "crcwords: app.hex: --store: x08000000 overlaps the range x08000001-x08000011 that the CRC covers\n" '' -I --range=x08000001+x10 --store=x08000000 --output=refused.hex app.hex
 case_ "a fill byte too wide" 2 '' "crcwords: invalid fill byte 'x100': 0 to xFF\n$try" '' -I --fill=x100 app.hex
 # Options that a reading by address does not take are refused, not ignored.
 case_ "each over a binary file's range" 2 '' "crcwords: -e and -t cannot be used with --check, --range or --store\n$try" '' -e -B --range=0+8 words.bin
@@ -467,6 +467,34 @@ cmp -s srec_out.bin expected.bin || { echo "FAILED: the raw file written from S-
 case_ "a binary file stored as HEX" 0 'xFEFC54F9  eight.bin\n' '' '' --model=WORD/MPEG-2 -B --base=x08000000 --store=end --output=eight_out.hex eight.bin
 case_ "a binary file's HEX read back" 0 'x0  eight_out.hex\n' '' '' --model=WORD/MPEG-2 -I eight_out.hex
 
+# Records written as the input's were: its line ends, the data bytes of its
+# longest data record and its S0 header; S-records of an ELF named by its
+# file. An output named .s19, .s28 or .s37 has S1, S2 or S3 records, and
+# addresses that its type cannot hold are refused, naming the type that can.
+printf ':040000003132333432\r\n:04000400353637381E\r\n:02000800414273\r\n:00000001FF\r\n' > low.hex
+printf 'S00600006C6F77A7\r\nS1070000313233342E\r\nS1070004353637381A\r\nS9030000FC\r\n' > low.srec
+case_ "HEX records kept as they were" 0 'xFEFC54F9  low.hex\n' '' '' --model=WORD/MPEG-2 -I --range=0+8 --store=end --output=low_out.hex low.hex
+printf ':020000040000FA\r\n:040000003132333432\r\n:04000400353637381E\r\n:04000800F954FCFEAD\r\n:00000001FF\r\n' > expected.hex
+cmp -s low_out.hex expected.hex || { echo "FAILED: the HEX layout kept"; od -c low_out.hex; failed=1; }
+case_ "S-records kept as they were" 0 'xFEFC54F9  low.srec\n' '' '' --model=WORD/MPEG-2 -I --store=end --output=low_out.srec low.srec
+printf 'S00600006C6F77A7\r\nS1070000313233342E\r\nS1070004353637381A\r\nS1070008F954FCFEA9\r\nS5030003F9\r\nS9030000FC\r\n' > expected.srec
+cmp -s low_out.srec expected.srec || { echo "FAILED: the S-record layout kept"; od -c low_out.srec; failed=1; }
+case_ "S2 records by the output's name" 0 'xFEFC54F9  low.srec\n' '' '' --model=WORD/MPEG-2 -I --store=end --output=low_out.s28 low.srec
+printf 'S00600006C6F77A7\r\nS208000000313233342D\r\nS2080000043536373819\r\nS208000008F954FCFEA8\r\nS5030003F9\r\nS804000000FB\r\n' > expected.s28
+cmp -s low_out.s28 expected.s28 || { echo "FAILED: the S2 records named"; od -c low_out.s28; failed=1; }
+case_ "S3 records by the output's name" 0 'xFEFC54F9  low.hex\n' '' '' --model=WORD/MPEG-2 -I --range=0+8 --store=end --output=low_out.S37 low.hex
+printf 'S0030000FC\r\nS30900000000313233342C\r\nS309000000043536373818\r\nS30900000008F954FCFEA7\r\nS5030003F9\r\n' > expected.s37
+cmp -s low_out.S37 expected.s37 || { echo "FAILED: the S3 records named"; od -c low_out.S37; failed=1; }
+case_ "S1 records of an image at x08000000" 1 '' "crcwords: app.hex: --output=high.s19 asks for S1 records (.s19), whose addresses end at x0000FFFF; the image's address x08000017 needs S3 records (.s37)\n" '' -I --store=end --output=high.s19 app.hex
+case_ "S2 records of an image at x08000000" 1 '' "crcwords: app.srec: --output=high.s28 asks for S2 records (.s28), whose addresses end at x00FFFFFF; the image's address x08000017 needs S3 records (.s37)\n" '' -I --store=end --output=high.s28 app.srec
+case_ "S1 records of a word stored past them" 1 '' "crcwords: low.hex: --output=high.s19 asks for S1 records (.s19), whose addresses end at x0000FFFF; the image's address x00010003 needs S2 records (.s28)\n" '' -I --range=0+8 --store=x10000 --output=high.s19 low.hex
+printf 'S10B010031323334353637384F\nS70508000000F2\n' > started.srec
+case_ "S1 records of a start address past them" 1 '' "crcwords: started.srec: --output=high.s19 asks for S1 records (.s19), whose addresses end at x0000FFFF; the image's start address x08000000 needs S3 records (.s37)\n" '' -I --store=end --output=high.s19 started.srec
+[ ! -e high.s19 ] && [ ! -e high.s28 ] || { echo "FAILED: a refused S-record type written"; failed=1; }
+case_ "S-records of an ELF" 0 'xFEFC54F9  app.elf\n' '' '' --model=WORD/MPEG-2 -I --range=x08000000+8 --store=end --output=from_elf.srec app.elf
+printf 'S00A00006170702E656C664F\nS30D08000000313233343536373846\nS30908000008F954FCFE9F\nS5030002FA\nS70508000000F2\n' > expected.srec
+cmp -s from_elf.srec expected.srec || { echo "FAILED: the S-records of an ELF"; cat from_elf.srec; failed=1; }
+
 # A binary file that ends in a partial word: a store keeps the CRC that the
 # same command prints without it, its last word filled up with --pad, or is
 # refused with the ways out; a range given covers the last bytes with --pad,
@@ -479,8 +507,8 @@ cmp -s padded.bin expected.bin || { echo "FAILED: the padded raw file"; od -An -
 case_ "a padded store read back" 0 'xDA790030  padded.bin\n' '' '' -B --range=0+12 padded.bin
 case_ "a model's padded partial word stored" 0 'x776B7E26  nine.bin\n' '' '' --model=CRC-32/ISO-HDLC --pad=xFF -B --store=end --output=padded.bin nine.bin
 case_ "a model's padded partial word read back" 0 'x2144DF1C  padded.bin\n' '' '' --model=CRC-32/ISO-HDLC -B padded.bin
-case_ "a model's last bytes, no store after them" 1 '' 'crcwords: nine.bin: --store: length is not a multiple of 4 bytes: 1 byte left over, after which no word can be stored; --pad=BYTE fills up the last word, or --range=x0+xC and --fill=BYTE cover it\n' '' --model=CRC-32/ISO-HDLC -B --store=end --output=refused.bin nine.bin
-case_ "no rule for the last bytes, no store after them" 1 '' 'crcwords: nine.bin: --store: length is not a multiple of 4 bytes: 1 byte left over, after which no word can be stored; --pad=BYTE fills up the last word, or --range=x1000+xC and --fill=BYTE cover it\n' '' -B --base=x1000 --store=x1010 --output=refused.bin nine.bin
+case_ "a model's last bytes, no store after them" 1 '' 'crcwords: nine.bin: --store: length is not a multiple of 4 bytes: 1 byte left over, after which no word can be stored; --pad=BYTE fills up the last word, or --range=x00000000+xC and --fill=BYTE cover it\n' '' --model=CRC-32/ISO-HDLC -B --store=end --output=refused.bin nine.bin
+case_ "no rule for the last bytes, no store after them" 1 '' 'crcwords: nine.bin: --store: length is not a multiple of 4 bytes: 1 byte left over, after which no word can be stored; --pad=BYTE fills up the last word, or --range=x00001000+xC and --fill=BYTE cover it\n' '' -B --base=x1000 --store=x1010 --output=refused.bin nine.bin
 case_ "the last bytes covered by a range" 0 'x921D7D30  nine.bin\n' '' '' -B --range=0+12 --store=end --output=filled.bin nine.bin
 [ "$(wc -c < filled.bin)" -eq 16 ] || { echo "FAILED: the filled raw file"; failed=1; }
 case_ "a range past a padded partial word, the pad before the fill" 0 'x898E313C  nine.bin\n' '' '' -B --pad=0 --range=0+16 nine.bin
@@ -488,8 +516,8 @@ case_ "a range past a padded partial word, the pad before the fill" 0 'x898E313C
 # A binary file's raw output begins at its base, where it is read back:
 # nothing before it is stored, but a HEX file holds every address.
 printf 0123456789ABCDEF > sixteen.bin
-case_ "a store before a binary file's base" 1 '' "crcwords: sixteen.bin: --store: xFFC lies before the file's first byte at --base=x1000, where its raw output begins; an --output ending in .hex or .srec keeps the addresses\n" '' -B --base=x1000 --range=x1000+16 --store=xFFC --output=refused.bin sixteen.bin
-case_ "a range before a binary file's base" 1 '' "crcwords: sixteen.bin: --store: the range xFF0-x1010 begins before the file's first byte at --base=x1000, where its raw output begins; an --output ending in .hex or .srec keeps the addresses\n" '' -B --base=x1000 --range=xFF0+x20 --store=end --output=refused.bin sixteen.bin
+case_ "a store before a binary file's base" 1 '' "crcwords: sixteen.bin: --store: x00000FFC lies before the file's first byte at --base=x00001000, where its raw output begins; an --output ending in .hex or .srec keeps the addresses\n" '' -B --base=x1000 --range=x1000+16 --store=xFFC --output=refused.bin sixteen.bin
+case_ "a range before a binary file's base" 1 '' "crcwords: sixteen.bin: --store: the range x00000FF0-x00001010 begins before the file's first byte at --base=x00001000, where its raw output begins; an --output ending in .hex or .srec keeps the addresses\n" '' -B --base=x1000 --range=xFF0+x20 --store=end --output=refused.bin sixteen.bin
 case_ "a store before a binary file's base, as HEX" 0 'xAE9E9519  sixteen.bin\n' '' '' --model=WORD/MPEG-2 -B --base=x1000 --range=x1000+16 --store=xFFC --output=below.hex sixteen.bin
 case_ "the HEX file read back" 0 'xAE9E9519  below.hex\n' '' '' --model=WORD/MPEG-2 -I --range=x1000+16 below.hex
 [ ! -e refused.bin ] || { echo "FAILED: a refused store left a raw file"; failed=1; }

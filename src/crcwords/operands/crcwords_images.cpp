@@ -4,11 +4,13 @@
 #include "crcwords_numbers.hpp"
 #include "crcwords_operands.hpp"
 #include "elf.hpp"
+#include "hex_digits.hpp"
 #include "image_chain.hpp"
 #include "image_formats.hpp"
 #include "image_writers.hpp"
 #include "output_file.hpp"
 #include "platform.hpp"
+#include "s_records.hpp"
 
 #include <algorithm>
 #include <array>
@@ -18,13 +20,10 @@
 
 namespace {
 
-// An address with all its digits: those of a 64-bit ELF lie past 4 GiB,
-// and a range may end there.
-std::string address_text(std::uint64_t address)
+// A length or a place in a file, which is no address: x and its digits.
+std::string count_text(std::uint64_t count)
 {
-    std::ostringstream text;
-    text << 'x' << std::uppercase << std::hex << address;
-    return text.str();
+    return 'x' + hex_text_of_at_least(count, 1);
 }
 
 std::string range_text(const address_range& range)
@@ -62,7 +61,7 @@ std::string partial_last_word(const options& chosen, std::uint64_t size)
     return "--store: length is not a multiple of 4 bytes: " + std::to_string(leftover) + " byte" +
            (leftover == 1 ? "" : "s") +
            " left over, after which no word can be stored; --pad=BYTE fills up the last word, or --range=" +
-           address_text(words.begin) + '+' + address_text(words.size()) + " and --fill=BYTE cover it";
+           address_text(words.begin) + '+' + count_text(words.size()) + " and --fill=BYTE cover it";
 }
 
 // A binary file as an image: its bytes from where the descriptor stood, at
@@ -96,11 +95,12 @@ std::variant<firmware_image, image_refusal> raw_image(const options& chosen, con
 constexpr written_format raw_bytes{written_format::way::raw};
 constexpr written_format elf_file_copy{written_format::way::elf_copy};
 
-// The format an --output name asks for: a record format's endings, .bin.
+// The format an --output name asks for: a record format's endings, the
+// S-record type of .s19, .s28 and .s37 among them; .bin.
 std::optional<written_format> format_named(const std::string& name)
 {
     if (const auto records = records_named_by(name)) {
-        return written_format{written_format::way::records, *records};
+        return written_format{written_format::way::records, *records, s_record_address_bytes_named_by(name)};
     }
     if (name_ends_in(name, ".bin")) {
         return raw_bytes;
@@ -133,8 +133,8 @@ std::variant<written_format, std::string> elf_copy(const addressed_operand& oper
     });
     if (header != headers.end()) {
         return no_elf_copy(address_text(address) + " lies on " + std::string(header->what) +
-                           " (the file's bytes " + address_text(header->begin - operand.shape.start) + '-' +
-                           address_text(header->end - operand.shape.start) +
+                           " (the file's bytes " + count_text(header->begin - operand.shape.start) + '-' +
+                           count_text(header->end - operand.shape.start) +
                            "), which a copy of the file keeps as it is");
     }
     return elf_file_copy;
@@ -213,6 +213,34 @@ std::optional<std::string> misplaced(const options& chosen, const address_range&
     return std::nullopt;
 }
 
+// The S-record type that holds `address_bytes` of address, and the ending
+// of the names that ask for it.
+std::string s_record_type(unsigned address_bytes)
+{
+    constexpr std::array<std::string_view, 3> endings{".s19", ".s28", ".s37"};
+    return 'S' + std::to_string(address_bytes - 1) + " records (" + std::string(endings.at(address_bytes - 2)) +
+           ')';
+}
+
+// Why the S-record type that the --output name asks for cannot hold the
+// image with the word at `address`: its highest address, or its start
+// address, needs a wider type.
+std::optional<std::string> beyond_named_type(const options& chosen, const firmware_image& image,
+                                             unsigned address_bytes, std::uint64_t address)
+{
+    const std::uint64_t highest =
+        std::max(address + 3, image.segments.empty() ? 0 : last_address_of(image.segments.back()));
+    const bool by_start = s_record_address_bytes_needed(image) > s_record_address_bytes(highest);
+    const std::uint64_t widest = by_start ? *image.start_address : highest;
+    const unsigned needed = s_record_address_bytes(widest);
+    if (needed <= address_bytes) {
+        return std::nullopt;
+    }
+    return "--output=" + chosen.output + " asks for " + s_record_type(address_bytes) + ", whose addresses end at " +
+           address_text((std::uint64_t{1} << (8 * address_bytes)) - 1) + "; the image's " +
+           (by_start ? "start address " : "address ") + address_text(widest) + " needs " + s_record_type(needed);
+}
+
 // The format the image is written in with a word at `address`, or why the
 // word cannot be stored there.
 std::variant<written_format, std::string> store_format(const options& chosen, const addressed_operand& operand,
@@ -225,6 +253,11 @@ std::variant<written_format, std::string> store_format(const options& chosen, co
     const auto* const written = std::get_if<written_format>(&format);
     if (written != nullptr && written->how == written_format::way::raw && chosen.mode == input_mode::binary_files) {
         if (auto refused = below_base(chosen, operand.range, address)) {
+            return std::move(*refused);
+        }
+    }
+    if (written != nullptr && written->address_bytes != 0) {
+        if (auto refused = beyond_named_type(chosen, operand.image, written->address_bytes, address)) {
             return std::move(*refused);
         }
     }
@@ -260,6 +293,20 @@ std::variant<addressed_operand, address_run> with_forced_word(const options& cho
     return operand;
 }
 
+// The S0 header of S-records written from an ELF: the input's file name,
+// without its folders, as the toolchain's own converter names it; none for
+// standard input.
+std::vector<std::uint8_t> header_naming(const std::string& name)
+{
+    if (name == "-") {
+        return {};
+    }
+    // Either separator, as Windows takes both.
+    const std::size_t folders = name.find_last_of("/\\");
+    const std::string_view file = std::string_view{name}.substr(folders == std::string::npos ? 0 : folders + 1);
+    return {file.begin(), file.end()};
+}
+
 }  // namespace
 
 std::variant<addressed_operand, address_run> read_by_address(const options& chosen, const std::string& name,
@@ -273,6 +320,9 @@ std::variant<addressed_operand, address_run> read_by_address(const options& chos
                            .reason = refused->reason};
     }
     auto& image = std::get<firmware_image>(read);
+    if (image.format == image_format::elf) {
+        image.header = header_naming(name);
+    }
     const std::optional<address_range> range = chosen.range ? chosen.range : image_extent(image);
     if (!range) {
         // A 64-bit ELF's segment may end at 2^64, where no range can end.
@@ -415,8 +465,11 @@ std::optional<std::string> store_value(const options& chosen, const addressed_op
         return missed;
     }
     const std::array<std::uint8_t, 4> word = operand.forced_word.value_or(word_bytes(chosen.unit, value));
-    const stored_image stored{with_word(operand.image, address, word), address, word};
     const written_format written_as = operand.store->format;
+    stored_image stored{with_word(operand.image, address, word), address, word};
+    if (written_as.address_bytes != 0) {
+        stored.image.address_bytes = written_as.address_bytes;
+    }
     const bool text_records = written_as.how == written_format::way::records;
     if (const auto cannot = text_records ? records_cannot_hold(operand.image) : std::nullopt) {
         return *cannot + "; nothing was written";

@@ -32,6 +32,7 @@ struct written_format {
     enum class way : std::uint8_t { records, raw, elf_copy };
     way how = way::raw;
     image_format records = image_format::intel_hex;
+    unsigned address_bytes = 0;  // S-records: those of the type the output's name asks for; 0 for the image's
 };
 
 // Where --store puts its word, and how the output is written: decided once,
