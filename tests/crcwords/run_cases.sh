@@ -256,11 +256,15 @@ case_ "model by an alias, any case" 0 '0xE3069283\n' '' '' --model=crc-32c -B -o
 case_ "model with explicit options that win" 0 '0xFC891918\n' '' '' --model=CRC-32/MPEG-2 --xor-out=xFFFFFFFF -B -o c -n check.txt
 case_ "model with padding instead of bytes" 0 'xAE24E09D\n' '' '' --model=CRC-32/MPEG-2 --pad=0 -B -n check.txt
 "$crcwords" --model=list > list.out
-if [ $? -ne 0 ] || [ "$(wc -l < list.out)" -ne 102 ] || ! grep -q '^CRC-32/MPEG-2  width=32 poly=0x04C11DB7 init=0xFFFFFFFF refin=false refout=false xorout=0x00000000 check=0x0376E6E7 residue=0x00000000 words=big-endian$' list.out ||
-    ! grep -q '^CRC-5/USB  width=5 poly=0x05 init=0x1F refin=true refout=true xorout=0x1F check=0x19 residue=0x06 words=little-endian$' list.out ||
-    ! grep -q '^WORD/MPEG-2  width=32 poly=0x04C11DB7 init=0xFFFFFFFF refin=false refout=false xorout=0x00000000 check=0xBF99399C residue=0x00000000 words=little-endian  (also CRC-32/WORD)$' list.out; then
+if [ $? -ne 0 ] || [ "$(wc -l < list.out)" -ne 102 ] || ! grep -q '^CRC-32/MPEG-2  width=32 poly=0x04C11DB7 init=0xFFFFFFFF refin=false refout=false xorout=0x00000000 check=0x0376E6E7 register-residue=0x00000000 residue=0x00000000 words=big-endian$' list.out ||
+    ! grep -q '^CRC-5/USB  width=5 poly=0x05 init=0x1F refin=true refout=true xorout=0x1F check=0x19 register-residue=0x06 residue=0x04 words=little-endian$' list.out ||
+    ! grep -q '^CRC-16/XMODEM  width=16 .* check=0x31C3 register-residue=0x0000 residue=none words=big-endian ' list.out ||
+    ! grep -q '^WORD/MPEG-2  width=32 poly=0x04C11DB7 init=0xFFFFFFFF refin=false refout=false xorout=0x00000000 check=0xBF99399C register-residue=0x00000000 residue=0x00000000 words=little-endian  (also CRC-32/WORD)$' list.out; then
     echo "FAILED: --model=list"; cat list.out; failed=1
 fi
+# The list's residue is the value that --force=residue forces, and prints.
+case_ "the listed residue forced, CRC-5/USB" 0 'x4  eight.txt\n' '' '' --model=CRC-5/USB -B --range=0+8 --store=4 --force=residue --output=forced.bin eight.txt
+case_ "the listed residue forced, CRC-32/ISO-HDLC" 0 'x2144DF1C  eight.txt\n' '' '' --model=CRC-32/ISO-HDLC -B --range=0+8 --store=4 --force=residue --output=forced.bin eight.txt
 # A model's bytes in order against words as numbers: "12345678" as the
 # words x34333231 x38373635, and as a file, bytes in order or as words.
 case_ "a model's file, its bytes in order" 0 'x49E3C2FB\n' '' '' --model=CRC-32/MPEG-2 -B -n eight.txt
