@@ -130,8 +130,10 @@ case_ "check with a trace" 2 '' "crcwords: -e and -t cannot be used with --check
 case_ "quiet without check" 2 '' "crcwords: --quiet and --status go with --check\n$try" '' --quiet x1
 case_ "expect met" 0 'x2846BE9E\n' '' '' --expect=0x2846BE9E -s xFFFFFFFF x12345678 x9ABCDEF0
 case_ "expect missed" 1 'xA6E63D1D\n' 'crcwords: --expect: the result xA6E63D1D is not the expected x1\n' '' --expect x1 x1
-case_ "expect of one file" 1 'x8A5D  words.bin\n' 'crcwords: --expect: the result x8A5D is not the expected xBB63\n' '' -w 16 --expect=xBB63 -B words.bin
-case_ "expect of two files" 2 '' "crcwords: --expect takes the words or one file\n$try" '' --expect=x1 -B words.bin words.bin
+case_ "expect of one file" 1 'x8A5D  words.bin\n' 'crcwords: words.bin: --expect: the result x8A5D is not the expected xBB63\n' '' -w 16 --expect=xBB63 -B words.bin
+case_ "expect of files, each compared" 1 'x8A5D  words.bin\nx8A5D  words.bin\nx0  empty.bin\n' 'crcwords: empty.bin: --expect: the result x0 is not the expected x8A5D\n' '' -w 16 --expect=x8A5D -B words.bin words.bin empty.bin
+case_ "expect of files, each missed" 1 'x0  empty.bin\nx8A5D  words.bin\n' 'crcwords: empty.bin: --expect: the result x0 is not the expected x1\ncrcwords: words.bin: --expect: the result x8A5D is not the expected x1\n' '' -w 16 --expect=x1 -B empty.bin words.bin
+case_ "expect of files, all met" 0 'x8A5D  words.bin\nx8A5D  words.bin\n' '' '' -w 16 --expect=x8A5D -B words.bin words.bin
 case_ "expect refused" 2 '' "crcwords: invalid expected value 'FFFF'\n$try" '' --expect=FFFF x1
 
 # Refused words: no result line, exit status 2.

@@ -289,7 +289,7 @@ constexpr auto listed_options = std::to_array<option_entry>({
          return number_into(parsed.chosen.expected, value, "invalid expected value");
      },
      {[](const parse_state& parsed) { return !parsed.check; }, "--expect cannot be used with --check"},
-     "fail (status 1) unless the result of the words or\nthe one file is VALUE"},
+     "fail (status 1) unless the result of the words, or\nof each file, is VALUE"},
     {long_only, "find", "VALUE", nullptr,
      [](const std::string& value, parse_state& parsed) {
          std::optional<std::uint32_t> found;

@@ -92,18 +92,24 @@ private:
         return out.good();
     }
 
-    // Whether `result` is what --expect asks for; if not, says so.
-    bool expected(std::uint32_t result)
+    // Whether `result`, the words' or the file `name`'s, is what --expect
+    // asks for; if not, says so, naming the file, since each file is
+    // compared.
+    bool expected(std::uint32_t result, const std::string& name = {})
     {
         if (!options_.expected || *options_.expected == result) {
             return true;
         }
         std::ostringstream message;
-        message << "the result ";
+        message << (name.empty() ? "" : "--expect: ") << "the result ";
         print_number(result, width(), options_.notation, message);
         message << " is not the expected ";
         print_number(*options_.expected, width(), options_.notation, message);
-        io_.error("--expect", message.str());
+        if (name.empty()) {
+            io_.error("--expect", message.str());
+        } else {
+            io_.error(name, message.str());
+        }
         return false;
     }
 
@@ -142,7 +148,7 @@ private:
             }
         }
         print_result(options_, io_.out(), printed, name);
-        return expected(printed);
+        return expected(printed, name);
     }
 
     // A binary file's last partial word filled up and chained as any word,
