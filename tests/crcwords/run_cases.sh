@@ -437,11 +437,15 @@ case_ "store where nothing can be written" 1 '' "crcwords: app.hex: folder/none/
 printf 'old\n' > kept.hex
 case_ "a store that fails leaves the output as it was" 1 '' "crcwords: app.hex: --store: x08000004 lies inside the range x08000000-x08000014 that the CRC covers\n" '' -I --store=x08000004 --output=kept.hex app.hex
 [ "$(cat kept.hex)" = old ] || { echo "FAILED: a failed store changed its output"; failed=1; }
-# Windows does not rename a file over one that is open, as the input is.
+# The input is closed before the output takes its name, which Windows
+# gives no file over one that is open.
+cp app.hex in_place.hex
+case_ "store into the input itself" 0 'xFD3280E7  in_place.hex\n' '' '' --model=WORD/MPEG-2 -I --store=end --output=in_place.hex in_place.hex
+cmp -s in_place.hex expected.hex || { echo "FAILED: the HEX file written in place"; failed=1; }
+# An output that is the input is named once, as the input's message names it.
 if [ -z "${CRCCALC_WINDOWS:-}" ]; then
-    cp app.hex in_place.hex
-    case_ "store into the input itself" 0 'xFD3280E7  in_place.hex\n' '' '' --model=WORD/MPEG-2 -I --store=end --output=in_place.hex in_place.hex
-    cmp -s in_place.hex expected.hex || { echo "FAILED: the HEX file written in place"; failed=1; }
+    ln -s app.hex link.hex
+    case_ "store into the input, a link" 1 '' 'crcwords: link.hex: --output, the input itself: not a regular file; nothing was written\n' '' -I --store=end --output=link.hex link.hex
 fi
 case_ "store without an output" 2 '' "crcwords: --store and --output go together, with -I or -B, without -c or --find\n$try" '' -I --store=end app.hex
 case_ "store over two images" 2 '' "crcwords: --store takes one image\n$try" '' -I --store=end --output=x.hex app.hex app.srec

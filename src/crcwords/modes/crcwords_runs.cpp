@@ -115,11 +115,12 @@ private:
 
     bool file(const std::string& name)
     {
-        return with_operand(name, io_, [&](int descriptor) { return file(name, descriptor); });
+        return with_opened_operand(name, io_, [&](input_file& opened) { return file(name, opened); });
     }
 
-    bool file(const std::string& name, int descriptor)
+    bool file(const std::string& name, input_file& opened)
     {
+        const int descriptor = opened.descriptor();
         const bool may_warn = options_.mode == input_mode::binary_files && !options_.range;
         const file_shape shape = may_warn ? shape_of(descriptor) : file_shape{};
         std::optional<addressed_operand> operand;
@@ -142,7 +143,7 @@ private:
         }
         const std::uint32_t printed = unit_.printed(result.crc);
         if (options_.store) {
-            if (const auto refused = store_value(options_, *operand, descriptor, printed)) {
+            if (const auto refused = store_value(options_, *operand, name, opened, printed)) {
                 io_.error(name, *refused);
                 return false;
             }

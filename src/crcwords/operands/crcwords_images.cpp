@@ -443,23 +443,26 @@ bool write_stored(const options& chosen, const addressed_operand& operand, const
     return false;
 }
 
-// Why an output that was not committed failed.
-std::string output_failure(const options& chosen, const output_file& output)
+// Why an output that was not committed failed. The message names the
+// input, `name`, already: an output of the same name is named as such.
+std::string output_failure(const options& chosen, const std::string& name, const output_file& output)
 {
+    const std::string output_name = chosen.output == name ? "--output, the input itself" : chosen.output;
     if (output.error() == 0) {
-        return "the image cannot be read again to write it into " + chosen.output + "; nothing was written";
+        return "the image cannot be read again to write it into " + output_name + "; nothing was written";
     }
     if (output.error() == output_file::not_a_regular_file) {
-        return chosen.output + ": not a regular file; nothing was written";
+        return output_name + ": not a regular file; nothing was written";
     }
-    return chosen.output + ": " + std::strerror(output.error()) + "; nothing was written";
+    return output_name + ": " + std::strerror(output.error()) + "; nothing was written";
 }
 
 }  // namespace
 
-std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand, int descriptor,
-                                       std::uint32_t value)
+std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand,
+                                       const std::string& name, input_file& input, std::uint32_t value)
 {
+    const int descriptor = input.descriptor();
     const std::uint64_t address = operand.store->address;
     if (auto missed = force_missed(chosen, operand, address, value)) {
         return missed;
@@ -489,10 +492,13 @@ std::optional<std::string> store_value(const options& chosen, const addressed_op
     if (written && !unchanged(chosen, operand, descriptor, value)) {
         return failure_reason({.error = file_error::changed}) + "; nothing was written";
     }
+    if (written) {
+        input.close();
+    }
     if (written && output.commit()) {
         return std::nullopt;
     }
-    return output_failure(chosen, output);
+    return output_failure(chosen, name, output);
 }
 
 void warn_if_image(const std::string& name, int descriptor, std::uint64_t start, reporter& io)

@@ -71,10 +71,11 @@ file_run crc_of_operand(const options& chosen, const addressed_operand& operand,
 // bits), or with --force the forced word, which is written only where
 // `value`, the range's CRC with it in place, is the forced value. Nothing
 // is written where the file changed since its reading began, by its shape
-// or by its range chained again once the output is written. The reason,
-// where it cannot.
-std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand, int descriptor,
-                                       std::uint32_t value);
+// or by its range chained again once the output is written. The input,
+// named `name`, is then closed, before the output takes its name, which may
+// be the input's. The reason, where it cannot.
+std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand,
+                                       const std::string& name, input_file& input, std::uint32_t value);
 
 // Warns where a binary file, whose reading began at `start`, begins as an
 // image does: raw bytes may begin so by chance, so the result still stands,
