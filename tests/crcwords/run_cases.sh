@@ -275,23 +275,23 @@ case_ "a model's image as little-endian words" 0 'xEA17\n' '' '' --model=CRC-16/
 case_ "a model's file as little-endian words" 0 'xFEFC54F9\n' '' '' --model=CRC-32/MPEG-2 --little-endian -B -n eight.txt
 case_ "the unit's reset configuration by name, words" 0 'xFEFC54F9\n' '' '' --model=WORD/MPEG-2 x34333231 x38373635
 case_ "the unit's reset configuration by name, a file" 0 'xFEFC54F9\n' '' '' --model=crc-32/word -B -n eight.txt
-case_ "a big-endian file names the catalogue's model" 0 '-w 32 --reverse-in=none --big-endian -s xFFFFFFFF\n--model=CRC-32/MPEG-2\n' '' '' --find=x49E3C2FB --poly=x4C11DB7 -B eight.txt
-case_ "a little-endian file names the unit's" 0 '-w 32 --reverse-in=none -s xFFFFFFFF\n--model=WORD/MPEG-2\n' '' '' --find=xFEFC54F9 --poly=x4C11DB7 -B eight.txt
+case_ "a big-endian file names the catalogue's model" 0 '-B -w 32 --reverse-in=none --big-endian -s xFFFFFFFF\n-B --model=CRC-32/MPEG-2\n' '' '' --find=x49E3C2FB --poly=x4C11DB7 -B eight.txt
+case_ "a little-endian file names the unit's" 0 '-B -w 32 --reverse-in=none -s xFFFFFFFF\n-B --model=WORD/MPEG-2\n' '' '' --find=xFEFC54F9 --poly=x4C11DB7 -B eight.txt
 case_ "find the reset configuration" 0 '-w 32 --reverse-in=none -s xFFFFFFFF\n--model=CRC-32/MPEG-2\n' '' '' --find=xFEFC54F9 x34333231 x38373635
-case_ "find a model over a file" 0 '-w 16 --poly=x8005 -s xFFFF --reverse-out\n--model=CRC-16/MODBUS\n-w 16 --poly=x8005 --reverse-in=byte --big-endian -s xFFFF --reverse-out\n' '' '' --find=0x37DD -B eight.txt
-case_ "find with padding names no model" 0 '-w 32 --reverse-in=none --big-endian --pad=x0 -s xFFFFFFFF\n' '' '' --find=xAE24E09D --poly=x4C11DB7 --pad=x0 -B check.txt
+case_ "find a model over a file" 0 '-B -w 16 --poly=x8005 -s xFFFF --reverse-out\n-B --model=CRC-16/MODBUS\n-B -w 16 --poly=x8005 --reverse-in=byte --big-endian -s xFFFF --reverse-out\n' '' '' --find=0x37DD -B eight.txt
+case_ "find with padding names no model" 0 '-B -w 32 --reverse-in=none --big-endian --pad=x0 -s xFFFFFFFF\n' '' '' --find=xAE24E09D --poly=x4C11DB7 --pad=x0 -B check.txt
 case_ "find with C literals prints what -s reads back" 0 '-w 32 --reverse-in=none -s xFFFFFFFF\n--model=CRC-32/MPEG-2\n' '' '' -o c --find=0xFEFC54F9 x34333231 x38373635
 # The search narrowed by the parts of the configuration that are given,
 # over a file's last bytes as a model takes them, and each line options only.
 case_ "find the output reversal, no model" 0 '-w 32 --reverse-in=none -s xFFFFFFFF --reverse-out\n' '' '' --find=x9F2A3F7F x34333231 x38373635
 case_ "find narrowed by the reversal" 1 '' 'crcwords: no configuration gives xFEFC54F9\n' '' --find=xFEFC54F9 --reverse-in=word x34333231 x38373635
 case_ "find narrowed by the state" 1 '' 'crcwords: no configuration gives xFEFC54F9\n' '' --find=xFEFC54F9 -s 0 x34333231 x38373635
-case_ "find narrowed by the byte order" 0 '-w 32 --reverse-in=none --big-endian -s xFFFFFFFF\n--model=CRC-32/MPEG-2\n' '' '' --find=x49E3C2FB --big-endian -B eight.txt
+case_ "find narrowed by the byte order" 0 '-B -w 32 --reverse-in=none --big-endian -s xFFFFFFFF\n-B --model=CRC-32/MPEG-2\n' '' '' --find=x49E3C2FB --big-endian -B eight.txt
 case_ "find narrowed by the output" 0 '-w 32 --reverse-in=none -s xFFFFFFFF --reverse-out --xor-out=x1\n' '' '' --find=x9F2A3F7E --reverse-out --xor-out=1 x34333231 x38373635
-case_ "find over a model's last bytes" 0 '--model=CRC-32/MPEG-2\n' '' '' --find=x376E6E7 -B check.txt
-case_ "find over last bytes spelt against a model" 0 '--model=CRC-32/MPEG-2 -s x0\n' '' '' --find=x89A1897F -w 32 --reverse-in=none -B check.txt
-case_ "find with padding finds the state" 0 '-w 32 --pad=xFF -s xFFFFFFFF\n-w 32 --reverse-in=byte --big-endian --pad=xFF -s xFFFFFFFF\n' '' '' --find=x4BE37E65 --pad=xFF -B five.bin
-case_ "find over a data file offers no byte order" 0 '-w 16\n' '' '' --find=xBB63 -w 16 --poly=x1021 --reverse-in=word -f crc16_example.txt
+case_ "find over a model's last bytes" 0 '-B --model=CRC-32/MPEG-2\n' '' '' --find=x376E6E7 -B check.txt
+case_ "find over last bytes spelt against a model" 0 '-B --model=CRC-32/MPEG-2 -s x0\n' '' '' --find=x89A1897F -w 32 --reverse-in=none -B check.txt
+case_ "find with padding finds the state" 0 '-B -w 32 --pad=xFF -s xFFFFFFFF\n-B -w 32 --reverse-in=byte --big-endian --pad=xFF -s xFFFFFFFF\n' '' '' --find=x4BE37E65 --pad=xFF -B five.bin
+case_ "find over a data file offers no byte order" 0 '-f -w 16\n' '' '' --find=xBB63 -w 16 --poly=x1021 --reverse-in=word -f crc16_example.txt
 case_ "find with -n" 2 '' "crcwords: --find cannot be used with --model or -n: it prints the configurations that fit\n$try" '' --find=1 -n x1
 case_ "find with a model" 2 '' "crcwords: --find cannot be used with --model or -n: it prints the configurations that fit\n$try" '' --find=1 --model=CRC-32/MPEG-2 x1
 case_ "find nothing" 1 '' 'crcwords: no configuration gives x12345\n' '' --find=x12345 -w 32 --poly=x1EDC6F41 x1
@@ -311,13 +311,13 @@ case_ "both byte orders" 2 '' "crcwords: --big-endian and --little-endian cannot
 case_ "find with each" 2 '' "crcwords: --find cannot be used with -c, -e, -t or --expect\n$try" '' --find=1 -e x1
 case_ "find over two files with one value" 2 '' "crcwords: --find takes a value for each file, in order\n$try" '' --find=1 -B words.bin five.bin
 case_ "find two values over words" 2 '' "crcwords: --find takes one value for the words, which are one sample\n$try" '' --find=1 --find=2 x1
-case_ "find a model from two files" 0 '--model=CRC-32/MPEG-2\n' '' '' --find=x376E6E7 --find=x49E3C2FB -B check.txt eight.txt
+case_ "find a model from two files" 0 '-B --model=CRC-32/MPEG-2\n' '' '' --find=x376E6E7 --find=x49E3C2FB -B check.txt eight.txt
 printf 'abcd' > abcd.bin
 printf 'efgh' > efgh.bin
 case_ "find at a width the catalogue has no generator of" 1 '' 'crcwords: no configuration gives x1, x0\n' '' --find=1 --find=0 -w 9 -B abcd.bin efgh.bin
 case_ "find what fits one file but not the other" 1 '' 'crcwords: no configuration gives x376E6E7, x1\n' '' --find=x376E6E7 --find=x1 -B check.txt eight.txt
-case_ "find over standard input" 0 '-w 32 --reverse-in=none -s xFFFFFFFF\n--model=WORD/MPEG-2\n' '' eight.txt --find=xFEFC54F9 --poly=x4C11DB7 -B -
-case_ "find over a data file on standard input" 0 '-w 16\n' '' crc16_example.txt --find=xBB63 -w 16 --poly=x1021 -f
+case_ "find over standard input" 0 '-B -w 32 --reverse-in=none -s xFFFFFFFF\n-B --model=WORD/MPEG-2\n' '' eight.txt --find=xFEFC54F9 --poly=x4C11DB7 -B -
+case_ "find over a data file on standard input" 0 '-f -w 16\n' '' crc16_example.txt --find=xBB63 -w 16 --poly=x1021 -f
 
 # The printed register, and models beside options.
 case_ "XOR after the output reversal" 0 'x8E2958CF\n' '' '' --reverse-out --xor-out=x1 x12345678
@@ -396,8 +396,19 @@ case_ "image: an end of no whole words" 2 '' "crcwords: invalid range 'x08000000
 case_ "image: an end past the last address" 2 '' "crcwords: invalid range 'xFFFFFFFE-xFFFFFFFF': 1 byte, not a whole number of 32-bit words; give it as START+LENGTH, a whole number of words\n$try" '' -I --range=xFFFFFFFE-xFFFFFFFF app.hex
 case_ "image: an empty range" 2 '' "crcwords: invalid range 'x10-x10': it holds no address\n$try" '' -I --range=x10-x10 app.hex
 case_ "image with each" 2 '' "crcwords: -I cannot be used with -e or -t\n$try" '' -I -e app.hex
-case_ "find over an image" 0 '-w 32 --reverse-in=none -s xFFFFFFFF\n--model=WORD/MPEG-2\n' '' '' --find=xFD3280E7 --poly=x4C11DB7 -I app.hex
-case_ "find over an image's range" 0 '-w 32 --reverse-in=none -s xFFFFFFFF --fill=x0 --range=x08000000+x18\n--model=WORD/MPEG-2 --fill=x0 --range=x08000000+x18\n' '' '' --find=x13875131 --poly=x4C11DB7 --fill=0 --range=x08000000+x18 -I app.hex
+case_ "find over an image" 0 '-I -w 32 --reverse-in=none -s xFFFFFFFF\n-I --model=WORD/MPEG-2\n' '' '' --find=xFD3280E7 --poly=x4C11DB7 -I app.hex
+case_ "find over an image's range" 0 '-I -w 32 --reverse-in=none -s xFFFFFFFF --fill=x0 --range=x08000000+x18\n-I --model=WORD/MPEG-2 --fill=x0 --range=x08000000+x18\n' '' '' --find=x13875131 --poly=x4C11DB7 --fill=0 --range=x08000000+x18 -I app.hex
+case_ "find over a binary file at a base" 0 '-B -w 16 --fill=x0 --range=x000000FC+x8 --base=x00000100\n' '' '' --find=x4C11 -w 16 --poly=x1021 --reverse-in=word -B --base=x100 --range=xFC+8 --fill=0 eight.txt
+# Each line --find prints runs as it stands before the same operands.
+for found in "--find=x4C11 -w 16 --poly=x1021 --reverse-in=word -B --base=x100 --range=xFC+8 --fill=0 eight.txt" \
+    "--find=x13875131 --poly=x4C11DB7 --fill=0 --range=x08000000+x18 -I app.hex" "--find=xBB63 -w 16 --poly=x1021 -f crc16_example.txt"; do
+    value=${found%% *} operand=${found##* }
+    # shellcheck disable=SC2086
+    "$crcwords" ${found% *} "$operand" | while IFS= read -r line; do
+        # shellcheck disable=SC2086
+        [ "$("$crcwords" -n $line "$operand")" = "${value#--find=}" ] || echo "FAILED: '$line' before $operand"
+    done | grep FAILED && failed=1
+done
 case_ "image and binary" 2 '' "crcwords: -I cannot be used with -f or -B\n$try" '' -I -B app.hex
 case_ "fill over words" 2 '' "crcwords: --fill, --range and --base go with -I or -B\n$try" '' --fill=0 x1
 case_ "base over an image" 2 '' "crcwords: --base goes with -B\n$try" '' -I --base=x1000 app.hex
