@@ -125,8 +125,8 @@ case_ "check list a folder" 1 '' "crcwords: folder: $folder_reason\n" '' -c fold
 case_ "check list missing" 1 '' 'crcwords: nosuch.crc: No such file or directory\n' '' -c nosuch.crc
 printf '\nx2846BE9E  words.bin\n\r\n\n' > blank_lines.crc
 case_ "blank lines in a list are no lines" 0 'words.bin: OK\n' '' '' -s xFFFFFFFF -c blank_lines.crc
-case_ "check with each" 2 '' "crcwords: -e and -t cannot be used with --check, --range or --store\n$try" '' -e -c good.crc
-case_ "check with a trace" 2 '' "crcwords: -e and -t cannot be used with --check, --range or --store\n$try" '' -t -c good.crc
+case_ "check with each" 2 '' "crcwords: -e cannot be used with --check or --store\n$try" '' -e -c good.crc
+case_ "check with a trace" 2 '' "crcwords: -t cannot be used with --check, -I, --range or --store\n$try" '' -t -c good.crc
 case_ "quiet without check" 2 '' "crcwords: --quiet and --status go with --check\n$try" '' --quiet x1
 case_ "expect met" 0 'x2846BE9E\n' '' '' --expect=0x2846BE9E -s xFFFFFFFF x12345678 x9ABCDEF0
 case_ "expect missed" 1 'xA6E63D1D\n' 'crcwords: --expect: the result xA6E63D1D is not the expected x1\n' '' --expect x1 x1
@@ -395,7 +395,11 @@ case_ "image: a range of no whole words" 2 '' "crcwords: invalid range 'x0800000
 case_ "image: an end of no whole words" 2 '' "crcwords: invalid range 'x08000000-x08000017': 23 bytes, not a whole number of 32-bit words; end it at x08000014 or x08000018\n$try" '' -I --range=x08000000-x08000017 app.hex
 case_ "image: an end past the last address" 2 '' "crcwords: invalid range 'xFFFFFFFE-xFFFFFFFF': 1 byte, not a whole number of 32-bit words; give it as START+LENGTH, a whole number of words\n$try" '' -I --range=xFFFFFFFE-xFFFFFFFF app.hex
 case_ "image: an empty range" 2 '' "crcwords: invalid range 'x10-x10': it holds no address\n$try" '' -I --range=x10-x10 app.hex
-case_ "image with each" 2 '' "crcwords: -I cannot be used with -e or -t\n$try" '' -I -e app.hex
+# -e over words read by address: each word's address, the word, the register after it.
+case_ "image with each" 0 'x08000000 x34333231 xFDFCE55D\nx08000004 x38373635 x63A043FF\nx08000008 xFFFFFFFF xC99019FA\nx0800000C xFFFFFFFF x8A98CB3C\nx08000010 x44434241 x5BA7F6F8\nx5BA7F6F8  app.hex\n' '' '' -I -e app.hex
+case_ "image with each, decimal" 0 '134217728 875770417 4261209437\n134217732 943142453 1671447551\n134217736 4294967295 3381664250\n134217740 4294967295 2325269308\n134217744 1145258561 1537734392\n1537734392  app.hex\n' '' '' -I -e -o d app.hex
+case_ "image with a trace" 2 '' "crcwords: -I cannot be used with -t\n$try" '' -I -t app.hex
+case_ "image with each and a store" 2 '' "crcwords: -e cannot be used with --check or --store\n$try" '' -I -e --store=end --output=x.hex app.hex
 case_ "find over an image" 0 '-I -w 32 --reverse-in=none -s xFFFFFFFF\n-I --model=WORD/MPEG-2\n' '' '' --find=xFD3280E7 --poly=x4C11DB7 -I app.hex
 case_ "find over an image's range" 0 '-I -w 32 --reverse-in=none -s xFFFFFFFF --fill=x0 --range=x08000000+x18\n-I --model=WORD/MPEG-2 --fill=x0 --range=x08000000+x18\n' '' '' --find=x13875131 --poly=x4C11DB7 --fill=0 --range=x08000000+x18 -I app.hex
 case_ "find over a binary file at a base" 0 '-B -w 16 --fill=x0 --range=x000000FC+x8 --base=x00000100\n' '' '' --find=x4C11 -w 16 --poly=x1021 --reverse-in=word -B --base=x100 --range=xFC+8 --fill=0 eight.txt
@@ -410,8 +414,10 @@ for found in "--find=x4C11 -w 16 --poly=x1021 --reverse-in=word -B --base=x100 -
     done | grep FAILED && failed=1
 done
 case_ "image and binary" 2 '' "crcwords: -I cannot be used with -f or -B\n$try" '' -I -B app.hex
-case_ "fill over words" 2 '' "crcwords: --fill, --range and --base go with -I or -B\n$try" '' --fill=0 x1
-case_ "base over an image" 2 '' "crcwords: --base goes with -B\n$try" '' -I --base=x1000 app.hex
+case_ "fill over words" 2 '' "crcwords: --fill goes with -I, or with -B and --range or --store, which read by address\n$try" '' --fill=0 x1
+case_ "fill over a binary file read whole" 2 '' "crcwords: --fill goes with -I, or with -B and --range or --store, which read by address\n$try" '' -B --fill=0 words.bin
+case_ "base over an image" 2 '' "crcwords: --base goes with -B and --range or --store, which read the file by address\n$try" '' -I --base=x1000 app.hex
+case_ "base over a binary file read whole" 2 '' "crcwords: --base goes with -B and --range or --store, which read the file by address\n$try" '' -B --base=x1000 words.bin
 case_ "a binary file that begins as an image" 0 'xFB5E0260  app.hex\n' 'crcwords: app.hex: warning: begins as an Intel HEX file does, read here as raw words; -I reads it as an image, by address\n' '' -B --pad=0 app.hex
 "$crcwords" --with-options --model=WORD/MPEG-2 -I --fill=0 --range=x08000000+x18 app.hex > image.crc
 case_ "an image's check list carries its range" 0 'app.hex: OK\n' '' '' -c image.crc
@@ -469,8 +475,11 @@ cmp -s from_input.hex expected.hex || { echo "FAILED: the HEX file written from 
 case_ "a word that begins before the range and overlaps it" 1 '' "crcwords: app.hex: --store: x08000000 overlaps the range x08000001-x08000011 that the CRC covers\n" '' -I --range=x08000001+x10 --store=x08000000 --output=refused.hex app.hex
 case_ "a fill byte too wide" 2 '' "crcwords: invalid fill byte 'x100': 0 to xFF\n$try" '' -I --fill=x100 app.hex
 # Options that a reading by address does not take are refused, not ignored.
-case_ "each over a binary file's range" 2 '' "crcwords: -e and -t cannot be used with --check, --range or --store\n$try" '' -e -B --range=0+8 words.bin
-case_ "a trace with a binary file's store" 2 '' "crcwords: -e and -t cannot be used with --check, --range or --store\n$try" '' -t -B --store=end --output=x.bin words.bin
+case_ "each over a binary file's range" 0 'x00000000 x12345678 x731A9471\nx00000004 x9ABCDEF0 x414205C7\nx414205C7  words.bin\n' '' '' -e -B --range=0+8 words.bin
+case_ "each over a binary file read whole" 0 'x12345678 x731A9471\nx9ABCDEF0 x414205C7\nx414205C7  words.bin\n' '' '' -e -B words.bin
+case_ "each over a range at a base, its fill" 0 'x000000FC x0 x0\nx00000100 x12345678 x731A9471\nx731A9471  words.bin\n' '' '' -e -B --base=x100 --range=xFC+8 --fill=0 words.bin
+case_ "a trace with a binary file's range" 2 '' "crcwords: -t cannot be used with --check, -I, --range or --store\n$try" '' -t -B --range=0+8 words.bin
+case_ "a trace with a binary file's store" 2 '' "crcwords: -t cannot be used with --check, -I, --range or --store\n$try" '' -t -B --store=end --output=x.bin words.bin
 case_ "options written over an image" 0 '# crcwords -I --model=WORD/MPEG-2\nxFD3280E7  app.hex\n' '' '' --with-options --model=WORD/MPEG-2 -I app.hex
 # Addresses up to 2^32 and past it are printed with all their digits.
 case_ "a range that ends at 4 GiB" 0 'x1654254E  eight.bin\n' '' '' --model=WORD/MPEG-2 -B --base=xFFFFFFF8 --range=xFFFFFFFC+4 eight.bin

@@ -123,17 +123,37 @@ bool binary(const parse_state& parsed)
     return parsed.chosen.mode == input_mode::binary_files;
 }
 
+// The operands are read by address: images, or binary files with --range
+// or --store; --fill and --base mean nothing otherwise.
+bool by_address(const parse_state& parsed)
+{
+    return parsed.chosen.by_address();
+}
+
+bool binary_by_address(const parse_state& parsed)
+{
+    return binary(parsed) && by_address(parsed);
+}
+
 // The operands are bytes in order: binary files or images.
 bool bytes_in_order(const parse_state& parsed)
 {
     return parsed.chosen.mode == input_mode::images || parsed.chosen.mode == input_mode::binary_files;
 }
 
-// -e and -t write as the words are stepped in order, which neither a check
-// list nor a reading by address does.
+// -t writes as the words are stepped in order, which neither a check list
+// nor a reading by address does.
 bool word_by_word(const parse_state& parsed)
 {
     return !parsed.check && !parsed.chosen.by_address();
+}
+
+// -e writes each word as it is stepped, by address where the words are read
+// so, but a check list writes its own lines, and a store's register is one
+// of the range's own words only with --force.
+bool each_word(const parse_state& parsed)
+{
+    return !parsed.check && !parsed.chosen.store;
 }
 
 bool searching_alone(const parse_state& parsed)
@@ -215,16 +235,17 @@ constexpr auto listed_options = std::to_array<option_entry>({
          parsed.image_files = true;
          return std::nullopt;
      },
-     {[](const parse_state& parsed) { return !parsed.chosen.each && !parsed.chosen.trace; },
-      "-I cannot be used with -e or -t"},
+     {[](const parse_state& parsed) { return !parsed.chosen.trace; }, "-I cannot be used with -t"},
      "the operands are firmware images, ELF, Intel HEX or\nS-record, told by their content: their bytes by\n"
      "address, every address no record holds filled"},
-    {long_only, "fill", "BYTE", &configuration_given::fill, take_fill, {bytes_in_order, "--fill, --range and --base go with -I or -B"},
+    {long_only, "fill", "BYTE", &configuration_given::fill, take_fill,
+     {by_address, "--fill goes with -I, or with -B and --range or --store, which read by address"},
      "with -I or -B, the byte of every address that\nnothing holds, as erased flash reads (default xFF)"},
     {long_only, "range", "START-END", &configuration_given::range, take_range, {bytes_in_order, "--fill, --range and --base go with -I or -B"},
      "with -I or -B, the addresses the CRC covers:\nSTART-END (END not among them) or START+LENGTH,\n"
      "whole words (default: all the image holds)"},
-    {long_only, "base", "ADDRESS", &configuration_given::base, take_base, {binary, "--base goes with -B"},
+    {long_only, "base", "ADDRESS", &configuration_given::base, take_base,
+     {binary_by_address, "--base goes with -B and --range or --store, which read the file by address"},
      "with -B, the address of the file's first byte\n(default 0), for --range"},
     {long_only, "big-endian", nullptr, &configuration_given::byte_order, take_byte_order<true>,
      {bytes_in_order, "--big-endian and --little-endian go with -B or -I"},
@@ -263,10 +284,10 @@ constexpr auto listed_options = std::to_array<option_entry>({
       "--with-options goes with -f, -B or -I, without -c or --find"},
      "file modes: first print '# crcwords OPTIONS', the\noptions of the configuration, which -c takes"},
     {'e', "each", nullptr, nullptr, set_flag<&options::each>,
-     {word_by_word, "-e and -t cannot be used with --check, --range or --store"},
-     "also print each word and the register after it"},
+     {each_word, "-e cannot be used with --check or --store"},
+     "also print each word and the register after it; read\nby address, each word's address first"},
     {'t', "trace", nullptr, nullptr, set_flag<&options::trace>,
-     {word_by_word, "-e and -t cannot be used with --check, --range or --store"},
+     {word_by_word, "-t cannot be used with --check, -I, --range or --store"},
      "print the division trace of every word"},
     {long_only, "explain", "[division|register]", nullptr, take_explain,
      {explaining, "--explain goes with the words, -f, -B or -I, without -c, -e, -t, --expect, --find or --store"},

@@ -92,6 +92,26 @@ private:
         return out.good();
     }
 
+    // The register after an operand's words read by address; with -e, each
+    // word printed after its address, and the register after it.
+    file_run crc_by_address(const addressed_operand& operand, int descriptor)
+    {
+        if (!options_.each) {
+            return crc_of_operand(options_, operand, descriptor);
+        }
+        std::ostream& out = io_.out();
+        return step_through_operand(options_, operand, descriptor,
+                                    [&](std::uint64_t address, std::uint32_t stored, std::uint32_t register_after) {
+                                        print_address(static_cast<std::uint32_t>(address), options_.notation, out);
+                                        out << ' ';
+                                        print_number(stored, 32, options_.notation, out);
+                                        out << ' ';
+                                        print_number(unit_.printed(register_after), width(), options_.notation, out);
+                                        out << '\n';
+                                        return out.good();
+                                    });
+    }
+
     // Whether `result`, the words' or the file `name`'s, is what --expect
     // asks for; if not, says so, naming the file, since each file is
     // compared.
@@ -132,7 +152,7 @@ private:
             }
             operand = std::move(std::get<addressed_operand>(read));
         }
-        const file_run result = operand ? crc_of_operand(options_, *operand, descriptor) : crc_of(descriptor);
+        const file_run result = operand ? crc_by_address(*operand, descriptor) : crc_of(descriptor);
         // Looked at once the file is read, so that the look is no part of the reading.
         if (may_warn && shape.regular) {
             warn_if_image(name, descriptor, shape.start, io_);

@@ -363,6 +363,21 @@ file_run crc_of_operand(const options& chosen, const addressed_operand& operand,
     return crc_of_image_range(chain, operand.image, descriptor, operand.range, chosen.fill, unit.init);
 }
 
+file_run step_through_operand(const options& chosen, const addressed_operand& operand, int descriptor,
+                              const addressed_step& step)
+{
+    const crc_unit& unit = chosen.unit;
+    std::uint64_t address = operand.range.begin;
+    const word_step each = [&](std::uint32_t& register_state, std::uint32_t stored) {
+        register_state = generator_step(unit.generator, register_state, fed_word(unit.reversal, stored));
+        const bool going_on = step(address, stored, register_state);
+        address += 4;
+        return going_on;
+    };
+    return step_through_image_range(chain_of(unit), operand.image, descriptor, operand.range, chosen.fill, unit.init,
+                                    each);
+}
+
 address_run crc_by_address(const options& chosen, const std::string& name, int descriptor)
 {
     auto read = read_by_address(chosen, name, descriptor);

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -64,6 +65,12 @@ std::variant<addressed_operand, address_run> read_by_address(const options& chos
 // The register after the words of an operand read by address; with a
 // forced word, after the range chained again with the word in place.
 file_run crc_of_operand(const options& chosen, const addressed_operand& operand, int descriptor);
+
+// The same words, each handed to `step` in order with its address, as -e
+// prints them; the run stops where `step` returns false.
+using addressed_step = std::function<bool(std::uint64_t address, std::uint32_t stored, std::uint32_t register_after)>;
+file_run step_through_operand(const options& chosen, const addressed_operand& operand, int descriptor,
+                              const addressed_step& step);
 
 // Writes the operand's image into --output with a word stored at --store,
 // in the unit's byte order and the format that the output's name asks for,
