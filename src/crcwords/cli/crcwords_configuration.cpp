@@ -18,7 +18,7 @@ std::string number_text(std::uint32_t value, unsigned width, char notation)
 std::string address_in(std::uint64_t address, char notation)
 {
     std::ostringstream text;
-    print_address(static_cast<std::uint32_t>(address), notation, text);
+    print_address(address, notation, text);
     return text.str();
 }
 

@@ -53,13 +53,13 @@ std::string address_text(std::uint64_t address)
     return 'x' + hex_text_of_at_least(address, 8);
 }
 
-void print_address(std::uint32_t address, char notation, std::ostream& out)
+void print_address(std::uint64_t address, char notation, std::ostream& out)
 {
-    if (notation == 'x') {
+    if (notation == 'x' || address > 0xFFFFFFFFU) {
         out << address_text(address);
         return;
     }
-    print_number(address, 32, notation, out);
+    print_number(static_cast<std::uint32_t>(address), 32, notation, out);
 }
 
 namespace {

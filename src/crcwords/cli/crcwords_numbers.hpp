@@ -32,8 +32,9 @@ void print_number(std::uint32_t value, unsigned width, char notation, std::ostre
 std::string address_text(std::uint64_t address);
 
 // Writes an address in the notation `notation`: x as address_text() does,
-// else as print_number() writes a word.
-void print_address(std::uint32_t address, char notation, std::ostream& out);
+// else as print_number() writes a word; one past 32 bits, a 64-bit ELF's,
+// as address_text() does in any notation.
+void print_address(std::uint64_t address, char notation, std::ostream& out);
 
 // A decimal number from `first` to `last`, as -w and -j take it.
 std::optional<unsigned> small_number(const std::string& text, unsigned first, unsigned last);

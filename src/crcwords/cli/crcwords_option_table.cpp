@@ -148,9 +148,8 @@ bool word_by_word(const parse_state& parsed)
     return !parsed.check && !parsed.chosen.by_address();
 }
 
-// -e writes each word as it is stepped, by address where the words are read
-// so, but a check list writes its own lines, and a store's register is one
-// of the range's own words only with --force.
+// -e writes each word as it is stepped, in order or by address; a check
+// list prints lines of its own, and a store's run is about its output.
 bool each_word(const parse_state& parsed)
 {
     return !parsed.check && !parsed.chosen.store;

@@ -102,7 +102,7 @@ private:
         std::ostream& out = io_.out();
         return step_through_operand(options_, operand, descriptor,
                                     [&](std::uint64_t address, std::uint32_t stored, std::uint32_t register_after) {
-                                        print_address(static_cast<std::uint32_t>(address), options_.notation, out);
+                                        print_address(address, options_.notation, out);
                                         out << ' ';
                                         print_number(stored, 32, options_.notation, out);
                                         out << ' ';

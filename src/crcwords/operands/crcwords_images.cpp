@@ -293,9 +293,9 @@ std::variant<addressed_operand, address_run> with_forced_word(const options& cho
     return operand;
 }
 
-// The S0 header of S-records written from an ELF: the input's file name,
-// without its folders, as the toolchain's own converter names it; none for
-// standard input.
+// The S0 header of S-records written from an ELF, which has none of its
+// own: the input's file name, without its folders, so that a flash tool
+// shows which build the records came from; none for standard input.
 std::vector<std::uint8_t> header_naming(const std::string& name)
 {
     if (name == "-") {
