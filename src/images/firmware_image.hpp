@@ -52,6 +52,14 @@ struct file_header_span {
 // real-mode processor, kept as CS in the high half and IP in the low one.
 enum class hex_start : std::uint8_t { linear, segment };
 
+// How a record file's lines were laid out, kept for writing the image back
+// as its tools wrote it: their line ends (a file made on Windows ends them
+// in CR LF) and the data bytes of its longest data record.
+struct record_layout {
+    std::string_view line_end = "\n";  // the first record's line end, "\n" or "\r\n"
+    std::size_t data_bytes = 0;  // of the longest data record; 0 where it had none, for the writers' own 16
+};
+
 struct firmware_image {
     image_format format = image_format::intel_hex;
     std::vector<image_segment> segments;  // by address; none empty, none overlapping; adjacent records merged into one
@@ -59,6 +67,7 @@ struct firmware_image {
     hex_start start_record = hex_start::linear;  // Intel HEX: the type of its start record, kept for writing it back
     unsigned address_bytes = 0;  // S-record: 2, 3 or 4, the widest address of its data and end records
     std::vector<std::uint8_t> header;  // S-record: the S0 record's data; kept for writing the image back
+    record_layout layout;              // Intel HEX and S-record: the file's lines, kept for writing them back
     std::vector<file_header_span> file_headers;  // ELF: its file header, program and section header tables
     // ELF read by its segments: the bytes of a segment that no allocated
     // section holds (the linker's fill between sections), by address; none

@@ -38,6 +38,7 @@ std::variant<firmware_image, image_refusal> read_records(line_reader& lines,
 {
     std::string line;
     std::uint64_t end_line = 0;
+    std::optional<std::string_view> line_end;
     for (std::uint64_t number = 1;; ++number) {
         const line_reader::status status = lines.next(line);
         if (status == line_reader::status::end) {
@@ -54,11 +55,15 @@ std::variant<firmware_image, image_refusal> read_records(line_reader& lines,
             return image_refusal{number,
                                  "a line longer than " + std::to_string(longest_line) + " characters"};
         }
-        if (!line.empty() && line.back() == '\r') {
+        const bool carriage_return = !line.empty() && line.back() == '\r';
+        if (carriage_return) {
             line.pop_back();
         }
         if (line.find_first_not_of('\x1A') == std::string::npos) {
             continue;
+        }
+        if (!line_end) {
+            line_end = carriage_return ? "\r\n" : "\n";
         }
         if (end_line != 0) {
             return image_refusal{number, "a line after the end record on line " + std::to_string(end_line)};
@@ -74,6 +79,7 @@ std::variant<firmware_image, image_refusal> read_records(line_reader& lines,
     if (auto wrong = records.finish(image)) {
         return std::move(*wrong);
     }
+    image.layout.line_end = line_end.value_or("\n");
     return image;
 }
 

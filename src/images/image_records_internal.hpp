@@ -42,8 +42,17 @@ public:
     virtual std::optional<image_refusal> finish(firmware_image& image) = 0;
 };
 
-// Data records of at most this many bytes are written.
+// Data records of this many bytes are written where the input had none
+// to follow.
 constexpr std::size_t bytes_per_record = 16;
+
+// The data bytes of each record written: as many as the input's longest
+// data record held, else bytes_per_record, and at most `most`, which the
+// record's length byte can count.
+inline std::size_t record_data_bytes(const record_layout& layout, std::size_t most)
+{
+    return std::min(layout.data_bytes != 0 ? layout.data_bytes : bytes_per_record, most);
+}
 
 using reason = std::optional<std::string>;
 
@@ -322,6 +331,7 @@ public:
                 return wrong;
             }
         }
+        longest_ = std::max(longest_, record.data.size());
         if (first == last) {
             runs_.emplace(record.address, record.piece(record.address, record.end()));
         } else {
@@ -338,6 +348,9 @@ public:
         }
         runs_.clear();
     }
+
+    // The data bytes of the longest record added.
+    std::size_t longest_record() const { return longest_; }
 
 private:
     using runs = std::map<std::uint64_t, run>;
@@ -393,12 +406,15 @@ private:
     }
 
     runs runs_;
+    std::size_t longest_ = 0;
 };
 
 // Puts a record's line: `prefix`, then the bytes of `fields` and of `data`
-// in hexadecimal, then the checksum that `checksum_of` makes of their sum.
+// in hexadecimal, then the checksum that `checksum_of` makes of their sum,
+// and the line end.
 inline bool put_record(const put_bytes& put, std::string line, std::span<const std::uint8_t> fields,
-                       std::span<const std::uint8_t> data, unsigned (*checksum_of)(unsigned sum))
+                       std::span<const std::uint8_t> data, unsigned (*checksum_of)(unsigned sum),
+                       std::string_view line_end)
 {
     unsigned sum = 0;
     for (const std::span<const std::uint8_t> bytes : {fields, data}) {
@@ -408,7 +424,7 @@ inline bool put_record(const put_bytes& put, std::string line, std::span<const s
         }
     }
     line += hex_text(checksum_of(sum) & 0xFFU, 2);
-    line += '\n';
+    line += line_end;
     return put({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
 }
 

@@ -50,6 +50,7 @@ public:
         image.format = image_format::intel_hex;
         image.start_address = start_;
         image.start_record = start_record_;
+        image.layout.data_bytes = data_.longest_record();
         data_.segments_into(image.segments);
         return std::nullopt;
     }
@@ -97,13 +98,14 @@ private:
 };
 
 // ":LLAAAATT<data>CC", the checksum the two's complement of the bytes' sum.
-bool put_hex_record(const put_bytes& put, std::uint8_t type, std::uint16_t address,
+bool put_hex_record(const put_bytes& put, std::string_view line_end, std::uint8_t type, std::uint16_t address,
                     std::span<const std::uint8_t> data)
 {
     const std::array<std::uint8_t, 4> fields{static_cast<std::uint8_t>(data.size()),
                                              static_cast<std::uint8_t>(address >> 8U),
                                              static_cast<std::uint8_t>(address), type};
-    return put_record(put, ":", fields, data, [](unsigned sum) { return 0x100U - (sum & 0xFFU); });
+    return put_record(put, ":", fields, data, [](unsigned sum) { return 0x100U - (sum & 0xFFU); },
+                      line_end);
 }
 
 }  // namespace
@@ -118,21 +120,23 @@ bool write_intel_hex(const firmware_image& image, const file_bytes& read, const 
     if (records_cannot_hold(image)) {
         return false;
     }
+    const std::string_view line_end = image.layout.line_end;
+    const std::size_t per_record = record_data_bytes(image.layout, 0xFF);
     std::optional<std::uint64_t> upper;
     const bool written = for_each_piece(image, read, [&](std::uint64_t address, std::span<const std::uint8_t> piece) {
         while (!piece.empty()) {
             // A record stays within one 64 KiB block of its extended address.
             const auto length = static_cast<std::size_t>(
-                std::min<std::uint64_t>({piece.size(), bytes_per_record, 0x10000U - (address & 0xFFFFU)}));
+                std::min<std::uint64_t>({piece.size(), per_record, 0x10000U - (address & 0xFFFFU)}));
             if (upper != address >> 16U) {
                 upper = address >> 16U;
                 const std::array<std::uint8_t, 2> base{static_cast<std::uint8_t>(*upper >> 8U),
                                                        static_cast<std::uint8_t>(*upper)};
-                if (!put_hex_record(put, 0x04, 0, base)) {
+                if (!put_hex_record(put, line_end, 0x04, 0, base)) {
                     return false;
                 }
             }
-            if (!put_hex_record(put, 0x00, static_cast<std::uint16_t>(address & 0xFFFFU), piece.first(length))) {
+            if (!put_hex_record(put, line_end, 0x00, static_cast<std::uint16_t>(address & 0xFFFFU), piece.first(length))) {
                 return false;
             }
             address += length;
@@ -144,8 +148,8 @@ bool write_intel_hex(const firmware_image& image, const file_bytes& read, const 
         return false;
     }
     const std::uint8_t start_type = image.start_record == hex_start::segment ? 0x03 : 0x05;
-    if (image.start_address && !put_hex_record(put, start_type, 0, big_endian_bytes(*image.start_address))) {
+    if (image.start_address && !put_hex_record(put, line_end, start_type, 0, big_endian_bytes(*image.start_address))) {
         return false;
     }
-    return put_hex_record(put, 0x01, 0, {});
+    return put_hex_record(put, line_end, 0x01, 0, {});
 }

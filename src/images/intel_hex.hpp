@@ -14,7 +14,8 @@ class record_reader;
 // A reader of an Intel HEX file's records.
 std::unique_ptr<image_records::record_reader> intel_hex_reader();
 
-// The image as Intel HEX records of 16 data bytes, none across a 64 KiB
+// The image as Intel HEX records of as many data bytes as its layout says,
+// with its line ends, none across a 64 KiB
 // boundary, with the extended linear address records they need and the
 // start address, if any, in its record's type (03 or 05). For an image that
 // records_cannot_hold() refuses, nothing is written and the result is false.

@@ -1,5 +1,6 @@
 #include "s_records.hpp"
 
+#include "image_formats.hpp"
 #include "image_records_internal.hpp"
 #include "image_writers.hpp"
 
@@ -9,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 using namespace image_records;
 
@@ -44,6 +46,7 @@ public:
         image.start_address = start_;
         image.address_bytes = static_cast<unsigned>(address_bytes_);
         image.header = std::move(header_);
+        image.layout.data_bytes = data_.longest_record();
         data_.segments_into(image.segments);
         return std::nullopt;
     }
@@ -126,22 +129,25 @@ private:
     bool ended_ = false;
 };
 
-// The fewest address bytes of an S-record that holds `address`.
+}  // namespace
+
 unsigned s_record_address_bytes(std::uint64_t address)
 {
     return address > 0xFFFFFFU ? 4 : address > 0xFFFFU ? 3 : 2;
 }
 
+namespace {
+
 // "S<type><count><address><data><checksum>", the checksum the ones'
 // complement of the low byte of the sum of count, address and data.
-bool put_s_record(const put_bytes& put, unsigned type, unsigned address_bytes, std::uint64_t address,
-                  std::span<const std::uint8_t> data)
+bool put_s_record(const put_bytes& put, std::string_view line_end, unsigned type, unsigned address_bytes,
+                  std::uint64_t address, std::span<const std::uint8_t> data)
 {
     std::array<std::uint8_t, 5> fields{static_cast<std::uint8_t>(address_bytes + data.size() + 1)};
     const auto bytes = big_endian_bytes(address);
     std::copy_n(bytes.end() - address_bytes, address_bytes, fields.begin() + 1);
     return put_record(put, std::string{'S', static_cast<char>('0' + type)}, std::span{fields}.first(address_bytes + 1),
-                      data, [](unsigned sum) { return ~sum; });
+                      data, [](unsigned sum) { return ~sum; }, line_end);
 }
 
 }  // namespace
@@ -151,22 +157,38 @@ std::unique_ptr<record_reader> s_record_reader()
     return std::make_unique<s_records>();
 }
 
+unsigned s_record_address_bytes_named_by(std::string_view name)
+{
+    constexpr std::array<std::pair<std::string_view, unsigned>, 3> endings{{{".s19", 2}, {".s28", 3}, {".s37", 4}}};
+    const auto* const found = std::ranges::find_if(
+        endings, [name](const auto& ending) { return name_ends_in(name, ending.first); });
+    return found != endings.end() ? found->second : 0;
+}
+
+unsigned s_record_address_bytes_needed(const firmware_image& image)
+{
+    const std::uint64_t highest = image.segments.empty() ? 0 : last_address_of(image.segments.back());
+    return std::max(s_record_address_bytes(highest), s_record_address_bytes(image.start_address.value_or(0)));
+}
+
 bool write_s_records(const firmware_image& image, const file_bytes& read, const put_bytes& put)
 {
     if (records_cannot_hold(image)) {
         return false;
     }
-    const std::uint64_t highest = image.segments.empty() ? 0 : last_address_of(image.segments.back());
-    const unsigned address_bytes = std::max({image.address_bytes, s_record_address_bytes(highest),
-                                             s_record_address_bytes(image.start_address.value_or(0))});
-    if (!put_s_record(put, 0, 2, 0, image.header)) {
+    const unsigned address_bytes = std::max(image.address_bytes, s_record_address_bytes_needed(image));
+    const std::string_view line_end = image.layout.line_end;
+    // The count byte counts the address, the data and the checksum.
+    const std::size_t per_record = record_data_bytes(image.layout, 0xFF - address_bytes - 1);
+    const auto header = std::span{image.header}.first(std::min<std::size_t>(image.header.size(), 0xFF - 3));
+    if (!put_s_record(put, line_end, 0, 2, 0, header)) {
         return false;
     }
     std::uint64_t records = 0;
     const bool written = for_each_piece(image, read, [&](std::uint64_t address, std::span<const std::uint8_t> piece) {
         for (; !piece.empty(); ++records) {
-            const std::size_t length = std::min(piece.size(), bytes_per_record);
-            if (!put_s_record(put, address_bytes - 1, address_bytes, address, piece.first(length))) {
+            const std::size_t length = std::min(piece.size(), per_record);
+            if (!put_s_record(put, line_end, address_bytes - 1, address_bytes, address, piece.first(length))) {
                 return false;
             }
             address += length;
@@ -177,8 +199,8 @@ bool write_s_records(const firmware_image& image, const file_bytes& read, const 
     if (!written) {
         return false;
     }
-    if (records <= 0xFFFFFFU && !put_s_record(put, records <= 0xFFFFU ? 5 : 6, records <= 0xFFFFU ? 2 : 3, records, {})) {
+    if (records <= 0xFFFFFFU && !put_s_record(put, line_end, records <= 0xFFFFU ? 5 : 6, records <= 0xFFFFU ? 2 : 3, records, {})) {
         return false;
     }
-    return !image.start_address || put_s_record(put, 11 - address_bytes, address_bytes, *image.start_address, {});
+    return !image.start_address || put_s_record(put, line_end, 11 - address_bytes, address_bytes, *image.start_address, {});
 }

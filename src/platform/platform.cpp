@@ -31,9 +31,15 @@ input_file::input_file(const std::string& name) : descriptor_(-1), owned_(true)
 
 input_file::~input_file()
 {
+    close();
+}
+
+void input_file::close()
+{
     // The file was only read, so closing it cannot lose anything.
     if (owned_ && descriptor_ >= 0) {
         close_descriptor(descriptor_);
+        descriptor_ = -1;
     }
 }
 

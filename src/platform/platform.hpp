@@ -80,6 +80,10 @@ public:
 
     bool is_open() const { return descriptor_ >= 0; }
     int descriptor() const { return descriptor_; }
+    // Closes the file before its end of life: Windows gives no file's name
+    // to another while the file is open, as an output written over its
+    // input does. Standard input stays open.
+    void close();
     // The errno of the failed open.
     int open_error() const { return open_error_; }
 

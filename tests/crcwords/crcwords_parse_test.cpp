@@ -92,8 +92,8 @@ TEST(CrcwordsParse, SymbolsNamesStandForAddresses)
         {{"-I", "--range=__flash_start-x08000100", "--store=_crc_val", "--output=o.hex", "f.elf"}, 2, ""},
         {{"-I", "--store=end", "--output=o.hex", "f.elf"}, 0, ""},
         {{"-I", "--range=__flash_start-odd", "f.elf"}, 2,
-         "invalid range '__flash_start-odd': 262 bytes, not a whole number of 32-bit words; end it at x8000104 or "
-         "x8000108"},
+         "invalid range '__flash_start-odd': 262 bytes, not a whole number of 32-bit words; end it at x08000104 or "
+         "x08000108"},
         {{"-I", "--range=_crc_val-__flash_start", "f.elf"}, 2,
          "invalid range '_crc_val-__flash_start': it holds no address"},
         {{"-I", "--range=__flash_start+x100", "--store=nowhere", "--output=o.hex", "f.elf"}, 2,

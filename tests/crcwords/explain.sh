@@ -51,10 +51,10 @@ done
 # fill among them.
 "$crcwords" --explain -B --base=x100 --range=xFC+8 --fill=0 r16.bin | awk 'NR <= 2 || /^Word/' > headings.txt
 cat > expected.txt <<'HEADINGS'
-The CRC of 2 words, width 32, from the state x0, the words of the addresses xFC to x103 (the fill
-byte x0 where nothing is held) read least significant byte first, each divided from the register
-Word 1 of 2, x0, at xFC the bytes x0 x0 x0 x0
-Word 2 of 2, x33323130, at x100 the bytes x30 x31 x32 x33
+The CRC of 2 words, width 32, from the state x0, the words of the addresses x000000FC to x00000103
+(the fill byte x0 where nothing is held) read least significant byte first, each divided from the
+Word 1 of 2, x0, at x000000FC the bytes x0 x0 x0 x0
+Word 2 of 2, x33323130, at x00000100 the bytes x30 x31 x32 x33
 HEADINGS
 cmp -s expected.txt headings.txt || { echo "FAILED: the words of a range explained:"; diff expected.txt headings.txt; failed=1; }
 

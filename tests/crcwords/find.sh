@@ -37,16 +37,16 @@ for round in $(seq 40); do
     value=$("$crcwords" $options -B -n data.bin)
     "$crcwords" --find="$value" -B data.bin > found.txt
     status=$?
-    if [ $status -ne 0 ] || ! grep -qE -- "^$options(  .*)?\$" found.txt; then
+    if [ $status -ne 0 ] || ! grep -qE -- "^-B $options(  .*)?\$" found.txt; then
         echo "FAILED: round $round, $options over $words words gives $value, but --find printed (status $status):"
         cat found.txt
         failed=1
     fi
-    # Every line is options that, put after crcwords with the same operands,
-    # give the value.
+    # Every line is options that, put after crcwords before the same
+    # operands, give the value: -B among them.
     while IFS= read -r line; do
         # shellcheck disable=SC2086
-        pasted=$("$crcwords" $line -B -n data.bin)
+        pasted=$("$crcwords" $line -n data.bin)
         [ "$pasted" = "$value" ] || { echo "FAILED: round $round, '$line' gives $pasted, not $value"; failed=1; }
     done < found.txt
 done
@@ -81,14 +81,14 @@ for round in $(seq 12); do
     # shellcheck disable=SC2086
     "$crcwords" -w "$width" $pad $finds -B $files > found.txt
     status=$?
-    if [ $status -ne 0 ] || ! grep -qE -- "^$options\$" found.txt; then
+    if [ $status -ne 0 ] || ! grep -qE -- "^-B $options\$" found.txt; then
         echo "FAILED: solving round $round, $options over $samples samples ($finds), --find printed (status $status):"
         cat found.txt
         failed=1
     fi
     while IFS= read -r line; do
         # shellcheck disable=SC2086
-        pasted=$(for file in $files; do printf ' --find=%s' "$("$crcwords" $line -B -n "$file")"; done)
+        pasted=$(for file in $files; do printf ' --find=%s' "$("$crcwords" $line -n "$file")"; done)
         [ "$pasted" = "$finds" ] || { echo "FAILED: solving round $round, '$line' gives$pasted, not$finds"; failed=1; }
     done < found.txt
 done
@@ -109,7 +109,7 @@ while read -r name first second pad; do
     # shellcheck disable=SC2086
     "$crcwords" -w 16 $pad $finds -B first.bin second.bin > found.txt
     status=$?
-    if [ $status -ne 0 ] || ! grep -qxe "$configuration" found.txt; then
+    if [ $status -ne 0 ] || ! grep -qxe "-B $configuration" found.txt; then
         echo "FAILED: a pair with a common factor of degree $name $pad: --find printed (status $status):"
         cat found.txt
         failed=1
@@ -132,7 +132,7 @@ finds=$(printf ' --find=%s' $("$crcwords" $narrowed --poly=x1234567 -B -n most.b
 # shellcheck disable=SC2086
 "$crcwords" $narrowed $finds -B most.bin also_most.bin > found.txt 2> message.txt
 status=$?
-if [ $status -ne 0 ] || [ "$(cat found.txt)" != "-w 32 --poly=x1234567" ] || [ -s message.txt ]; then
+if [ $status -ne 0 ] || [ "$(cat found.txt)" != "-B -w 32 --poly=x1234567" ] || [ -s message.txt ]; then
     echo "FAILED: two samples of 65536 bytes, --find printed (status $status):"; cat found.txt message.txt
     failed=1
 fi

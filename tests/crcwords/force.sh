@@ -145,15 +145,15 @@ refused "with -e" 2 "crcwords: --force goes with --store and --output, with -I o
     -B -e --force=x1 --store=0 --output=refused.out fw.bin
 refused "at the range's end" 2 "crcwords: --store=end is the range's end, outside it: --force stores its word inside the range\n$try" \
     -I --force=x1 --store=end --output=refused.out app.hex
-refused "outside the range" 1 "crcwords: app.hex: --store: x8000014 is not wholly inside the range x8000000-x8000014, where --force stores its word\n" \
+refused "outside the range" 1 "crcwords: app.hex: --store: x08000014 is not wholly inside the range x08000000-x08000014, where --force stores its word\n" \
     -I --force=x1 --store=x08000014 --output=refused.out app.hex
-refused "before the range" 1 "crcwords: fw.bin: --store: x0 is not wholly inside the range x4-x10, where --force stores its word\n" \
+refused "before the range" 1 "crcwords: fw.bin: --store: x00000000 is not wholly inside the range x00000004-x00000010, where --force stores its word\n" \
     -B --force=x1 --store=0 --range=4-16 --output=refused.out fw.bin
-refused "across the range's end" 1 "crcwords: app.hex: --store: x8000012 is not wholly inside the range x8000000-x8000014, where --force stores its word\n" \
+refused "across the range's end" 1 "crcwords: app.hex: --store: x08000012 is not wholly inside the range x08000000-x08000014, where --force stores its word\n" \
     -I --force=x1 --store=x08000012 --output=refused.out app.hex
-refused "off a word's boundary" 1 "crcwords: app.hex: --store: x8000006 does not begin a 32-bit word of the range x8000000-x8000014\n" \
+refused "off a word's boundary" 1 "crcwords: app.hex: --store: x08000006 does not begin a 32-bit word of the range x08000000-x08000014\n" \
     -I --force=x1 --store=x08000006 --output=refused.out app.hex
-refused "off a word's boundary of an unaligned range" 1 "crcwords: app.hex: --store: x8000004 does not begin a 32-bit word of the range x8000001-x8000011\n" \
+refused "off a word's boundary of an unaligned range" 1 "crcwords: app.hex: --store: x08000004 does not begin a 32-bit word of the range x08000001-x08000011\n" \
     -I --force=x1 --store=x08000004 --range=x08000001+x10 --output=refused.out app.hex
 refused "a residue of a CRC-16 fed top bit first" 2 "crcwords: --force=residue: the unit has no residue, since its CRC stored as a 32-bit word does not enter its register as the register leaves it\n$try" \
     --model=CRC-16/XMODEM -I --force=residue --store=x08000000 --output=refused.out app.hex
@@ -163,7 +163,7 @@ refused "a value too wide" 2 "crcwords: invalid --force value: does not fit 8 bi
     -w 8 -I --force=x100 --store=x08000000 --output=refused.out app.hex
 refused "a value that is no number" 2 "crcwords: invalid value to force 'FF': a number or residue\n$try" \
     -I --force=FF --store=x08000000 --output=refused.out app.hex
-refused "an ELF that cannot hold the word" 1 "crcwords: app.elf: --store: x800000C lies in no loadable segment's file bytes, so the ELF file cannot hold it; an --output ending in .hex, .srec or .bin writes the image in that format\n" \
+refused "an ELF that cannot hold the word" 1 "crcwords: app.elf: --store: x0800000C lies in no loadable segment's file bytes, so the ELF file cannot hold it; an --output ending in .hex, .srec or .bin writes the image in that format\n" \
     -I --force=x1 --store=x0800000C --range=x08000000+x10 --output=refused.out app.elf
 # A binary file whose range is a part of it keeps every byte outside the
 # range, and reads back at its base.
@@ -251,7 +251,7 @@ for header in "x08000000 the ELF header (the file's bytes x0-x34)" \
     "x08000050 the program header table (the file's bytes x34-x54)" \
     "x08000060 the section header table (the file's bytes x60-x88)"; do
     address=${header%% *}
-    refused "a word on $address" 1 "crcwords: headers.elf: --store: x${address#x0} lies on ${header#* }, which a copy of the file keeps as it is; an --output ending in .hex, .srec or .bin writes the image in that format\n" \
+    refused "a word on $address" 1 "crcwords: headers.elf: --store: $address lies on ${header#* }, which a copy of the file keeps as it is; an --output ending in .hex, .srec or .bin writes the image in that format\n" \
         -I --store="$address" --force=x1 --output=refused.out headers.elf
 done
 force_case "an ELF's headers, written as HEX" x12345678 x12345678 0x08000000 0x08000000 0x08000088 \

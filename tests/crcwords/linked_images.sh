@@ -93,24 +93,24 @@ objcopy -O ihex fw.elf fw.hex && objcopy -O srec fw.elf fw.srec && objcopy -O bi
 fill_warning() {
     printf 'crcwords: %s: warning: the range %s holds %s bytes of a loadable segment that no section holds (the linker'\''s fill, or headers loaded with the code), the first at %s; objcopy'\''s HEX, S-record and binary output of this ELF leave them out, to be read there as --fill, and --sections reads the ELF as that output holds it\n' "$@"
 }
-expect "the fill between sections, warned of" 0 'xA76F181D  fw.elf\n' "$(fill_warning fw.elf x8000000-x8000038 20 x800000C)\n" \
+expect "the fill between sections, warned of" 0 'xA76F181D  fw.elf\n' "$(fill_warning fw.elf x08000000-x08000038 20 x0800000C)\n" \
     --model=WORD/MPEG-2 -I fw.elf
-expect "a range of the fill's last bytes" 0 'xD4B7F4B2  fw.elf\n' "$(fill_warning fw.elf x800001C-x8000024 4 x800001C)\n" \
-    --model=WORD/MPEG-2 -I --range=x800001C-x8000024 fw.elf
+expect "a range of the fill's last bytes" 0 'xD4B7F4B2  fw.elf\n' "$(fill_warning fw.elf x0800001C-x08000024 4 x0800001C)\n" \
+    --model=WORD/MPEG-2 -I --range=x0800001C-x08000024 fw.elf
 # Once per image in the modes that read it by address.
 for mode in --find=xA76F181D --explain; do
     warnings=$("$crcwords" -I $mode fw.elf 2>&1 > /dev/null | grep -c "warning: the range")
     [ "$warnings" = 1 ] || { echo "FAILED: $mode warns of the fill $warnings times"; failed=1; }
 done
-expect "a range without the fill" 0 'x8469EB89  fw.elf\n' '' --model=WORD/MPEG-2 -I --range=x8000020+24 fw.elf
+expect "a range without the fill" 0 'x8469EB89  fw.elf\n' '' --model=WORD/MPEG-2 -I --range=x08000020+24 fw.elf
 expect "by its sections, no fill" 0 'x6443C77B  fw.elf\n' '' --model=WORD/MPEG-2 -I --sections fw.elf
 for output in fw.hex fw.srec; do
     same "--sections as objcopy's $output" --model=WORD/MPEG-2 -I --range=x08000000+x38 $output -- \
         --model=WORD/MPEG-2 -I --sections --range=x08000000+x38 fw.elf
 done
-same "--sections as objcopy's binary" --model=WORD/MPEG-2 -B --base=x08000000 erased.bin -- \
+same "--sections as objcopy's binary" --model=WORD/MPEG-2 -B erased.bin -- \
     --model=WORD/MPEG-2 -I --sections fw.elf
-same "the segments as objcopy's binary filled with zeros" --model=WORD/MPEG-2 -B --base=x08000000 fw.bin -- \
+same "the segments as objcopy's binary filled with zeros" --model=WORD/MPEG-2 -B fw.bin -- \
     --model=WORD/MPEG-2 -I fw.elf
 # The warning's way out: objcopy's HEX read with the linker's fill.
 same "objcopy's HEX with --fill=0 as the ELF" --model=WORD/MPEG-2 -I --fill=0 fw.hex -- --model=WORD/MPEG-2 -I fw.elf
@@ -128,7 +128,7 @@ expect "objcopy's HEX of the stored ELF checks itself" 0 'x0  stored.hex\n' '' \
 
 # Refusals.
 expect "--store under --sections into the fill" 1 '' \
-    "crcwords: fw.elf: --store: x8000010 lies in no allocated section's file bytes, so the ELF file cannot hold it; an --output ending in .hex, .srec or .bin writes the image in that format\n" \
+    "crcwords: fw.elf: --store: x08000010 lies in no allocated section's file bytes, so the ELF file cannot hold it; an --output ending in .hex, .srec or .bin writes the image in that format\n" \
     -I --sections --range=x08000020+8 --store=x08000010 --output=refused.elf fw.elf
 expect "--sections without -I" 2 '' "crcwords: --sections goes with -I\n$try" -B --sections fw.bin
 printf '\177\105\114\106\001\001\001\000\000\000\000\000\000\000\000\000\002\000\050\000\001\000\000\000\000\000\000\010\064\000\000\000\000\000\000\000\000\000\000\000\064\000\040\000\001\000\050\000\000\000\000\000\001\000\000\000\124\000\000\000\000\000\000\040\000\000\000\010\014\000\000\000\034\000\000\000\005\000\000\000\004\000\000\000\061\062\063\064\065\066\067\070\377\377\377\377' > headers_only.elf
@@ -209,7 +209,7 @@ bytes_at() {
 
 # The length word inside the range, written first: the CRC covers it, and
 # the image with the CRC after it checks itself.
-expect "the length inside the range" 0 'x7C977A88  fw.elf\n' "$(fill_warning fw.elf x8000000-x8000034 20 x800000C)\n" \
+expect "the length inside the range" 0 'x7C977A88  fw.elf\n' "$(fill_warning fw.elf x08000000-x08000034 20 x0800000C)\n" \
     --model=WORD/MPEG-2 -I --range=__flash_start-_crc_val --store-length=_crc_size --store=_crc_val --output=l.elf fw.elf
 objcopy -O binary l.elf l.bin
 [ "$(bytes_at l.bin 48)" = 34000000 ] || { echo "FAILED: the length word inside the range: $(bytes_at l.bin 48)"; failed=1; }
@@ -239,10 +239,10 @@ expect "the length and the CRC of a binary file" 0 'x7C977A88  head.bin\n' '' --
 cmp -s stored.bin l.bin || { echo "FAILED: the binary file with its length and CRC"; failed=1; }
 
 expect "the length over the CRC's word" 1 '' \
-    "crcwords: fw.elf: --store-length: x8000034 overlaps the CRC's word at --store=x8000034\n" \
+    "crcwords: fw.elf: --store-length: x08000034 overlaps the CRC's word at --store=x08000034\n" \
     -I --range=x08000000+x30 --store-length=x08000034 --store=_crc_val --output=refused.elf fw.elf
 expect "the length outside the ELF's file bytes" 1 '' \
-    "crcwords: fw.elf: --store-length: x8000100 lies in no loadable segment's file bytes, so the ELF file cannot hold it; an --output ending in .hex, .srec or .bin writes the image in that format\n" \
+    "crcwords: fw.elf: --store-length: x08000100 lies in no loadable segment's file bytes, so the ELF file cannot hold it; an --output ending in .hex, .srec or .bin writes the image in that format\n" \
     -I --range=x08000000+x30 --store-length=x08000100 --output=refused.elf fw.elf
 expect "a length word named, that the table lacks" 1 '' \
     "crcwords: fw.elf: --store-length: no symbol '_crc_len' in the symbol table\n" \
@@ -300,7 +300,7 @@ END
         same "--sections as the ARM objcopy's $output" --model=CRC-32/MPEG-2 -I $output -- \
             --model=CRC-32/MPEG-2 -I --sections arm.elf
     done
-    same "--sections as the ARM objcopy's binary" --model=CRC-32/MPEG-2 -B --base=x08000000 arm.bin -- \
+    same "--sections as the ARM objcopy's binary" --model=CRC-32/MPEG-2 -B arm.bin -- \
         --model=CRC-32/MPEG-2 -I --sections arm.elf
     same "the ARM objcopy's HEX with --fill=0 as the ELF" --model=CRC-32/MPEG-2 -I --fill=0 arm.hex -- \
         --model=CRC-32/MPEG-2 -I arm.elf

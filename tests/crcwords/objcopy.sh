@@ -46,4 +46,11 @@ done
 "$crcwords" --model=WORD/MPEG-2 -n -I --range=x08000054+99996 --store=end --output=stored.elf headers.elf > /dev/null &&
     [ "$("$crcwords" --model=WORD/MPEG-2 -n -I --range=x08000054+100000 stored.elf)" = x0 ] ||
     { echo "FAILED: a word stored in the data of an ELF that holds its headers"; failed=1; }
+
+# -e over a 64-bit ELF past 4 GiB: every address with all its digits, in any notation.
+printf 12345678 > eight.bin
+ld -m elf_x86_64 -N -b binary -Tdata=0x100000000 -e 0 eight.bin -o high.elf 2> /dev/null || exit 77
+printf 'x100000000 875770417 4261209437\nx100000004 943142453 1671447551\n1671447551  high.elf\n' > expected.txt
+"$crcwords" -e -o d -I high.elf | cmp -s - expected.txt ||
+    { echo "FAILED: -e past 4 GiB"; "$crcwords" -e -o d -I high.elf; failed=1; }
 exit $failed

@@ -125,13 +125,15 @@ case_ "check list a folder" 1 '' "crcwords: folder: $folder_reason\n" '' -c fold
 case_ "check list missing" 1 '' 'crcwords: nosuch.crc: No such file or directory\n' '' -c nosuch.crc
 printf '\nx2846BE9E  words.bin\n\r\n\n' > blank_lines.crc
 case_ "blank lines in a list are no lines" 0 'words.bin: OK\n' '' '' -s xFFFFFFFF -c blank_lines.crc
-case_ "check with each" 2 '' "crcwords: -e and -t cannot be used with --check, --range or --store\n$try" '' -e -c good.crc
-case_ "check with a trace" 2 '' "crcwords: -e and -t cannot be used with --check, --range or --store\n$try" '' -t -c good.crc
+case_ "check with each" 2 '' "crcwords: -e cannot be used with --check or --store\n$try" '' -e -c good.crc
+case_ "check with a trace" 2 '' "crcwords: -t cannot be used with --check, -I, --range or --store\n$try" '' -t -c good.crc
 case_ "quiet without check" 2 '' "crcwords: --quiet and --status go with --check\n$try" '' --quiet x1
 case_ "expect met" 0 'x2846BE9E\n' '' '' --expect=0x2846BE9E -s xFFFFFFFF x12345678 x9ABCDEF0
 case_ "expect missed" 1 'xA6E63D1D\n' 'crcwords: --expect: the result xA6E63D1D is not the expected x1\n' '' --expect x1 x1
-case_ "expect of one file" 1 'x8A5D  words.bin\n' 'crcwords: --expect: the result x8A5D is not the expected xBB63\n' '' -w 16 --expect=xBB63 -B words.bin
-case_ "expect of two files" 2 '' "crcwords: --expect takes the words or one file\n$try" '' --expect=x1 -B words.bin words.bin
+case_ "expect of one file" 1 'x8A5D  words.bin\n' 'crcwords: words.bin: --expect: the result x8A5D is not the expected xBB63\n' '' -w 16 --expect=xBB63 -B words.bin
+case_ "expect of files, each compared" 1 'x8A5D  words.bin\nx8A5D  words.bin\nx0  empty.bin\n' 'crcwords: empty.bin: --expect: the result x0 is not the expected x8A5D\n' '' -w 16 --expect=x8A5D -B words.bin words.bin empty.bin
+case_ "expect of files, each missed" 1 'x0  empty.bin\nx8A5D  words.bin\n' 'crcwords: empty.bin: --expect: the result x0 is not the expected x1\ncrcwords: words.bin: --expect: the result x8A5D is not the expected x1\n' '' -w 16 --expect=x1 -B empty.bin words.bin
+case_ "expect of files, all met" 0 'x8A5D  words.bin\nx8A5D  words.bin\n' '' '' -w 16 --expect=x8A5D -B words.bin words.bin
 case_ "expect refused" 2 '' "crcwords: invalid expected value 'FFFF'\n$try" '' --expect=FFFF x1
 
 # Refused words: no result line, exit status 2.
@@ -256,11 +258,15 @@ case_ "model by an alias, any case" 0 '0xE3069283\n' '' '' --model=crc-32c -B -o
 case_ "model with explicit options that win" 0 '0xFC891918\n' '' '' --model=CRC-32/MPEG-2 --xor-out=xFFFFFFFF -B -o c -n check.txt
 case_ "model with padding instead of bytes" 0 'xAE24E09D\n' '' '' --model=CRC-32/MPEG-2 --pad=0 -B -n check.txt
 "$crcwords" --model=list > list.out
-if [ $? -ne 0 ] || [ "$(wc -l < list.out)" -ne 102 ] || ! grep -q '^CRC-32/MPEG-2  width=32 poly=0x04C11DB7 init=0xFFFFFFFF refin=false refout=false xorout=0x00000000 check=0x0376E6E7 residue=0x00000000 words=big-endian$' list.out ||
-    ! grep -q '^CRC-5/USB  width=5 poly=0x05 init=0x1F refin=true refout=true xorout=0x1F check=0x19 residue=0x06 words=little-endian$' list.out ||
-    ! grep -q '^WORD/MPEG-2  width=32 poly=0x04C11DB7 init=0xFFFFFFFF refin=false refout=false xorout=0x00000000 check=0xBF99399C residue=0x00000000 words=little-endian  (also CRC-32/WORD)$' list.out; then
+if [ $? -ne 0 ] || [ "$(wc -l < list.out)" -ne 102 ] || ! grep -q '^CRC-32/MPEG-2  width=32 poly=0x04C11DB7 init=0xFFFFFFFF refin=false refout=false xorout=0x00000000 check=0x0376E6E7 register-residue=0x00000000 residue=0x00000000 words=big-endian$' list.out ||
+    ! grep -q '^CRC-5/USB  width=5 poly=0x05 init=0x1F refin=true refout=true xorout=0x1F check=0x19 register-residue=0x06 residue=0x04 words=little-endian$' list.out ||
+    ! grep -q '^CRC-16/XMODEM  width=16 .* check=0x31C3 register-residue=0x0000 residue=none words=big-endian ' list.out ||
+    ! grep -q '^WORD/MPEG-2  width=32 poly=0x04C11DB7 init=0xFFFFFFFF refin=false refout=false xorout=0x00000000 check=0xBF99399C register-residue=0x00000000 residue=0x00000000 words=little-endian  (also CRC-32/WORD)$' list.out; then
     echo "FAILED: --model=list"; cat list.out; failed=1
 fi
+# The list's residue is the value that --force=residue forces, and prints.
+case_ "the listed residue forced, CRC-5/USB" 0 'x4  eight.txt\n' '' '' --model=CRC-5/USB -B --range=0+8 --store=4 --force=residue --output=forced.bin eight.txt
+case_ "the listed residue forced, CRC-32/ISO-HDLC" 0 'x2144DF1C  eight.txt\n' '' '' --model=CRC-32/ISO-HDLC -B --range=0+8 --store=4 --force=residue --output=forced.bin eight.txt
 # A model's bytes in order against words as numbers: "12345678" as the
 # words x34333231 x38373635, and as a file, bytes in order or as words.
 case_ "a model's file, its bytes in order" 0 'x49E3C2FB\n' '' '' --model=CRC-32/MPEG-2 -B -n eight.txt
@@ -269,23 +275,23 @@ case_ "a model's image as little-endian words" 0 'xEA17\n' '' '' --model=CRC-16/
 case_ "a model's file as little-endian words" 0 'xFEFC54F9\n' '' '' --model=CRC-32/MPEG-2 --little-endian -B -n eight.txt
 case_ "the unit's reset configuration by name, words" 0 'xFEFC54F9\n' '' '' --model=WORD/MPEG-2 x34333231 x38373635
 case_ "the unit's reset configuration by name, a file" 0 'xFEFC54F9\n' '' '' --model=crc-32/word -B -n eight.txt
-case_ "a big-endian file names the catalogue's model" 0 '-w 32 --reverse-in=none --big-endian -s xFFFFFFFF\n--model=CRC-32/MPEG-2\n' '' '' --find=x49E3C2FB --poly=x4C11DB7 -B eight.txt
-case_ "a little-endian file names the unit's" 0 '-w 32 --reverse-in=none -s xFFFFFFFF\n--model=WORD/MPEG-2\n' '' '' --find=xFEFC54F9 --poly=x4C11DB7 -B eight.txt
+case_ "a big-endian file names the catalogue's model" 0 '-B -w 32 --reverse-in=none --big-endian -s xFFFFFFFF\n-B --model=CRC-32/MPEG-2\n' '' '' --find=x49E3C2FB --poly=x4C11DB7 -B eight.txt
+case_ "a little-endian file names the unit's" 0 '-B -w 32 --reverse-in=none -s xFFFFFFFF\n-B --model=WORD/MPEG-2\n' '' '' --find=xFEFC54F9 --poly=x4C11DB7 -B eight.txt
 case_ "find the reset configuration" 0 '-w 32 --reverse-in=none -s xFFFFFFFF\n--model=CRC-32/MPEG-2\n' '' '' --find=xFEFC54F9 x34333231 x38373635
-case_ "find a model over a file" 0 '-w 16 --poly=x8005 -s xFFFF --reverse-out\n--model=CRC-16/MODBUS\n-w 16 --poly=x8005 --reverse-in=byte --big-endian -s xFFFF --reverse-out\n' '' '' --find=0x37DD -B eight.txt
-case_ "find with padding names no model" 0 '-w 32 --reverse-in=none --big-endian --pad=x0 -s xFFFFFFFF\n' '' '' --find=xAE24E09D --poly=x4C11DB7 --pad=x0 -B check.txt
+case_ "find a model over a file" 0 '-B -w 16 --poly=x8005 -s xFFFF --reverse-out\n-B --model=CRC-16/MODBUS\n-B -w 16 --poly=x8005 --reverse-in=byte --big-endian -s xFFFF --reverse-out\n' '' '' --find=0x37DD -B eight.txt
+case_ "find with padding names no model" 0 '-B -w 32 --reverse-in=none --big-endian --pad=x0 -s xFFFFFFFF\n' '' '' --find=xAE24E09D --poly=x4C11DB7 --pad=x0 -B check.txt
 case_ "find with C literals prints what -s reads back" 0 '-w 32 --reverse-in=none -s xFFFFFFFF\n--model=CRC-32/MPEG-2\n' '' '' -o c --find=0xFEFC54F9 x34333231 x38373635
 # The search narrowed by the parts of the configuration that are given,
 # over a file's last bytes as a model takes them, and each line options only.
 case_ "find the output reversal, no model" 0 '-w 32 --reverse-in=none -s xFFFFFFFF --reverse-out\n' '' '' --find=x9F2A3F7F x34333231 x38373635
 case_ "find narrowed by the reversal" 1 '' 'crcwords: no configuration gives xFEFC54F9\n' '' --find=xFEFC54F9 --reverse-in=word x34333231 x38373635
 case_ "find narrowed by the state" 1 '' 'crcwords: no configuration gives xFEFC54F9\n' '' --find=xFEFC54F9 -s 0 x34333231 x38373635
-case_ "find narrowed by the byte order" 0 '-w 32 --reverse-in=none --big-endian -s xFFFFFFFF\n--model=CRC-32/MPEG-2\n' '' '' --find=x49E3C2FB --big-endian -B eight.txt
+case_ "find narrowed by the byte order" 0 '-B -w 32 --reverse-in=none --big-endian -s xFFFFFFFF\n-B --model=CRC-32/MPEG-2\n' '' '' --find=x49E3C2FB --big-endian -B eight.txt
 case_ "find narrowed by the output" 0 '-w 32 --reverse-in=none -s xFFFFFFFF --reverse-out --xor-out=x1\n' '' '' --find=x9F2A3F7E --reverse-out --xor-out=1 x34333231 x38373635
-case_ "find over a model's last bytes" 0 '--model=CRC-32/MPEG-2\n' '' '' --find=x376E6E7 -B check.txt
-case_ "find over last bytes spelt against a model" 0 '--model=CRC-32/MPEG-2 -s x0\n' '' '' --find=x89A1897F -w 32 --reverse-in=none -B check.txt
-case_ "find with padding finds the state" 0 '-w 32 --pad=xFF -s xFFFFFFFF\n-w 32 --reverse-in=byte --big-endian --pad=xFF -s xFFFFFFFF\n' '' '' --find=x4BE37E65 --pad=xFF -B five.bin
-case_ "find over a data file offers no byte order" 0 '-w 16\n' '' '' --find=xBB63 -w 16 --poly=x1021 --reverse-in=word -f crc16_example.txt
+case_ "find over a model's last bytes" 0 '-B --model=CRC-32/MPEG-2\n' '' '' --find=x376E6E7 -B check.txt
+case_ "find over last bytes spelt against a model" 0 '-B --model=CRC-32/MPEG-2 -s x0\n' '' '' --find=x89A1897F -w 32 --reverse-in=none -B check.txt
+case_ "find with padding finds the state" 0 '-B -w 32 --pad=xFF -s xFFFFFFFF\n-B -w 32 --reverse-in=byte --big-endian --pad=xFF -s xFFFFFFFF\n' '' '' --find=x4BE37E65 --pad=xFF -B five.bin
+case_ "find over a data file offers no byte order" 0 '-f -w 16\n' '' '' --find=xBB63 -w 16 --poly=x1021 --reverse-in=word -f crc16_example.txt
 case_ "find with -n" 2 '' "crcwords: --find cannot be used with --model or -n: it prints the configurations that fit\n$try" '' --find=1 -n x1
 case_ "find with a model" 2 '' "crcwords: --find cannot be used with --model or -n: it prints the configurations that fit\n$try" '' --find=1 --model=CRC-32/MPEG-2 x1
 case_ "find nothing" 1 '' 'crcwords: no configuration gives x12345\n' '' --find=x12345 -w 32 --poly=x1EDC6F41 x1
@@ -305,13 +311,13 @@ case_ "both byte orders" 2 '' "crcwords: --big-endian and --little-endian cannot
 case_ "find with each" 2 '' "crcwords: --find cannot be used with -c, -e, -t or --expect\n$try" '' --find=1 -e x1
 case_ "find over two files with one value" 2 '' "crcwords: --find takes a value for each file, in order\n$try" '' --find=1 -B words.bin five.bin
 case_ "find two values over words" 2 '' "crcwords: --find takes one value for the words, which are one sample\n$try" '' --find=1 --find=2 x1
-case_ "find a model from two files" 0 '--model=CRC-32/MPEG-2\n' '' '' --find=x376E6E7 --find=x49E3C2FB -B check.txt eight.txt
+case_ "find a model from two files" 0 '-B --model=CRC-32/MPEG-2\n' '' '' --find=x376E6E7 --find=x49E3C2FB -B check.txt eight.txt
 printf 'abcd' > abcd.bin
 printf 'efgh' > efgh.bin
 case_ "find at a width the catalogue has no generator of" 1 '' 'crcwords: no configuration gives x1, x0\n' '' --find=1 --find=0 -w 9 -B abcd.bin efgh.bin
 case_ "find what fits one file but not the other" 1 '' 'crcwords: no configuration gives x376E6E7, x1\n' '' --find=x376E6E7 --find=x1 -B check.txt eight.txt
-case_ "find over standard input" 0 '-w 32 --reverse-in=none -s xFFFFFFFF\n--model=WORD/MPEG-2\n' '' eight.txt --find=xFEFC54F9 --poly=x4C11DB7 -B -
-case_ "find over a data file on standard input" 0 '-w 16\n' '' crc16_example.txt --find=xBB63 -w 16 --poly=x1021 -f
+case_ "find over standard input" 0 '-B -w 32 --reverse-in=none -s xFFFFFFFF\n-B --model=WORD/MPEG-2\n' '' eight.txt --find=xFEFC54F9 --poly=x4C11DB7 -B -
+case_ "find over a data file on standard input" 0 '-f -w 16\n' '' crc16_example.txt --find=xBB63 -w 16 --poly=x1021 -f
 
 # The printed register, and models beside options.
 case_ "XOR after the output reversal" 0 'x8E2958CF\n' '' '' --reverse-out --xor-out=x1 x12345678
@@ -384,21 +390,38 @@ case_ "image: a record's checksum" 1 '' 'crcwords: bad.hex:2: checksum 0xE3, exp
 case_ "image: S-records without an end record" 0 'xFD3280E7  unended.srec\n' '' '' --model=WORD/MPEG-2 -I unended.srec
 case_ "image: HEX without an end record" 1 '' 'crcwords: unended.hex: no end-of-file record (type 01): if the file is whole, append the line :00000001FF\n' '' -I unended.hex
 case_ "image: no image" 1 '' 'crcwords: eight.bin: not an ELF, Intel HEX or S-record image\n' '' -I eight.bin
-case_ "image: a range of no byte of it" 1 '' 'crcwords: app.hex: the range x0-x10 holds no byte of the image\n' '' -I --range=x0+x10 app.hex
+case_ "image: a range of no byte of it" 1 '' 'crcwords: app.hex: the range x00000000-x00000010 holds no byte of the image\n' '' -I --range=x0+x10 app.hex
 case_ "image: a range of no whole words" 2 '' "crcwords: invalid range 'x08000000+x17': 23 bytes, not a whole number of 32-bit words; make its length x14 or x18\n$try" '' -I --range=x08000000+x17 app.hex
-case_ "image: an end of no whole words" 2 '' "crcwords: invalid range 'x08000000-x08000017': 23 bytes, not a whole number of 32-bit words; end it at x8000014 or x8000018\n$try" '' -I --range=x08000000-x08000017 app.hex
+case_ "image: an end of no whole words" 2 '' "crcwords: invalid range 'x08000000-x08000017': 23 bytes, not a whole number of 32-bit words; end it at x08000014 or x08000018\n$try" '' -I --range=x08000000-x08000017 app.hex
 case_ "image: an end past the last address" 2 '' "crcwords: invalid range 'xFFFFFFFE-xFFFFFFFF': 1 byte, not a whole number of 32-bit words; give it as START+LENGTH, a whole number of words\n$try" '' -I --range=xFFFFFFFE-xFFFFFFFF app.hex
 case_ "image: an empty range" 2 '' "crcwords: invalid range 'x10-x10': it holds no address\n$try" '' -I --range=x10-x10 app.hex
-case_ "image with each" 2 '' "crcwords: -I cannot be used with -e or -t\n$try" '' -I -e app.hex
-case_ "find over an image" 0 '-w 32 --reverse-in=none -s xFFFFFFFF\n--model=WORD/MPEG-2\n' '' '' --find=xFD3280E7 --poly=x4C11DB7 -I app.hex
-case_ "find over an image's range" 0 '-w 32 --reverse-in=none -s xFFFFFFFF --fill=x0 --range=x8000000+x18\n--model=WORD/MPEG-2 --fill=x0 --range=x8000000+x18\n' '' '' --find=x13875131 --poly=x4C11DB7 --fill=0 --range=x08000000+x18 -I app.hex
+# -e over words read by address: each word's address, the word, the register after it.
+case_ "image with each" 0 'x08000000 x34333231 xFDFCE55D\nx08000004 x38373635 x63A043FF\nx08000008 xFFFFFFFF xC99019FA\nx0800000C xFFFFFFFF x8A98CB3C\nx08000010 x44434241 x5BA7F6F8\nx5BA7F6F8  app.hex\n' '' '' -I -e app.hex
+case_ "image with each, decimal" 0 '134217728 875770417 4261209437\n134217732 943142453 1671447551\n134217736 4294967295 3381664250\n134217740 4294967295 2325269308\n134217744 1145258561 1537734392\n1537734392  app.hex\n' '' '' -I -e -o d app.hex
+case_ "image with a trace" 2 '' "crcwords: -I cannot be used with -t\n$try" '' -I -t app.hex
+case_ "image with each and a store" 2 '' "crcwords: -e cannot be used with --check or --store\n$try" '' -I -e --store=end --output=x.hex app.hex
+case_ "find over an image" 0 '-I -w 32 --reverse-in=none -s xFFFFFFFF\n-I --model=WORD/MPEG-2\n' '' '' --find=xFD3280E7 --poly=x4C11DB7 -I app.hex
+case_ "find over an image's range" 0 '-I -w 32 --reverse-in=none -s xFFFFFFFF --fill=x0 --range=x08000000+x18\n-I --model=WORD/MPEG-2 --fill=x0 --range=x08000000+x18\n' '' '' --find=x13875131 --poly=x4C11DB7 --fill=0 --range=x08000000+x18 -I app.hex
+case_ "find over a binary file at a base" 0 '-B -w 16 --fill=x0 --range=x000000FC+x8 --base=x00000100\n' '' '' --find=x4C11 -w 16 --poly=x1021 --reverse-in=word -B --base=x100 --range=xFC+8 --fill=0 eight.txt
+# Each line --find prints runs as it stands before the same operands.
+for found in "--find=x4C11 -w 16 --poly=x1021 --reverse-in=word -B --base=x100 --range=xFC+8 --fill=0 eight.txt" \
+    "--find=x13875131 --poly=x4C11DB7 --fill=0 --range=x08000000+x18 -I app.hex" "--find=xBB63 -w 16 --poly=x1021 -f crc16_example.txt"; do
+    value=${found%% *} operand=${found##* }
+    # shellcheck disable=SC2086
+    "$crcwords" ${found% *} "$operand" | while IFS= read -r line; do
+        # shellcheck disable=SC2086
+        [ "$("$crcwords" -n $line "$operand")" = "${value#--find=}" ] || echo "FAILED: '$line' before $operand"
+    done | grep FAILED && failed=1
+done
 case_ "image and binary" 2 '' "crcwords: -I cannot be used with -f or -B\n$try" '' -I -B app.hex
-case_ "fill over words" 2 '' "crcwords: --fill, --range and --base go with -I or -B\n$try" '' --fill=0 x1
-case_ "base over an image" 2 '' "crcwords: --base goes with -B\n$try" '' -I --base=x1000 app.hex
+case_ "fill over words" 2 '' "crcwords: --fill goes with -I, or with -B and --range or --store, which read by address\n$try" '' --fill=0 x1
+case_ "fill over a binary file read whole" 2 '' "crcwords: --fill goes with -I, or with -B and --range or --store, which read by address\n$try" '' -B --fill=0 words.bin
+case_ "base over an image" 2 '' "crcwords: --base goes with -B and --range or --store, which read the file by address\n$try" '' -I --base=x1000 app.hex
+case_ "base over a binary file read whole" 2 '' "crcwords: --base goes with -B and --range or --store, which read the file by address\n$try" '' -B --base=x1000 words.bin
 case_ "a binary file that begins as an image" 0 'xFB5E0260  app.hex\n' 'crcwords: app.hex: warning: begins as an Intel HEX file does, read here as raw words; -I reads it as an image, by address\n' '' -B --pad=0 app.hex
 "$crcwords" --with-options --model=WORD/MPEG-2 -I --fill=0 --range=x08000000+x18 app.hex > image.crc
 case_ "an image's check list carries its range" 0 'app.hex: OK\n' '' '' -c image.crc
-case_ "an image's options line" 0 '# crcwords -I --model=WORD/MPEG-2 --fill=x0 --range=x8000000+x18\nx13875131  app.hex\n' '' '' --with-options --model=WORD/MPEG-2 -I --fill=0 --range=x08000000+x18 app.hex
+case_ "an image's options line" 0 '# crcwords -I --model=WORD/MPEG-2 --fill=x0 --range=x08000000+x18\nx13875131  app.hex\n' '' '' --with-options --model=WORD/MPEG-2 -I --fill=0 --range=x08000000+x18 app.hex
 printf 'xFD3280E7  bad.hex\n' > bad_image.crc
 case_ "a check list of a refused image" 1 'bad.hex: FAILED open or read\n' 'crcwords: bad.hex:2: checksum 0xE3, expected 0xE2\ncrcwords: WARNING: 1 listed file could not be read\n' '' -I -c bad_image.crc
 
@@ -423,19 +446,23 @@ case_ "a stored ELF's residue" 0 'x0  stored.elf\n' '' '' --model=WORD/MPEG-2 -I
 case_ "store outside an ELF's segments into HEX" 0 'xFEFC54F9  app.elf\n' '' '' --model=WORD/MPEG-2 -I --range=x08000000+8 --store=x08000010 --output=from_elf.hex app.elf
 case_ "store into an ELF's slot, written as HEX" 0 'xFEFC54F9  app.elf\n' '' '' --model=WORD/MPEG-2 -I --range=x08000000+8 --store=end --output=slot.hex app.elf
 case_ "an ELF's slot written as HEX read back" 0 'x0  slot.hex\n' '' '' --model=WORD/MPEG-2 -I slot.hex
-case_ "store outside an ELF's segments" 1 '' "crcwords: app.elf: --store: x8000010 lies in no loadable segment's file bytes, so the ELF file cannot hold it; an --output ending in .hex, .srec or .bin writes the image in that format\n" '' -I --range=x08000000+8 --store=x08000010 --output=refused.elf app.elf
-case_ "store off a word's boundary" 1 '' "crcwords: app.hex: --store: x8000016 is not on a 32-bit word's boundary\n" '' -I --store=x08000016 --output=refused.hex app.hex
-case_ "store inside the range" 1 '' "crcwords: app.hex: --store: x8000004 lies inside the range x8000000-x8000014 that the CRC covers\n" '' -I --store=x08000004 --output=refused.hex app.hex
+case_ "store outside an ELF's segments" 1 '' "crcwords: app.elf: --store: x08000010 lies in no loadable segment's file bytes, so the ELF file cannot hold it; an --output ending in .hex, .srec or .bin writes the image in that format\n" '' -I --range=x08000000+8 --store=x08000010 --output=refused.elf app.elf
+case_ "store off a word's boundary" 1 '' "crcwords: app.hex: --store: x08000016 is not on a 32-bit word's boundary\n" '' -I --store=x08000016 --output=refused.hex app.hex
+case_ "store inside the range" 1 '' "crcwords: app.hex: --store: x08000004 lies inside the range x08000000-x08000014 that the CRC covers\n" '' -I --store=x08000004 --output=refused.hex app.hex
 case_ "store where nothing can be written" 1 '' "crcwords: app.hex: folder/none/x.hex: No such file or directory; nothing was written\n" '' -I --store=end --output=folder/none/x.hex app.hex
 [ ! -e refused.hex ] && [ ! -e refused.elf ] || { echo "FAILED: a refused store left a file"; failed=1; }
 printf 'old\n' > kept.hex
-case_ "a store that fails leaves the output as it was" 1 '' "crcwords: app.hex: --store: x8000004 lies inside the range x8000000-x8000014 that the CRC covers\n" '' -I --store=x08000004 --output=kept.hex app.hex
+case_ "a store that fails leaves the output as it was" 1 '' "crcwords: app.hex: --store: x08000004 lies inside the range x08000000-x08000014 that the CRC covers\n" '' -I --store=x08000004 --output=kept.hex app.hex
 [ "$(cat kept.hex)" = old ] || { echo "FAILED: a failed store changed its output"; failed=1; }
-# Windows does not rename a file over one that is open, as the input is.
+# The input is closed before the output takes its name, which Windows
+# gives no file over one that is open.
+cp app.hex in_place.hex
+case_ "store into the input itself" 0 'xFD3280E7  in_place.hex\n' '' '' --model=WORD/MPEG-2 -I --store=end --output=in_place.hex in_place.hex
+cmp -s in_place.hex expected.hex || { echo "FAILED: the HEX file written in place"; failed=1; }
+# An output that is the input is named once, as the input's message names it.
 if [ -z "${CRCCALC_WINDOWS:-}" ]; then
-    cp app.hex in_place.hex
-    case_ "store into the input itself" 0 'xFD3280E7  in_place.hex\n' '' '' --model=WORD/MPEG-2 -I --store=end --output=in_place.hex in_place.hex
-    cmp -s in_place.hex expected.hex || { echo "FAILED: the HEX file written in place"; failed=1; }
+    ln -s app.hex link.hex
+    case_ "store into the input, a link" 1 '' 'crcwords: link.hex: --output, the input itself: not a regular file; nothing was written\n' '' -I --store=end --output=link.hex link.hex
 fi
 case_ "store without an output" 2 '' "crcwords: --store and --output go together, with -I or -B, without -c or --find\n$try" '' -I --store=end app.hex
 case_ "store over two images" 2 '' "crcwords: --store takes one image\n$try" '' -I --store=end --output=x.hex app.hex app.srec
@@ -445,11 +472,14 @@ case_ "a word stored past 4 GiB" 1 '' "crcwords: top.hex: --store: x100000000 li
 # No operand is standard input, one image.
 case_ "store of an image on standard input" 0 'xFD3280E7  -\n' '' app.hex --model=WORD/MPEG-2 -I --store=end --output=from_input.hex
 cmp -s from_input.hex expected.hex || { echo "FAILED: the HEX file written from standard input"; failed=1; }
-case_ "a word that begins before the range and overlaps it" 1 '' "crcwords: app.hex: --store: x8000000 overlaps the range x8000001-x8000011 that the CRC covers\n" '' -I --range=x08000001+x10 --store=x08000000 --output=refused.hex app.hex
+case_ "a word that begins before the range and overlaps it" 1 '' "crcwords: app.hex: --store: x08000000 overlaps the range x08000001-x08000011 that the CRC covers\n" '' -I --range=x08000001+x10 --store=x08000000 --output=refused.hex app.hex
 case_ "a fill byte too wide" 2 '' "crcwords: invalid fill byte 'x100': 0 to xFF\n$try" '' -I --fill=x100 app.hex
 # Options that a reading by address does not take are refused, not ignored.
-case_ "each over a binary file's range" 2 '' "crcwords: -e and -t cannot be used with --check, --range or --store\n$try" '' -e -B --range=0+8 words.bin
-case_ "a trace with a binary file's store" 2 '' "crcwords: -e and -t cannot be used with --check, --range or --store\n$try" '' -t -B --store=end --output=x.bin words.bin
+case_ "each over a binary file's range" 0 'x00000000 x12345678 x731A9471\nx00000004 x9ABCDEF0 x414205C7\nx414205C7  words.bin\n' '' '' -e -B --range=0+8 words.bin
+case_ "each over a binary file read whole" 0 'x12345678 x731A9471\nx9ABCDEF0 x414205C7\nx414205C7  words.bin\n' '' '' -e -B words.bin
+case_ "each over a range at a base, its fill" 0 'x000000FC x0 x0\nx00000100 x12345678 x731A9471\nx731A9471  words.bin\n' '' '' -e -B --base=x100 --range=xFC+8 --fill=0 words.bin
+case_ "a trace with a binary file's range" 2 '' "crcwords: -t cannot be used with --check, -I, --range or --store\n$try" '' -t -B --range=0+8 words.bin
+case_ "a trace with a binary file's store" 2 '' "crcwords: -t cannot be used with --check, -I, --range or --store\n$try" '' -t -B --store=end --output=x.bin words.bin
 case_ "options written over an image" 0 '# crcwords -I --model=WORD/MPEG-2\nxFD3280E7  app.hex\n' '' '' --with-options --model=WORD/MPEG-2 -I app.hex
 # Addresses up to 2^32 and past it are printed with all their digits.
 case_ "a range that ends at 4 GiB" 0 'x1654254E  eight.bin\n' '' '' --model=WORD/MPEG-2 -B --base=xFFFFFFF8 --range=xFFFFFFFC+4 eight.bin
@@ -467,6 +497,34 @@ cmp -s srec_out.bin expected.bin || { echo "FAILED: the raw file written from S-
 case_ "a binary file stored as HEX" 0 'xFEFC54F9  eight.bin\n' '' '' --model=WORD/MPEG-2 -B --base=x08000000 --store=end --output=eight_out.hex eight.bin
 case_ "a binary file's HEX read back" 0 'x0  eight_out.hex\n' '' '' --model=WORD/MPEG-2 -I eight_out.hex
 
+# Records written as the input's were: its line ends, the data bytes of its
+# longest data record and its S0 header; S-records of an ELF named by its
+# file. An output named .s19, .s28 or .s37 has S1, S2 or S3 records, and
+# addresses that its type cannot hold are refused, naming the type that can.
+printf ':040000003132333432\r\n:04000400353637381E\r\n:02000800414273\r\n:00000001FF\r\n' > low.hex
+printf 'S00600006C6F77A7\r\nS1070000313233342E\r\nS1070004353637381A\r\nS9030000FC\r\n' > low.srec
+case_ "HEX records kept as they were" 0 'xFEFC54F9  low.hex\n' '' '' --model=WORD/MPEG-2 -I --range=0+8 --store=end --output=low_out.hex low.hex
+printf ':020000040000FA\r\n:040000003132333432\r\n:04000400353637381E\r\n:04000800F954FCFEAD\r\n:00000001FF\r\n' > expected.hex
+cmp -s low_out.hex expected.hex || { echo "FAILED: the HEX layout kept"; od -c low_out.hex; failed=1; }
+case_ "S-records kept as they were" 0 'xFEFC54F9  low.srec\n' '' '' --model=WORD/MPEG-2 -I --store=end --output=low_out.srec low.srec
+printf 'S00600006C6F77A7\r\nS1070000313233342E\r\nS1070004353637381A\r\nS1070008F954FCFEA9\r\nS5030003F9\r\nS9030000FC\r\n' > expected.srec
+cmp -s low_out.srec expected.srec || { echo "FAILED: the S-record layout kept"; od -c low_out.srec; failed=1; }
+case_ "S2 records by the output's name" 0 'xFEFC54F9  low.srec\n' '' '' --model=WORD/MPEG-2 -I --store=end --output=low_out.s28 low.srec
+printf 'S00600006C6F77A7\r\nS208000000313233342D\r\nS2080000043536373819\r\nS208000008F954FCFEA8\r\nS5030003F9\r\nS804000000FB\r\n' > expected.s28
+cmp -s low_out.s28 expected.s28 || { echo "FAILED: the S2 records named"; od -c low_out.s28; failed=1; }
+case_ "S3 records by the output's name" 0 'xFEFC54F9  low.hex\n' '' '' --model=WORD/MPEG-2 -I --range=0+8 --store=end --output=low_out.S37 low.hex
+printf 'S0030000FC\r\nS30900000000313233342C\r\nS309000000043536373818\r\nS30900000008F954FCFEA7\r\nS5030003F9\r\n' > expected.s37
+cmp -s low_out.S37 expected.s37 || { echo "FAILED: the S3 records named"; od -c low_out.S37; failed=1; }
+case_ "S1 records of an image at x08000000" 1 '' "crcwords: app.hex: --output=high.s19 asks for S1 records (.s19), whose addresses end at x0000FFFF; the image's address x08000017 needs S3 records (.s37)\n" '' -I --store=end --output=high.s19 app.hex
+case_ "S2 records of an image at x08000000" 1 '' "crcwords: app.srec: --output=high.s28 asks for S2 records (.s28), whose addresses end at x00FFFFFF; the image's address x08000017 needs S3 records (.s37)\n" '' -I --store=end --output=high.s28 app.srec
+case_ "S1 records of a word stored past them" 1 '' "crcwords: low.hex: --output=high.s19 asks for S1 records (.s19), whose addresses end at x0000FFFF; the image's address x00010003 needs S2 records (.s28)\n" '' -I --range=0+8 --store=x10000 --output=high.s19 low.hex
+printf 'S10B010031323334353637384F\nS70508000000F2\n' > started.srec
+case_ "S1 records of a start address past them" 1 '' "crcwords: started.srec: --output=high.s19 asks for S1 records (.s19), whose addresses end at x0000FFFF; the image's start address x08000000 needs S3 records (.s37)\n" '' -I --store=end --output=high.s19 started.srec
+[ ! -e high.s19 ] && [ ! -e high.s28 ] || { echo "FAILED: a refused S-record type written"; failed=1; }
+case_ "S-records of an ELF" 0 'xFEFC54F9  app.elf\n' '' '' --model=WORD/MPEG-2 -I --range=x08000000+8 --store=end --output=from_elf.srec app.elf
+printf 'S00A00006170702E656C664F\nS30D08000000313233343536373846\nS30908000008F954FCFE9F\nS5030002FA\nS70508000000F2\n' > expected.srec
+cmp -s from_elf.srec expected.srec || { echo "FAILED: the S-records of an ELF"; cat from_elf.srec; failed=1; }
+
 # A binary file that ends in a partial word: a store keeps the CRC that the
 # same command prints without it, its last word filled up with --pad, or is
 # refused with the ways out; a range given covers the last bytes with --pad,
@@ -479,8 +537,8 @@ cmp -s padded.bin expected.bin || { echo "FAILED: the padded raw file"; od -An -
 case_ "a padded store read back" 0 'xDA790030  padded.bin\n' '' '' -B --range=0+12 padded.bin
 case_ "a model's padded partial word stored" 0 'x776B7E26  nine.bin\n' '' '' --model=CRC-32/ISO-HDLC --pad=xFF -B --store=end --output=padded.bin nine.bin
 case_ "a model's padded partial word read back" 0 'x2144DF1C  padded.bin\n' '' '' --model=CRC-32/ISO-HDLC -B padded.bin
-case_ "a model's last bytes, no store after them" 1 '' 'crcwords: nine.bin: --store: length is not a multiple of 4 bytes: 1 byte left over, after which no word can be stored; --pad=BYTE fills up the last word, or --range=x0+xC and --fill=BYTE cover it\n' '' --model=CRC-32/ISO-HDLC -B --store=end --output=refused.bin nine.bin
-case_ "no rule for the last bytes, no store after them" 1 '' 'crcwords: nine.bin: --store: length is not a multiple of 4 bytes: 1 byte left over, after which no word can be stored; --pad=BYTE fills up the last word, or --range=x1000+xC and --fill=BYTE cover it\n' '' -B --base=x1000 --store=x1010 --output=refused.bin nine.bin
+case_ "a model's last bytes, no store after them" 1 '' 'crcwords: nine.bin: --store: length is not a multiple of 4 bytes: 1 byte left over, after which no word can be stored; --pad=BYTE fills up the last word, or --range=x00000000+xC and --fill=BYTE cover it\n' '' --model=CRC-32/ISO-HDLC -B --store=end --output=refused.bin nine.bin
+case_ "no rule for the last bytes, no store after them" 1 '' 'crcwords: nine.bin: --store: length is not a multiple of 4 bytes: 1 byte left over, after which no word can be stored; --pad=BYTE fills up the last word, or --range=x00001000+xC and --fill=BYTE cover it\n' '' -B --base=x1000 --store=x1010 --output=refused.bin nine.bin
 case_ "the last bytes covered by a range" 0 'x921D7D30  nine.bin\n' '' '' -B --range=0+12 --store=end --output=filled.bin nine.bin
 [ "$(wc -c < filled.bin)" -eq 16 ] || { echo "FAILED: the filled raw file"; failed=1; }
 case_ "a range past a padded partial word, the pad before the fill" 0 'x898E313C  nine.bin\n' '' '' -B --pad=0 --range=0+16 nine.bin
@@ -488,8 +546,8 @@ case_ "a range past a padded partial word, the pad before the fill" 0 'x898E313C
 # A binary file's raw output begins at its base, where it is read back:
 # nothing before it is stored, but a HEX file holds every address.
 printf 0123456789ABCDEF > sixteen.bin
-case_ "a store before a binary file's base" 1 '' "crcwords: sixteen.bin: --store: xFFC lies before the file's first byte at --base=x1000, where its raw output begins; an --output ending in .hex or .srec keeps the addresses\n" '' -B --base=x1000 --range=x1000+16 --store=xFFC --output=refused.bin sixteen.bin
-case_ "a range before a binary file's base" 1 '' "crcwords: sixteen.bin: --store: the range xFF0-x1010 begins before the file's first byte at --base=x1000, where its raw output begins; an --output ending in .hex or .srec keeps the addresses\n" '' -B --base=x1000 --range=xFF0+x20 --store=end --output=refused.bin sixteen.bin
+case_ "a store before a binary file's base" 1 '' "crcwords: sixteen.bin: --store: x00000FFC lies before the file's first byte at --base=x00001000, where its raw output begins; an --output ending in .hex or .srec keeps the addresses\n" '' -B --base=x1000 --range=x1000+16 --store=xFFC --output=refused.bin sixteen.bin
+case_ "a range before a binary file's base" 1 '' "crcwords: sixteen.bin: --store: the range x00000FF0-x00001010 begins before the file's first byte at --base=x00001000, where its raw output begins; an --output ending in .hex or .srec keeps the addresses\n" '' -B --base=x1000 --range=xFF0+x20 --store=end --output=refused.bin sixteen.bin
 case_ "a store before a binary file's base, as HEX" 0 'xAE9E9519  sixteen.bin\n' '' '' --model=WORD/MPEG-2 -B --base=x1000 --range=x1000+16 --store=xFFC --output=below.hex sixteen.bin
 case_ "the HEX file read back" 0 'xAE9E9519  below.hex\n' '' '' --model=WORD/MPEG-2 -I --range=x1000+16 below.hex
 [ ! -e refused.bin ] || { echo "FAILED: a refused store left a raw file"; failed=1; }

@@ -108,7 +108,8 @@ TEST(ImageWriters, IntelHexRecordsAsWritten)
 }
 
 // A file read and written again is the same file: its start record's
-// type, its address size, and no end record where it had none.
+// type, its address size, no end record where it had none, its line ends
+// and the length of its longest data record.
 TEST(ImageWriters, RecordsWrittenBackAsTheyWereRead)
 {
     const std::vector<std::pair<record_writer, std::string>> cases{
@@ -121,11 +122,49 @@ TEST(ImageWriters, RecordsWrittenBackAsTheyWereRead)
         {write_s_records, "S0030000FC\nS10B10000001020304050607C8\nS5030001FB\nS9031000EC\n"},
         {write_s_records, "S0070000626F6F7444\nS10B10000001020304050607C8\nS5030001FB\n"},
         {write_s_records, "S0030000FC\nS30DFFFFFFF80001020304050607E1\nS5030001FB\n"},
+        {write_intel_hex, ":020000040000FA\r\n"
+                          ":20000000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1FF0\r\n"
+                          ":080020002021222324252627BC\r\n:00000001FF\r\n"},
+        {write_s_records, "S005000066771D\r\nS10810000001020304DD\r\nS10810050506070809BF\r\n"
+                          "S105100A0A0BCB\r\nS5030003F9\r\n"},
     };
     for (const auto& [write, text] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(written(write, read_back(text)), text);
     }
+}
+
+// Records longer than the other format's length byte counts are written
+// as long as it counts: 255 data bytes of a HEX record, as S3 records 250.
+TEST(ImageWriters, RecordLengthsKeptWithinTheFormat)
+{
+    firmware_image image;
+    image.segments.push_back(segment_of(0x08000000, std::vector<std::uint8_t>(300, 0xA5)));
+    image.layout.data_bytes = 255;
+    const std::string text = written(write_s_records, image);
+    EXPECT_EQ(text.substr(text.find('\n') + 1, 4), "S3FF");
+    EXPECT_EQ(read_back(text).layout.data_bytes, 250U);
+    EXPECT_EQ(bytes_of(read_back(text)), bytes_of(image));
+    EXPECT_EQ(read_back(written(write_intel_hex, image)).layout.data_bytes, 255U);
+}
+
+// An output's name asks for an S-record type by its ending, in either case;
+// any other name leaves it to the image.
+TEST(ImageWriters, SRecordTypesNamedByTheOutput)
+{
+    const std::vector<std::pair<std::string, unsigned>> names{
+        {"fw.s19", 2}, {"FW.S28", 3}, {"fw.s37", 4}, {"fw.srec", 0}, {"fw.mot", 0}, {".s19", 0}, {"fw.hex", 0},
+    };
+    for (const auto& [name, address_bytes] : names) {
+        EXPECT_EQ(s_record_address_bytes_named_by(name), address_bytes) << name;
+    }
+    firmware_image image;
+    image.segments.push_back(segment_of(0x1000, {1, 2, 3, 4}));
+    image.address_bytes = 3;
+    EXPECT_EQ(written(write_s_records, image), "S0030000FC\nS20800100001020304DD\nS5030001FB\n");
+    EXPECT_EQ(s_record_address_bytes_needed(image), 2U);
+    image.start_address = 0x01000000;
+    EXPECT_EQ(s_record_address_bytes_needed(image), 4U);
 }
 
 // An ELF's entry point takes the S-record size that holds it, and the data

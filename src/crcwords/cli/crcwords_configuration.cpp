@@ -15,6 +15,13 @@ std::string number_text(std::uint32_t value, unsigned width, char notation)
     return text.str();
 }
 
+std::string address_in(std::uint64_t address, char notation)
+{
+    std::ostringstream text;
+    print_address(address, notation, text);
+    return text.str();
+}
+
 // What the configuration's options are set against: the model's unit, or
 // the default one of the width, in the same mode.
 options base_of(const options& chosen)
@@ -93,7 +100,7 @@ constexpr std::array<configuration_part, 14> parts{{
          if (chosen.range_names) {
              return "--range=" + chosen.range_names->text;
          }
-         return chosen.range ? "--range=" + number_text(static_cast<std::uint32_t>(chosen.range->begin), 32, notation) +
+         return chosen.range ? "--range=" + address_in(chosen.range->begin, notation) +
                                    "+" + number_text(static_cast<std::uint32_t>(chosen.range->size()), 32, notation)
                              : "no --range";
      },
@@ -103,7 +110,7 @@ constexpr std::array<configuration_part, 14> parts{{
      nullptr},
     {&configuration_given::base,
      [](const options& chosen, char notation) {
-         return "--base=" + number_text(static_cast<std::uint32_t>(chosen.base), 32, notation);
+         return "--base=" + address_in(chosen.base, notation);
      },
      nullptr},
     {&configuration_given::xor_out,

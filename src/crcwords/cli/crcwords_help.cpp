@@ -1,5 +1,6 @@
 #include "crcwords_help.hpp"
 
+#include "crc_force.hpp"
 #include "crcwords_numbers.hpp"
 #include "crcwords_option_table.hpp"
 
@@ -117,7 +118,14 @@ void print_models(std::ostream& out)
             << " refout=" << (model.refout ? "true" : "false");
         number("xorout", model.xorout);
         number("check", model.check);
-        number("residue", model.residue);
+        // The catalogue's residue is the register's; the one printed after a
+        // stored CRC, --force=residue's, has its own name, the plain one.
+        number("register-residue", model.residue);
+        if (const auto printed = residue_of(unit_of(model))) {
+            number("residue", *printed);
+        } else {
+            out << " residue=none";
+        }
         out << " words=" << (model.big_endian_files() ? "big-endian" : "little-endian");
         if (!model.aliases.empty()) {
             out << "  (also " << model.aliases << ')';

@@ -30,7 +30,11 @@ std::string range_of_no_whole_words(std::string_view value, const address_range&
         const std::uint64_t shown = by_length ? length : range.begin + length;
         if (length != 0 && shown <= 0xFFFFFFFFU) {
             choices << (first ? "" : " or ");
-            print_number(static_cast<std::uint32_t>(shown), 32, 'x', choices);
+            if (by_length) {
+                print_number(static_cast<std::uint32_t>(shown), 32, 'x', choices);
+            } else {
+                choices << address_text(shown);
+            }
             first = false;
         }
     }

@@ -48,6 +48,20 @@ void print_number(std::uint32_t value, unsigned width, char notation, std::ostre
     out << "0x" << hex_text(value, (width + 3) / 4);
 }
 
+std::string address_text(std::uint64_t address)
+{
+    return 'x' + hex_text_of_at_least(address, 8);
+}
+
+void print_address(std::uint64_t address, char notation, std::ostream& out)
+{
+    if (notation == 'x' || address > 0xFFFFFFFFU) {
+        out << address_text(address);
+        return;
+    }
+    print_number(static_cast<std::uint32_t>(address), 32, notation, out);
+}
+
 namespace {
 
 constexpr std::array<std::pair<std::string_view, input_reversal>, 4> reversal_names{{

@@ -26,6 +26,16 @@ std::optional<std::uint32_t> value_of(std::string_view text);
 // exactly width / 4 upper-case hexadecimal digits, rounded up.
 void print_number(std::uint32_t value, unsigned width, char notation, std::ostream& out);
 
+// An address as messages and printed options write it: x and upper-case
+// hexadecimal digits, at least 8 of them, so that x08000000 and x80000000
+// are told apart at a glance; a 64-bit ELF's address past 4 GiB has more.
+std::string address_text(std::uint64_t address);
+
+// Writes an address in the notation `notation`: x as address_text() does,
+// else as print_number() writes a word; one past 32 bits, a 64-bit ELF's,
+// as address_text() does in any notation.
+void print_address(std::uint64_t address, char notation, std::ostream& out);
+
 // A decimal number from `first` to `last`, as -w and -j take it.
 std::optional<unsigned> small_number(const std::string& text, unsigned first, unsigned last);
 

@@ -123,17 +123,36 @@ bool binary(const parse_state& parsed)
     return parsed.chosen.mode == input_mode::binary_files;
 }
 
+// The operands are read by address: images, or binary files with --range
+// or --store; --fill and --base mean nothing otherwise.
+bool by_address(const parse_state& parsed)
+{
+    return parsed.chosen.by_address();
+}
+
+bool binary_by_address(const parse_state& parsed)
+{
+    return binary(parsed) && by_address(parsed);
+}
+
 // The operands are bytes in order: binary files or images.
 bool bytes_in_order(const parse_state& parsed)
 {
     return parsed.chosen.mode == input_mode::images || parsed.chosen.mode == input_mode::binary_files;
 }
 
-// -e and -t write as the words are stepped in order, which neither a check
-// list nor a reading by address does.
+// -t writes as the words are stepped in order, which neither a check list
+// nor a reading by address does.
 bool word_by_word(const parse_state& parsed)
 {
     return !parsed.check && !parsed.chosen.by_address();
+}
+
+// -e writes each word as it is stepped, in order or by address; a check
+// list prints lines of its own, and a store's run is about its output.
+bool each_word(const parse_state& parsed)
+{
+    return !parsed.check && !parsed.chosen.store;
 }
 
 bool searching_alone(const parse_state& parsed)
@@ -215,12 +234,12 @@ constexpr auto listed_options = std::to_array<option_entry>({
          parsed.image_files = true;
          return std::nullopt;
      },
-     {[](const parse_state& parsed) { return !parsed.chosen.each && !parsed.chosen.trace; },
-      "-I cannot be used with -e or -t"},
+     {[](const parse_state& parsed) { return !parsed.chosen.trace; }, "-I cannot be used with -t"},
      "the operands are firmware images, ELF, Intel HEX or\nS-record, told by their content: their bytes by\n"
      "address, every address no record holds filled"},
-    {long_only, "fill", "BYTE", &configuration_given::fill, take_fill, {bytes_in_order, "--fill, --range and --base go with -I or -B"},
-     "with -I or -B, the byte of every address that\nnothing holds, as erased flash reads (default xFF)"},
+    {long_only, "fill", "BYTE", &configuration_given::fill, take_fill,
+     {by_address, "--fill goes with -I, or with -B and --range or --store, which read by address"},
+     "with -I, or -B and --range, the byte of every\naddress that nothing holds, as erased flash reads\n(default xFF)"},
     {long_only, "range", "START-END", &configuration_given::range, take_range, {bytes_in_order, "--fill, --range and --base go with -I or -B"},
      "with -I or -B, the addresses the CRC covers:\nSTART-END (END not among them) or START+LENGTH,\n"
      "whole words (default: all the image holds); a\nsymbol's name may stand for any of them"},
@@ -228,8 +247,9 @@ constexpr auto listed_options = std::to_array<option_entry>({
      {[](const parse_state& parsed) { return parsed.chosen.mode == input_mode::images; }, "--sections goes with -I"},
      "with -I, read an ELF by its allocated sections with\nbytes, each where its segment loads it, as\n"
      "objcopy's HEX, S-records and binary of it hold them,\nnot by its loadable segments"},
-    {long_only, "base", "ADDRESS", &configuration_given::base, take_base, {binary, "--base goes with -B"},
-     "with -B, the address of the file's first byte\n(default 0), for --range"},
+    {long_only, "base", "ADDRESS", &configuration_given::base, take_base,
+     {binary_by_address, "--base goes with -B and --range or --store, which read the file by address"},
+     "with -B and --range or --store, the address of\nthe file's first byte (default 0)"},
     {long_only, "symbols", "FILE", nullptr, take_symbols,
      {bytes_in_order, "--symbols goes with -I or -B"},
      "with -I or -B, the ELF whose symbol table gives the\nnames that --range, --base, --store and\n"
@@ -275,10 +295,10 @@ constexpr auto listed_options = std::to_array<option_entry>({
       "--with-options goes with -f, -B or -I, without -c or --find"},
      "file modes: first print '# crcwords OPTIONS', the\noptions of the configuration, which -c takes"},
     {'e', "each", nullptr, nullptr, set_flag<&options::each>,
-     {word_by_word, "-e and -t cannot be used with --check, --range or --store"},
-     "also print each word and the register after it"},
+     {each_word, "-e cannot be used with --check or --store"},
+     "also print each word and the register after it; read\nby address, each word's address first"},
     {'t', "trace", nullptr, nullptr, set_flag<&options::trace>,
-     {word_by_word, "-e and -t cannot be used with --check, --range or --store"},
+     {word_by_word, "-t cannot be used with --check, -I, --range or --store"},
      "print the division trace of every word"},
     {long_only, "explain", "[division|register]", nullptr, take_explain,
      {explaining, "--explain goes with the words, -f, -B or -I, without -c, -e, -t, --expect, --find or --store"},
@@ -301,7 +321,7 @@ constexpr auto listed_options = std::to_array<option_entry>({
          return number_into(parsed.chosen.expected, value, "invalid expected value");
      },
      {[](const parse_state& parsed) { return !parsed.check; }, "--expect cannot be used with --check"},
-     "fail (status 1) unless the result of the words or\nthe one file is VALUE"},
+     "fail (status 1) unless the result of the words, or\nof each file, is VALUE"},
     {long_only, "find", "VALUE", nullptr,
      [](const std::string& value, parse_state& parsed) {
          std::optional<std::uint32_t> found;

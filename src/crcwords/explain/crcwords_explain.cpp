@@ -1,6 +1,7 @@
 #include "crcwords_explain.hpp"
 
 #include "crcwords_explain_piece.hpp"
+#include "crcwords_numbers.hpp"
 #include "explained_division.hpp"
 #include "explained_text.hpp"
 

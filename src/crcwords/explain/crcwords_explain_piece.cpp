@@ -5,7 +5,6 @@
 #include "explained_text.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <iomanip>
 #include <sstream>
 #include <string_view>
@@ -18,11 +17,6 @@ std::string explanation_context::value(std::uint32_t number, unsigned bits) cons
     std::ostringstream text;
     print_number(number, bits, request.notation, text);
     return text.str();
-}
-
-std::string address_text(std::uint64_t address)
-{
-    return hexadecimal(address, std::max(1U, static_cast<unsigned>(std::bit_width(address))));
 }
 
 namespace {

@@ -36,10 +36,6 @@ struct explanation_context {
     std::string register_value(std::uint32_t register_state) const { return value(register_state, width()); }
 };
 
-// An address as x and upper-case hexadecimal digits without leading zeros,
-// whatever the notation of the values.
-std::string address_text(std::uint64_t address);
-
 // Writes how `piece` enters from `state`, the unit's initial one where it is
 // the `first`, and returns the register after it.
 std::uint32_t write_piece(const explanation_context& context, const numbered_piece& piece,

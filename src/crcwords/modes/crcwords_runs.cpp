@@ -92,28 +92,55 @@ private:
         return out.good();
     }
 
-    // Whether `result` is what --expect asks for; if not, says so.
-    bool expected(std::uint32_t result)
+    // The register after an operand's words read by address; with -e, each
+    // word printed after its address, and the register after it.
+    file_run crc_by_address(const addressed_operand& operand, int descriptor)
+    {
+        if (!options_.each) {
+            return crc_of_operand(options_, operand, descriptor);
+        }
+        std::ostream& out = io_.out();
+        return step_through_operand(options_, operand, descriptor,
+                                    [&](std::uint64_t address, std::uint32_t stored, std::uint32_t register_after) {
+                                        print_address(address, options_.notation, out);
+                                        out << ' ';
+                                        print_number(stored, 32, options_.notation, out);
+                                        out << ' ';
+                                        print_number(unit_.printed(register_after), width(), options_.notation, out);
+                                        out << '\n';
+                                        return out.good();
+                                    });
+    }
+
+    // Whether `result`, the words' or the file `name`'s, is what --expect
+    // asks for; if not, says so, naming the file, since each file is
+    // compared.
+    bool expected(std::uint32_t result, const std::string& name = {})
     {
         if (!options_.expected || *options_.expected == result) {
             return true;
         }
         std::ostringstream message;
-        message << "the result ";
+        message << (name.empty() ? "" : "--expect: ") << "the result ";
         print_number(result, width(), options_.notation, message);
         message << " is not the expected ";
         print_number(*options_.expected, width(), options_.notation, message);
-        io_.error("--expect", message.str());
+        if (name.empty()) {
+            io_.error("--expect", message.str());
+        } else {
+            io_.error(name, message.str());
+        }
         return false;
     }
 
     bool file(const std::string& name)
     {
-        return with_operand(name, io_, [&](int descriptor) { return file(name, descriptor); });
+        return with_opened_operand(name, io_, [&](input_file& opened) { return file(name, opened); });
     }
 
-    bool file(const std::string& name, int descriptor)
+    bool file(const std::string& name, input_file& opened)
     {
+        const int descriptor = opened.descriptor();
         const bool may_warn = options_.mode == input_mode::binary_files && !options_.range;
         const file_shape shape = may_warn ? shape_of(descriptor) : file_shape{};
         std::optional<addressed_operand> operand;
@@ -126,7 +153,7 @@ private:
             operand = std::move(std::get<addressed_operand>(read));
             warn_of(*operand, name, io_);
         }
-        const file_run result = operand ? crc_of_operand(options_, *operand, descriptor) : crc_of(descriptor);
+        const file_run result = operand ? crc_by_address(*operand, descriptor) : crc_of(descriptor);
         // Looked at once the file is read, so that the look is no part of the reading.
         if (may_warn && shape.regular) {
             warn_if_image(name, descriptor, shape.start, io_);
@@ -137,13 +164,13 @@ private:
         }
         const std::uint32_t printed = unit_.printed(result.crc);
         if (operand && operand->store) {
-            if (const auto refused = store_value(options_, *operand, descriptor, printed)) {
+            if (const auto refused = store_value(options_, *operand, name, opened, printed)) {
                 io_.error(name, *refused);
                 return false;
             }
         }
         print_result(options_, io_.out(), printed, name);
-        return expected(printed);
+        return expected(printed, name);
     }
 
     // A binary file's last partial word filled up and chained as any word,

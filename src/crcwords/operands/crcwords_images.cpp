@@ -5,11 +5,13 @@
 #include "crcwords_numbers.hpp"
 #include "crcwords_operands.hpp"
 #include "elf.hpp"
+#include "hex_digits.hpp"
 #include "image_chain.hpp"
 #include "image_formats.hpp"
 #include "image_writers.hpp"
 #include "output_file.hpp"
 #include "platform.hpp"
+#include "s_records.hpp"
 
 #include <algorithm>
 #include <array>
@@ -19,13 +21,10 @@
 
 namespace {
 
-// An address with all its digits: those of a 64-bit ELF lie past 4 GiB,
-// and a range may end there.
-std::string address_text(std::uint64_t address)
+// A length or a place in a file, which is no address: x and its digits.
+std::string count_text(std::uint64_t count)
 {
-    std::ostringstream text;
-    text << 'x' << std::uppercase << std::hex << address;
-    return text.str();
+    return 'x' + hex_text_of_at_least(count, 1);
 }
 
 std::string range_text(const address_range& range)
@@ -63,7 +62,7 @@ std::string partial_last_word(const options& chosen, std::uint64_t size)
     return "--store: length is not a multiple of 4 bytes: " + std::to_string(leftover) + " byte" +
            (leftover == 1 ? "" : "s") +
            " left over, after which no word can be stored; --pad=BYTE fills up the last word, or --range=" +
-           address_text(words.begin) + '+' + address_text(words.size()) + " and --fill=BYTE cover it";
+           address_text(words.begin) + '+' + count_text(words.size()) + " and --fill=BYTE cover it";
 }
 
 // A binary file as an image: its bytes from where the descriptor stood, at
@@ -97,11 +96,12 @@ std::variant<firmware_image, image_refusal> raw_image(const options& chosen, con
 constexpr written_format raw_bytes{written_format::way::raw};
 constexpr written_format elf_file_copy{written_format::way::elf_copy};
 
-// The format an --output name asks for: a record format's endings, .bin.
+// The format an --output name asks for: a record format's endings, the
+// S-record type of .s19, .s28 and .s37 among them; .bin.
 std::optional<written_format> format_named(const std::string& name)
 {
     if (const auto records = records_named_by(name)) {
-        return written_format{written_format::way::records, *records};
+        return written_format{written_format::way::records, *records, s_record_address_bytes_named_by(name)};
     }
     if (name_ends_in(name, ".bin")) {
         return raw_bytes;
@@ -160,8 +160,8 @@ std::variant<written_format, std::string> elf_copy(const addressed_operand& oper
         if (header != headers.end()) {
             return no_elf_copy(word.option, address_text(word.address) + " lies on " + std::string(header->what) +
                                                 " (the file's bytes " +
-                                                address_text(header->begin - operand.shape.start) + '-' +
-                                                address_text(header->end - operand.shape.start) +
+                                                count_text(header->begin - operand.shape.start) + '-' +
+                                                count_text(header->end - operand.shape.start) +
                                                 "), which a copy of the file keeps as it is");
         }
     }
@@ -243,6 +243,36 @@ std::optional<std::string> misplaced(const options& chosen, const address_range&
     return std::nullopt;
 }
 
+// The S-record type that holds `address_bytes` of address, and the ending
+// of the names that ask for it.
+std::string s_record_type(unsigned address_bytes)
+{
+    constexpr std::array<std::string_view, 3> endings{".s19", ".s28", ".s37"};
+    return 'S' + std::to_string(address_bytes - 1) + " records (" + std::string(endings.at(address_bytes - 2)) +
+           ')';
+}
+
+// Why the S-record type that the --output name asks for cannot hold the
+// image with the stored words: its highest address, or its start address,
+// needs a wider type.
+std::optional<std::string> beyond_named_type(const options& chosen, const firmware_image& image,
+                                             unsigned address_bytes, std::span<const stored_word_at> words)
+{
+    std::uint64_t highest = image.segments.empty() ? 0 : last_address_of(image.segments.back());
+    for (const stored_word_at& word : words) {
+        highest = std::max(highest, word.address + 3);
+    }
+    const bool by_start = s_record_address_bytes_needed(image) > s_record_address_bytes(highest);
+    const std::uint64_t widest = by_start ? *image.start_address : highest;
+    const unsigned needed = s_record_address_bytes(widest);
+    if (needed <= address_bytes) {
+        return std::nullopt;
+    }
+    return "--output=" + chosen.output + " asks for " + s_record_type(address_bytes) + ", whose addresses end at " +
+           address_text((std::uint64_t{1} << (8 * address_bytes)) - 1) + "; the image's " +
+           (by_start ? "start address " : "address ") + address_text(widest) + " needs " + s_record_type(needed);
+}
+
 // The length word at `address`, or why it cannot be stored there: the
 // length must fit its 32 bits, and the word may not share a byte with the
 // CRC's. Anywhere else it goes, inside the range or outside.
@@ -288,6 +318,11 @@ std::variant<store_plan, std::string> store_plan_of(const options& chosen, const
     plan.format = std::get<written_format>(format);
     if (plan.format.how == written_format::way::raw && chosen.mode == input_mode::binary_files) {
         if (auto refused = below_base(chosen, operand.range, words)) {
+            return std::move(*refused);
+        }
+    }
+    if (plan.format.address_bytes != 0) {
+        if (auto refused = beyond_named_type(chosen, operand.image, plan.format.address_bytes, words)) {
             return std::move(*refused);
         }
     }
@@ -377,6 +412,20 @@ address_run refused_reading(const std::string& name, const image_refusal& refuse
                        .reason = refused.reason};
 }
 
+// The S0 header of S-records written from an ELF, which has none of its
+// own: the input's file name, without its folders, so that a flash tool
+// shows which build the records came from; none for standard input.
+std::vector<std::uint8_t> header_naming(const std::string& name)
+{
+    if (name == "-") {
+        return {};
+    }
+    // Either separator, as Windows takes both.
+    const std::size_t folders = name.find_last_of("/\\");
+    const std::string_view file = std::string_view{name}.substr(folders == std::string::npos ? 0 : folders + 1);
+    return {file.begin(), file.end()};
+}
+
 }  // namespace
 
 std::optional<address_run> resolve_lent_symbols(options& chosen)
@@ -417,6 +466,9 @@ std::variant<addressed_operand, address_run> read_by_address(const options& chos
         return refused_reading(name, *refused);
     }
     auto& image = std::get<firmware_image>(read);
+    if (image.format == image_format::elf) {
+        image.header = header_naming(name);
+    }
     auto named = own_symbols ? with_own_symbols(chosen, image) : std::variant<options, std::string>{chosen};
     if (auto* const refused = std::get_if<std::string>(&named)) {
         return address_run{.run = {}, .where = name, .reason = std::move(*refused)};
@@ -475,6 +527,21 @@ file_run crc_of_operand(const options& chosen, const addressed_operand& operand,
         return crc_of_image_range(chain, forced, descriptor, operand.range, chosen.fill, unit.init);
     }
     return crc_of_image_range(chain, operand.image, descriptor, operand.range, chosen.fill, unit.init);
+}
+
+file_run step_through_operand(const options& chosen, const addressed_operand& operand, int descriptor,
+                              const addressed_step& step)
+{
+    const crc_unit& unit = chosen.unit;
+    std::uint64_t address = operand.range.begin;
+    const word_step each = [&](std::uint32_t& register_state, std::uint32_t stored) {
+        register_state = generator_step(unit.generator, register_state, fed_word(unit.reversal, stored));
+        const bool going_on = step(address, stored, register_state);
+        address += 4;
+        return going_on;
+    };
+    return step_through_image_range(chain_of(unit), operand.image, descriptor, operand.range, chosen.fill, unit.init,
+                                    each);
 }
 
 address_run crc_by_address(const options& chosen, const std::string& name, int descriptor)
@@ -572,30 +639,36 @@ bool write_stored(const options& chosen, const addressed_operand& operand, const
     return false;
 }
 
-// Why an output that was not committed failed.
-std::string output_failure(const options& chosen, const output_file& output)
+// Why an output that was not committed failed. The message names the
+// input, `name`, already: an output of the same name is named as such.
+std::string output_failure(const options& chosen, const std::string& name, const output_file& output)
 {
+    const std::string output_name = chosen.output == name ? "--output, the input itself" : chosen.output;
     if (output.error() == 0) {
-        return "the image cannot be read again to write it into " + chosen.output + "; nothing was written";
+        return "the image cannot be read again to write it into " + output_name + "; nothing was written";
     }
     if (output.error() == output_file::not_a_regular_file) {
-        return chosen.output + ": not a regular file; nothing was written";
+        return output_name + ": not a regular file; nothing was written";
     }
-    return chosen.output + ": " + std::strerror(output.error()) + "; nothing was written";
+    return output_name + ": " + std::strerror(output.error()) + "; nothing was written";
 }
 
 }  // namespace
 
-std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand, int descriptor,
-                                       std::uint32_t value)
+std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand,
+                                       const std::string& name, input_file& input, std::uint32_t value)
 {
+    const int descriptor = input.descriptor();
     const std::optional<std::uint64_t> address = operand.store->address;
     if (auto missed = address ? force_missed(chosen, operand, *address, value) : std::nullopt) {
         return missed;
     }
     const std::array<std::uint8_t, 4> word = operand.forced_word.value_or(word_bytes(chosen.unit, value));
-    const stored_image stored{address ? with_word(operand.image, *address, word) : operand.image, address, word};
     const written_format written_as = operand.store->format;
+    stored_image stored{address ? with_word(operand.image, *address, word) : operand.image, address, word};
+    if (written_as.address_bytes != 0) {
+        stored.image.address_bytes = written_as.address_bytes;
+    }
     const bool text_records = written_as.how == written_format::way::records;
     if (const auto cannot = text_records ? records_cannot_hold(operand.image) : std::nullopt) {
         return *cannot + "; nothing was written";
@@ -617,10 +690,13 @@ std::optional<std::string> store_value(const options& chosen, const addressed_op
     if (written && !unchanged(chosen, operand, descriptor, value)) {
         return failure_reason({.error = file_error::changed}) + "; nothing was written";
     }
+    if (written) {
+        input.close();
+    }
     if (written && output.commit()) {
         return std::nullopt;
     }
-    return output_failure(chosen, output);
+    return output_failure(chosen, name, output);
 }
 
 void warn_if_image(const std::string& name, int descriptor, std::uint64_t start, reporter& io)

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -32,6 +33,7 @@ struct written_format {
     enum class way : std::uint8_t { records, raw, elf_copy };
     way how = way::raw;
     image_format records = image_format::intel_hex;
+    unsigned address_bytes = 0;  // S-records: those of the type the output's name asks for; 0 for the image's
 };
 
 // The word of --store-length: where it goes, the range's length as its
@@ -82,6 +84,12 @@ void warn_of(const addressed_operand& operand, const std::string& name, reporter
 // forced word, after the range chained again with the word in place.
 file_run crc_of_operand(const options& chosen, const addressed_operand& operand, int descriptor);
 
+// The same words, each handed to `step` in order with its address, as -e
+// prints them; the run stops where `step` returns false.
+using addressed_step = std::function<bool(std::uint64_t address, std::uint32_t stored, std::uint32_t register_after)>;
+file_run step_through_operand(const options& chosen, const addressed_operand& operand, int descriptor,
+                              const addressed_step& step);
+
 // Writes the operand's image into --output with a word stored at --store,
 // beside the length word of --store-length,
 // in the unit's byte order and the format that the output's name asks for,
@@ -89,10 +97,11 @@ file_run crc_of_operand(const options& chosen, const addressed_operand& operand,
 // bits), or with --force the forced word, which is written only where
 // `value`, the range's CRC with it in place, is the forced value. Nothing
 // is written where the file changed since its reading began, by its shape
-// or by its range chained again once the output is written. The reason,
-// where it cannot.
-std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand, int descriptor,
-                                       std::uint32_t value);
+// or by its range chained again once the output is written. The input,
+// named `name`, is then closed, before the output takes its name, which may
+// be the input's. The reason, where it cannot.
+std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand,
+                                       const std::string& name, input_file& input, std::uint32_t value);
 
 // Resolves the options' symbols' names by the symbol table of the ELF that
 // --symbols names, read before any operand; where it cannot be read, is no

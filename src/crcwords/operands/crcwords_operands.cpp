@@ -48,12 +48,17 @@ std::vector<std::string> file_operands(const options& chosen)
 
 bool with_operand(const std::string& name, reporter& io, const std::function<bool(int descriptor)>& read)
 {
-    const input_file opened = open_operand(name);
+    return with_opened_operand(name, io, [&read](const input_file& opened) { return read(opened.descriptor()); });
+}
+
+bool with_opened_operand(const std::string& name, reporter& io, const std::function<bool(input_file& opened)>& read)
+{
+    input_file opened = open_operand(name);
     if (!opened.is_open()) {
         io.error(name, std::strerror(opened.open_error()));
         return false;
     }
-    return read(opened.descriptor());
+    return read(opened);
 }
 
 void print_result(const options& chosen, std::ostream& out, std::uint32_t printed, const std::string& name)

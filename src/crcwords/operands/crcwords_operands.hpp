@@ -29,6 +29,9 @@ std::vector<std::string> file_operands(const options& chosen);
 // be opened.
 bool with_operand(const std::string& name, reporter& io, const std::function<bool(int descriptor)>& read);
 
+// The same, handing `read` the open file itself, which it may close early.
+bool with_opened_operand(const std::string& name, reporter& io, const std::function<bool(input_file& opened)>& read);
+
 // The chain that the unit makes of a file's stored words.
 inline chain_plan chain_of(const crc_unit& unit)
 {
