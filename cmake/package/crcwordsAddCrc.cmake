@@ -7,8 +7,9 @@
 # After every link of <target>, stores the CRC into the linked ELF itself,
 # the file the debugger loads, then writes each of OUTPUTS from that ELF
 # (its format told by its name: .hex, .srec/.s19/.s28/.s37, .bin; a
-# relative name is in the target's binary folder), so that every image of
-# the build checks itself. What crcwords would refuse at build time is
+# relative name is in the target's binary folder, in a folder of the
+# configuration's name where the generator builds several), so that every
+# image of the build checks itself. What crcwords would refuse at build time is
 # refused here where the arguments alone tell it.
 include_guard(GLOBAL)
 
@@ -119,7 +120,12 @@ function(crcwords_add_crc target)
   _crcwords_check_target(${target})
   _crcwords_options_of(options)
   get_target_property(binary_dir ${target} BINARY_DIR)
-  _crcwords_output_paths(outputs "${binary_dir}" ${arg_OUTPUTS})
+  get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  if(multi_config)
+    _crcwords_output_paths(outputs "${binary_dir}/$<CONFIG>" ${arg_OUTPUTS})
+  else()
+    _crcwords_output_paths(outputs "${binary_dir}" ${arg_OUTPUTS})
+  endif()
   _crcwords_quoted(quoted_options ${options})
   _crcwords_quoted(quoted_outputs ${outputs})
   if(DEFINED arg_STORE)

@@ -17,10 +17,10 @@ for tool in arm-none-eabi-gcc arm-none-eabi-objcopy python3; do
     command -v "$tool" > /dev/null ||
         { echo "skipped: $tool is not installed (apt-get install gcc-arm-none-eabi binutils-arm-none-eabi python3)"; exit 77; }
 done
-if [ "$generator" = Ninja ] && ! command -v ninja > /dev/null; then
-    echo "skipped: ninja is not installed (apt-get install ninja-build)"
-    exit 77
-fi
+case $generator in
+    Ninja*) command -v ninja > /dev/null ;;
+esac ||
+    { echo "skipped: ninja is not installed (apt-get install ninja-build)"; exit 77; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -43,12 +43,15 @@ fail() {
     exit 1
 }
 
-# Builds the firmware; the CRC line printed must name the ELF and agree
-# with the checks, whose CRC goes to standard output.
+# Builds the firmware's Release; the CRC line printed must name the ELF and
+# agree with the checks, whose CRC goes to standard output. A generator of
+# several configurations builds each in a folder of its name.
 build_and_check() {
-    cmake --build "$build" > "$work/log" 2>&1 || fail "the build failed"
+    cmake --build "$build" --config Release > "$work/log" 2>&1 || fail "the build failed"
     printed=$(sed -n 's/^\(x[0-9A-F]*\)  .*firmware\.elf$/\1/p' "$work/log")
-    checked=$(python3 "$here/check_firmware.py" arm-none-eabi- "$build" "$@") || fail "the checks failed"
+    images=$build
+    [ ! -d "$build/Release" ] || images=$build/Release
+    checked=$(python3 "$here/check_firmware.py" arm-none-eabi- "$images" "$@") || fail "the checks failed"
     [ "$printed" = "$checked" ] || fail "the build printed \"$printed\", the slot holds $checked"
     echo "$checked"
 }
@@ -58,7 +61,8 @@ configure() {
     source=$work/$case-source build=$work/$case-build
     cp -R "$here/firmware" "$source"
     cmake -S "$source" -B "$build" -G "$generator" -DCMAKE_TOOLCHAIN_FILE="$source/arm-none-eabi.cmake" \
-        -DCMAKE_PREFIX_PATH="$prefix" -DFIRMWARE_CRC="$case" > "$work/log" 2>&1 || fail "configuring failed"
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" -DFIRMWARE_CRC="$case" > "$work/log" 2>&1 ||
+        fail "configuring failed"
 }
 
 run_case() {
@@ -78,10 +82,10 @@ run_case() {
 store_refused() {
     configure past_the_flash
     for attempt in first second; do
-        ! cmake --build "$build" > "$work/log" 2>&1 || fail "the $attempt build passed"
+        ! cmake --build "$build" --config Release > "$work/log" 2>&1 || fail "the $attempt build passed"
         tr -s ' \n' '  ' < "$work/log" | grep -q "firmware.elf is removed, so that the next build links it again" ||
             fail "the $attempt build did not say that the ELF is removed"
-        [ ! -e "$build/firmware.elf" ] || fail "the $attempt build left the ELF without its CRC"
+        [ ! -e "$build/firmware.elf" ] && [ ! -e "$build/Release/firmware.elf" ] || fail "the $attempt build left the ELF without its CRC"
     done
     echo "ok ($generator, $case): refused after the link, the ELF removed"
 }
