@@ -13,13 +13,19 @@ static void count(void)
     ticks += blink_period;
 }
 
+/* The words between two of the linker script's symbols, counted by their
+   addresses, which belong to no object that C knows. */
+static uintptr_t words_between(const uint32_t* start, const uint32_t* end)
+{
+  return ((uintptr_t)end - (uintptr_t)start) / sizeof(uint32_t);
+}
+
 void reset_handler(void)
 {
-  const uint32_t* from = _data_load;
-  for (uint32_t* to = _data_start; to < _data_end; ++to)
-    *to = *from++;
-  for (uint32_t* to = _bss_start; to < _bss_end; ++to)
-    *to = 0;
+  for (uintptr_t word = 0; word < words_between(_data_start, _data_end); ++word)
+    _data_start[word] = _data_load[word];
+  for (uintptr_t word = 0; word < words_between(_bss_start, _bss_end); ++word)
+    _bss_start[word] = 0;
   count();
 }
 
