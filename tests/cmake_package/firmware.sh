@@ -85,7 +85,8 @@ store_refused() {
         ! cmake --build "$build" --config Release > "$work/log" 2>&1 || fail "the $attempt build passed"
         tr -s ' \n' '  ' < "$work/log" | grep -q "firmware.elf is removed, so that the next build links it again" ||
             fail "the $attempt build did not say that the ELF is removed"
-        [ ! -e "$build/firmware.elf" ] && [ ! -e "$build/Release/firmware.elf" ] || fail "the $attempt build left the ELF without its CRC"
+        [ ! -e "$build/firmware.elf" ] && [ ! -e "$build/Release/firmware.elf" ] ||
+            fail "the $attempt build left the ELF without its CRC"
     done
     echo "ok ($generator, $case): refused after the link, the ELF removed"
 }
