@@ -65,6 +65,18 @@ if ! cmp -s Makefile manual.mk; then
     diff -u Makefile manual.mk
     failed=1
 fi
+# The CMake recipe's call, as both documents give it, is the one that the
+# firmware of tests/cmake_package builds with the linker script's symbols.
+call_of() { sed -n '/^ *crcwords_add_crc(firmware/,/)$/p' "$1" | sed 's/^ *//; s/\\-/-/g' | tr -s ' \n' '  '; }
+sed -n '/if(FIRMWARE_CRC STREQUAL "symbols")/,/^elseif/p' "$(dirname "$0")/../cmake_package/firmware/CMakeLists.txt" \
+    > firmware_call.txt
+for document in "$readme" "$manual"; do
+    if [ -z "$(call_of "$document")" ] || [ "$(call_of "$document")" != "$(call_of firmware_call.txt)" ]; then
+        echo "FAILED: the crcwords_add_crc() call of $document is not the firmware test's"
+        printf '%s\n%s\n' "$(call_of "$document")" "$(call_of firmware_call.txt)"
+        failed=1
+    fi
+done
 if ! make -s fw_crc.h > make.out 2>&1 || [ "$(cat fw_crc.h)" != '#define FW_CRC 0xFEFC54F9U' ]; then
     echo "FAILED: the Makefile rule"; cat make.out fw_crc.h
     failed=1
