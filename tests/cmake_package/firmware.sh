@@ -93,15 +93,11 @@ store_refused() {
 
 store_refused
 # The keywords of the symbols' case as the options of the step that the
-# build runs, whether or not this crcwords takes them.
+# build runs.
 configure symbols
 grep -qF 'set(options [==[-I]==] [==[--model=WORD/MPEG-2]==] [==[--range=__flash_start-_crc_val]==] [==[--store=_crc_val]==] [==[--store-length=_crc_size]==] [==[--sections]==])' \
     "$build"/crcwords_add_crc/firmware-*.cmake || fail "the step's options are not the keywords'"
 rm -rf "$source" "$build"
 
 run_case numbers __flash_start _crc_val _crc_val
-if "$prefix/bin/crcwords" --help | grep -q -- --store-length; then
-    run_case symbols __flash_start _crc_val _crc_val _crc_size
-else
-    echo "not run ($generator, symbols): this crcwords takes no --store-length"
-fi
+run_case symbols __flash_start _crc_val _crc_val _crc_size
