@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <random>
 #include <span>
+#include <string>
 #include <vector>
 
 // One worker's inner loop: each bulk kernel that runs here, for every
@@ -74,6 +75,10 @@ void one_round(const std::vector<std::uint32_t>& words, timings& times)
 
 int main()
 {
+    if (const std::string refusal = forced_kernel_refusal(); !refusal.empty()) {
+        std::fprintf(stderr, "chains: %s\n", refusal.c_str());
+        return 2;
+    }
     constexpr std::size_t word_count = std::size_t{1} << 24U;
     constexpr int rounds = 15;
     std::vector<std::uint32_t> words(word_count);

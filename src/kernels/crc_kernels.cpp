@@ -75,9 +75,14 @@ const kernel_entry* entry_of(bulk_kernel kernel)
     return found != kernel_table.end() ? found : nullptr;
 }
 
+const char* forced_kernel_name()
+{
+    return std::getenv("CRCCALC_KERNEL");
+}
+
 bulk_kernel chosen_kernel()
 {
-    const char* const forced = std::getenv("CRCCALC_KERNEL");  // read once, before any thread
+    const char* const forced = forced_kernel_name();  // read once, before any thread
     if (forced != nullptr) {
         if (const auto kernel = kernel_named(forced); kernel && runs_here(*kernel)) {
             return *kernel;
@@ -112,6 +117,24 @@ bool runs_here(bulk_kernel kernel)
 {
     const kernel_entry* const entry = entry_of(kernel);
     return entry != nullptr && entry->runs();
+}
+
+std::string forced_kernel_refusal()
+{
+    const char* const forced = forced_kernel_name();
+    if (forced == nullptr || *forced == '\0') {
+        return {};
+    }
+    const std::string named = std::string{"CRCCALC_KERNEL="} + forced + ": ";
+    const auto kernel = kernel_named(forced);
+    if (!kernel) {
+        std::string known;
+        for (const kernel_entry& entry : kernel_table) {
+            known.insert(0, std::string{entry.name} + (known.empty() ? "" : ", "));
+        }
+        return named + "no such kernel (this build has " + known + ")";
+    }
+    return runs_here(*kernel) ? std::string{} : named + "this processor cannot run it";
 }
 
 bulk_kernel active_bulk_kernel()
