@@ -37,7 +37,7 @@ std::uint32_t folded(const prepared_generator& generator, std::uint32_t reflecte
 // it was configured so, for measuring them in whole programs, or where the
 // processor is not one the vector kernels are written for.
 #if defined(CRCCALC_VECTOR_KERNELS)
-constexpr std::size_t kernels_built = 4;
+constexpr std::size_t kernels_built = 5;
 #else
 constexpr std::size_t kernels_built = 1;
 #endif
@@ -56,6 +56,14 @@ constexpr std::array<kernel_entry, kernels_built> kernel_table{{
                             __builtin_cpu_supports("pclmul") != 0;
                  },
                  folded<fold_256_chain>},
+    // Its runs too short for its vectors go to fold-256, which runs wherever it does.
+    kernel_entry{bulk_kernel::fold_512, "fold-512",
+                 [] {
+                     return __builtin_cpu_supports("vpclmulqdq") != 0 && __builtin_cpu_supports("avx512f") != 0 &&
+                            __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vl") != 0 &&
+                            __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("pclmul") != 0;
+                 },
+                 folded<fold_512_chain>},
 #endif
 }};
 
@@ -183,7 +191,7 @@ constexpr bool constants_agree_with_the_division()
                pair.high_half == crc_detail::reflected_33(divided(scaled, distance - 32));
     };
     return agrees(folding.by_128, 128) && agrees(folding.by_256, 256) && agrees(folding.by_512, 512) &&
-           agrees(folding.by_1024, 1024);
+           agrees(folding.by_1024, 1024) && agrees(folding.by_2048, 2048);
 }
 static_assert(constants_agree_with_the_division<crc8_model>());
 static_assert(constants_agree_with_the_division<crc16_model>());
