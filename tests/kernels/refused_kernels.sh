@@ -19,8 +19,10 @@ built=$($run "$kernel_names" | tr -d '\r' | awk '{ print $1 }' | tac | paste -sd
 expect() {
     name=$1 kernel=$2 status=$3 stderr=$4
     shift 4
-    CRCCALC_KERNEL=$kernel $run "$@" < /dev/null > "$work/out" 2> "$work/err"
+    CRCCALC_KERNEL=$kernel $run "$@" < /dev/null > "$work/out" 2> "$work/raw.err"
     actual=$?
+    # crccalc's messages take the system's line ends, CR LF on Windows.
+    tr -d '\r' < "$work/raw.err" > "$work/err"
     printf '%s' "$stderr" > "$work/expected.err"
     if [ "$actual" -ne "$status" ] || ! cmp -s "$work/err" "$work/expected.err" ||
         { [ "$status" -ne 0 ] && [ -s "$work/out" ]; }; then
