@@ -76,7 +76,7 @@ void one_round(const std::vector<std::uint32_t>& words, timings& times)
 int main()
 {
     if (const std::string refusal = forced_kernel_refusal(); !refusal.empty()) {
-        std::fprintf(stderr, "chains: %s\n", refusal.c_str());
+        static_cast<void>(std::fprintf(stderr, "chains: %s\n", refusal.c_str()));
         return 2;
     }
     constexpr std::size_t word_count = std::size_t{1} << 24U;

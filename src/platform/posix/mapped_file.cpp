@@ -8,9 +8,13 @@
 
 mapped_file::mapped_file(int descriptor, std::uint64_t begin, std::uint64_t end)
 {
-    const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    const long page_bytes = sysconf(_SC_PAGESIZE);
+    if (end <= begin || page_bytes <= 0) {
+        return;
+    }
+    const auto page = static_cast<std::uint64_t>(page_bytes);
     const std::uint64_t first_page = begin - begin % page;
-    if (end <= begin || page == 0 || end - first_page > SIZE_MAX) {
+    if (end - first_page > SIZE_MAX) {
         return;
     }
     const auto length = static_cast<std::size_t>(end - first_page);
