@@ -45,11 +45,12 @@ private:
 
 // A file front to back on this thread. A format that reads in large
 // buffers takes no more than a regular file needs, and no less than a stream
-// buffer.
+// buffer; words taken one by one by a step, whose pace no read sets, go
+// through a stream buffer.
 template <class Format, class Sink>
 reading read_in_order(int descriptor, const file_shape& shape, Sink& sink)
 {
-    std::size_t length = Format::in_order_buffer_bytes;
+    std::size_t length = Sink::one_by_one ? stream_buffer_bytes : Format::in_order_buffer_bytes;
     if (shape.regular) {
         length = static_cast<std::size_t>(
             std::clamp<std::uint64_t>(shape.size - shape.start, stream_buffer_bytes, length));
