@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <random>
 #include <span>
+#include <string>
 #include <vector>
 
 // One worker's inner loop: each bulk kernel that runs here, for every
 // width, over the same words in memory, against the step chained in a plain
 // loop; a generator other than the calculator's and a layout other than the
-// default on the fastest kernel. Alternating rounds, medians.
+// default on the fastest kernel; and each kernel on buffers of 64 KiB and
+// 1 MiB that stay in the caches. Alternating rounds, medians.
 
 namespace {
 
@@ -70,10 +72,56 @@ void one_round(const std::vector<std::uint32_t>& words, timings& times)
     }));
 }
 
+// Each kernel that runs here on a buffer that stays in the caches, chained
+// again and again, so that the kernel alone sets the pace: CRC-32, GB/s,
+// medians of `rounds`, the kernels alternating in each round.
+void in_cache_table(const std::vector<std::uint32_t>& words, int rounds)
+{
+    const std::span<const bulk_kernel> kernels = built_kernels();
+    std::printf("\nin the caches, CRC-32, %d rounds, medians in GB/s\n%-10s", rounds, "buffer");
+    for (const bulk_kernel kernel : kernels) {
+        std::printf("  %14s", std::string(name_of(kernel)).c_str());
+    }
+    std::printf("\n");
+    for (const std::size_t buffer_bytes : {std::size_t{1} << 16U, std::size_t{1} << 20U}) {
+        constexpr std::size_t bytes_per_round = std::size_t{1} << 28U;
+        const std::size_t passes = bytes_per_round / buffer_bytes;
+        const auto* const bytes = reinterpret_cast<const char*>(words.data());
+        std::vector<std::vector<double>> times(kernels.size());
+        for (int round = 0; round < rounds; ++round) {
+            for (std::size_t at = 0; at < kernels.size(); ++at) {
+                if (!runs_here(kernels[at])) {
+                    continue;
+                }
+                std::uint32_t crc = 0;
+                times[at].push_back(seconds_of([&] {
+                    for (std::size_t pass = 0; pass < passes; ++pass) {
+                        crc = crc_of_words_on(kernels[at], prepared_of<crc32_model>, crc, bytes, buffer_bytes / 4);
+                    }
+                }));
+                static_cast<void>(crc);
+            }
+        }
+        std::printf("%4zu KiB   ", buffer_bytes >> 10U);
+        for (const auto& kernel_times : times) {
+            if (kernel_times.empty()) {
+                std::printf("  %14s", "-");
+            } else {
+                std::printf("  %14.2f", static_cast<double>(bytes_per_round) / 1e9 / median(kernel_times));
+            }
+        }
+        std::printf("\n");
+    }
+}
+
 }  // namespace
 
 int main()
 {
+    if (const std::string refusal = forced_kernel_refusal(); !refusal.empty()) {
+        static_cast<void>(std::fprintf(stderr, "chains: %s\n", refusal.c_str()));
+        return 2;
+    }
     constexpr std::size_t word_count = std::size_t{1} << 24U;
     constexpr int rounds = 15;
     std::vector<std::uint32_t> words(word_count);
@@ -108,5 +156,6 @@ int main()
         std::printf("  %15.2f  %15.2f\n", gigabytes / median(times->other_generator),
                     gigabytes / median(times->other_layout));
     }
+    in_cache_table(words, rounds);
     return differences == 0 ? 0 : 1;
 }

@@ -1,3 +1,4 @@
+#include "crc_kernels.hpp"
 #include "dialogue.hpp"
 #include "input_buffer.hpp"
 #include "platform.hpp"
@@ -8,6 +9,7 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -35,6 +37,10 @@ int main()
 {
     std::ios::sync_with_stdio(false);
     prepare_standard_streams(output_line_ends::system_text);
+    if (const std::string refusal = forced_kernel_refusal(); !refusal.empty()) {
+        static_cast<void>(std::fprintf(stderr, "crccalc: %s\n", refusal.c_str()));
+        return 2;
+    }
     input_buffer standard_input{0};
     // A file run's failures are its own; what is left is memory that runs
     // out in the dialogue itself.

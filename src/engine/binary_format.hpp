@@ -19,6 +19,8 @@ struct binary_format {
     static constexpr std::size_t buffer_padding = 3;
     // Words go at memory speed, so that the reads' own cost shows: few and large.
     static constexpr std::size_t in_order_buffer_bytes = std::size_t{1} << 20U;
+    // Many workers chain its words from one mapping of the file.
+    static constexpr bool reads_mapped = true;
 
     // Reads the words of `range`, to its end and no further, into `sink`.
     // Kept out of line: inlined into the ranges' worker, its loop was

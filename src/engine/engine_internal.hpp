@@ -135,6 +135,8 @@ constexpr std::uint32_t state_of_token(unsigned width, std::uint32_t value)
 template <class Register>
 class piece_sink {
 public:
+    static constexpr bool one_by_one = false;
+
     explicit piece_sink(const chain_plan& chain, Register register_state = 0)
         : chain_(chain), crc_(register_state)
     {
@@ -197,6 +199,8 @@ private:
 template <class Register>
 class step_sink {
 public:
+    static constexpr bool one_by_one = true;
+
     step_sink(const chain_plan& chain, const word_step& step, std::uint32_t register_state)
         : chain_(chain), step_(step), register_state_(register_state)
     {

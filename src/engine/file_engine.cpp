@@ -14,6 +14,14 @@ namespace {
 // Below a few megabytes the threads cost more than they save: bench/binary.sh
 // and bench/file_mode.sh time every worker count (bench/README.md).
 constexpr std::uint64_t smallest_parallel_file = std::uint64_t{4} << 20U;
+// From this many workers on, one mapping of a binary file shared by all is
+// taken for faster than their positioned reads. On the machine of
+// bench/README.md the mapping was slower at every count it has (1 to 15
+// workers: 1.15 to 1.6 times the positioned reads), so it is taken only
+// beyond them; where it wins (from about 8 workers on machines whose
+// memory is not behind a virtual machine's page tables), this is the
+// number to lower.
+constexpr unsigned fewest_mapped_workers = 16;
 
 // The reading that a plan asks for, on a file of this shape: ranges need a
 // regular file, which is otherwise read as a stream.
@@ -22,13 +30,15 @@ reading_strategy chosen_reading(const reading_plan& plan, const file_shape& shap
     switch (plan.strategy) {
     case reading_strategy::automatic:
         if (shape.regular) {
-            return shape.size - shape.start >= smallest_parallel_file && workers > 1
-                       ? reading_strategy::ranges
-                       : reading_strategy::in_order;
+            if (shape.size - shape.start < smallest_parallel_file || workers == 1) {
+                return reading_strategy::in_order;
+            }
+            return workers >= fewest_mapped_workers ? reading_strategy::mapped : reading_strategy::ranges;
         }
         return workers > 1 ? reading_strategy::stream : reading_strategy::in_order;
     case reading_strategy::ranges:
-        return shape.regular ? reading_strategy::ranges : reading_strategy::stream;
+    case reading_strategy::mapped:
+        return shape.regular ? plan.strategy : reading_strategy::stream;
     case reading_strategy::in_order:
     case reading_strategy::stream:
         break;
@@ -67,6 +77,14 @@ file_run crc_of(const chain_plan& chain, int descriptor, std::uint32_t register_
     return guarded(descriptor, [&](const file_shape& shape) {
         const unsigned workers = plan.workers != 0 ? plan.workers : available_cores();
         switch (chosen_reading(plan, shape, workers)) {
+        case reading_strategy::mapped:
+            if constexpr (Format::reads_mapped) {
+                if (const auto outcome = read_mapped<Register>(chain, descriptor, shape, workers, plan.range_bytes, state)) {
+                    leave_at_end(descriptor, shape);
+                    return Format::verdict(*outcome);
+                }
+            }
+            [[fallthrough]];
         case reading_strategy::ranges: {
             const reading outcome =
                 read_in_ranges<Format>(chain, descriptor, shape, workers, plan.range_bytes, state);

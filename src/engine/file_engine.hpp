@@ -60,15 +60,17 @@ inline std::uint32_t stored_word(const chain_plan& chain, const char* bytes)
 }
 
 // How a file is read. `automatic` cuts a large regular file into ranges
-// whose pieces of the chain are computed on several threads and joined, cuts
-// a stream into blocks for the threads, and reads anything else in order on
-// this thread; the others force one reading, for the tests.
-enum class reading_strategy : std::uint8_t { automatic, in_order, ranges, stream };
+// whose pieces of the chain are computed on several threads and joined (for
+// a binary file read by many workers, ranges of one mapping of the file),
+// cuts a stream into blocks for the threads, and reads anything else in
+// order on this thread; the others force one reading, for the tests. A
+// mapping that the system refuses, or of a data file, is read in ranges.
+enum class reading_strategy : std::uint8_t { automatic, in_order, ranges, stream, mapped };
 
 struct reading_plan {
     reading_strategy strategy = reading_strategy::automatic;
     unsigned workers = 0;           // the threads that compute; 0: every core the process may use
-    std::uint64_t range_bytes = 0;  // the length of a range or stream block; 0: chosen by the file's size
+    std::uint64_t range_bytes = 0;  // the length of a range, mapped unit or stream block; 0: chosen by the file's size
 };
 
 // CRCs of a file, as described above, of the chain's width, 1 to 32.

@@ -7,8 +7,10 @@
 // reading as the one in order would.
 
 #include "engine_internal.hpp"
+#include "mapped_file.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 // Joins pieces, in order, to the chain before them; the factor of the
@@ -43,11 +45,12 @@ private:
 
 // A file front to back on this thread. A format that reads in large
 // buffers takes no more than a regular file needs, and no less than a stream
-// buffer.
+// buffer; words taken one by one by a step, whose pace no read sets, go
+// through a stream buffer.
 template <class Format, class Sink>
 reading read_in_order(int descriptor, const file_shape& shape, Sink& sink)
 {
-    std::size_t length = Format::in_order_buffer_bytes;
+    std::size_t length = Sink::one_by_one ? stream_buffer_bytes : Format::in_order_buffer_bytes;
     if (shape.regular) {
         length = static_cast<std::size_t>(
             std::clamp<std::uint64_t>(shape.size - shape.start, stream_buffer_bytes, length));
@@ -72,6 +75,22 @@ inline std::uint64_t range_length(std::uint64_t bytes, unsigned workers, std::ui
         length = std::max(smallest_range, (bytes + ranges - 1) / ranges);
     }
     return whole_multiple(length, alignment);
+}
+
+// The bytes of a regular file after `limit`, the end of its last whole
+// word, fewer than a word's, into `outcome`.
+inline void read_tail(int descriptor, const file_shape& shape, std::uint64_t limit, reading& outcome)
+{
+    std::array<char, 3> tail{};
+    const auto leftover = static_cast<std::size_t>(std::min<std::uint64_t>(shape.size - limit, tail.size()));
+    if (leftover != 0) {
+        const std::ptrdiff_t got = read_at(descriptor, tail.data(), leftover, limit);
+        if (got != static_cast<std::ptrdiff_t>(leftover)) {
+            outcome.read_error = got < 0 ? errno : changed_while_read;
+        }
+        std::copy_n(tail.begin(), leftover, outcome.tail.begin());
+    }
+    outcome.leftover_bytes = static_cast<unsigned>(leftover);
 }
 
 // A regular file from where its descriptor stands, cut into the ranges that
@@ -110,18 +129,69 @@ reading read_in_ranges(const chain_plan& chain, int descriptor, const file_shape
     }
     outcome.chain = joiner.chain();
     outcome.saw_state = count != 0 && ranges.front().saw_state;
-    // The bytes after the last whole word, fewer than a word's.
-    std::array<char, 3> tail{};
-    const auto leftover =
-        static_cast<std::size_t>(std::min<std::uint64_t>(shape.size - covered->limit, tail.size()));
-    if (leftover != 0) {
-        const std::ptrdiff_t got = read_at(reads.descriptor(), tail.data(), leftover, covered->limit);
-        if (got != static_cast<std::ptrdiff_t>(leftover)) {
-            outcome.read_error = got < 0 ? errno : changed_while_read;
-        }
-        std::copy_n(tail.begin(), leftover, outcome.tail.begin());
+    read_tail(reads.descriptor(), shape, covered->limit, outcome);
+    return outcome;
+}
+
+// The units of a mapped reading, handed to the workers as they come: small
+// enough that the workers finish together, large enough that taking one
+// costs nothing (bench/README.md).
+constexpr std::uint64_t mapped_unit_bytes = std::uint64_t{4} << 20U;
+
+// A unit of a mapped reading: the chain of its words from state 0, computed
+// under run_on_mapped_bytes, which a fault may end where it stands; so it
+// holds nothing that needs destroying.
+struct mapped_unit {
+    const chain_plan* chain = nullptr;
+    const char* bytes = nullptr;
+    std::size_t words = 0;
+    std::uint32_t crc = 0;
+};
+
+inline void chain_mapped_unit(void* context)
+{
+    mapped_unit& unit = *static_cast<mapped_unit*>(context);
+    unit.crc = crc_of_words(unit.chain->prepared, 0, unit.bytes, unit.words, unit.chain->layout());
+}
+
+// A binary file's whole words from where its descriptor stands, chained
+// from one read-only mapping shared by the workers, in units each takes as
+// it comes; the bytes after them as ranges read them. A page gone because
+// the file was cut meanwhile fails the reading as changed. Empty where the
+// system maps none of the file.
+// Its units are `unit_bytes` long, unless that is 0.
+template <class Register>
+std::optional<reading> read_mapped(const chain_plan& chain, int descriptor, const file_shape& shape, unsigned workers,
+                                   std::uint64_t unit_bytes, Register register_state)
+{
+    const std::uint64_t limit = shape.size - (shape.size - shape.start) % 4;
+    const mapped_file mapping{descriptor, shape.start, limit};
+    if (!mapping.is_mapped()) {
+        return std::nullopt;
     }
-    outcome.leftover_bytes = static_cast<unsigned>(leftover);
+    const std::uint64_t bytes = limit - shape.start;
+    const std::uint64_t length = whole_multiple(unit_bytes == 0 ? mapped_unit_bytes : unit_bytes, 4);
+    const auto count = static_cast<std::size_t>((bytes + length - 1) / length);
+    std::vector<mapped_unit> units(count);
+    std::vector<char> faulted(count);
+    for_each_index_in_parallel(count, workers, 0, [&](std::size_t index, std::span<char> /*buffer*/) {
+        const std::uint64_t begin = index * length;
+        units[index] = {.chain = &chain,
+                        .bytes = mapping.bytes() + begin,
+                        .words = static_cast<std::size_t>(std::min(length, bytes - begin) / 4)};
+        faulted[index] = run_on_mapped_bytes(chain_mapped_unit, &units[index]) ? 0 : 1;
+    });
+    reading outcome;
+    if (std::ranges::find(faulted, 1) != faulted.end()) {
+        outcome.read_error = changed_while_read;
+        return outcome;
+    }
+    piece_joiner<Register> joiner{chain.generator, register_state};
+    for (const mapped_unit& unit : units) {
+        joiner.join({unit.crc, unit.words});
+    }
+    outcome.chain = joiner.chain();
+    read_tail(descriptor, shape, limit, outcome);
     return outcome;
 }
 

@@ -292,6 +292,8 @@ struct text_format {
     static constexpr std::uint64_t alignment = 1;
     static constexpr std::size_t buffer_padding = 1;
     static constexpr std::size_t in_order_buffer_bytes = stream_buffer_bytes;
+    // Its tokens are parsed by code that no fault may end where it stands.
+    static constexpr bool reads_mapped = false;
 
     // Reads the tokens of `range` into `sink`. A range that begins the chain
     // begins with the state token; another may begin inside a token of the

@@ -28,6 +28,7 @@ struct fold_constants {
     fold_pair by_256;
     fold_pair by_512;   // four 128-bit accumulators
     fold_pair by_1024;  // four 256-bit accumulators
+    fold_pair by_2048;  // four 512-bit accumulators
     // Barrett reduction of a word: reflected(floor(x^64 / P)) and reflected(P).
     std::uint64_t quotient = 0;
     std::uint64_t generator = 0;
@@ -65,8 +66,10 @@ static Words fed_words(const Words& stored, const byte_feed& feed)
 }
 
 // The reflected register after `words` stored words at `bytes`, fed as
-// `feed` says, from `reflected_state`: on 128-bit and on 256-bit vectors.
+// `feed` says, from `reflected_state`: on 128-bit, 256-bit and 512-bit vectors.
 std::uint32_t fold_128_chain(const fold_constants& constants, std::uint32_t reflected_state,
                              const unsigned char* bytes, std::size_t words, const byte_feed& feed);
 std::uint32_t fold_256_chain(const fold_constants& constants, std::uint32_t reflected_state,
+                             const unsigned char* bytes, std::size_t words, const byte_feed& feed);
+std::uint32_t fold_512_chain(const fold_constants& constants, std::uint32_t reflected_state,
                              const unsigned char* bytes, std::size_t words, const byte_feed& feed);

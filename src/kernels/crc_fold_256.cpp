@@ -39,8 +39,13 @@ struct lanes_256 {
 std::uint32_t fold_256_chain(const fold_constants& constants, std::uint32_t reflected_state,
                              const unsigned char* bytes, std::size_t words, const byte_feed& feed)
 {
-    return fold_chain_fed<lanes_256>(constants, reflected_state, bytes, words, feed,
-                                     [&](std::uint32_t state, const unsigned char* at, std::size_t count) {
-                                         return fold_128(constants, state, at, count, feed);
-                                     });
+    const std::uint32_t reflected =
+        fold_chain_fed<lanes_256>(constants, reflected_state, bytes, words, feed,
+                                  [&](std::uint32_t state, const unsigned char* at, std::size_t count) {
+                                      return fold_128(constants, state, at, count, feed);
+                                  });
+    // The caller may run legacy SSE code next, which runs at half speed
+    // while the upper halves of the vector registers are still in use.
+    _mm256_zeroupper();
+    return reflected;
 }

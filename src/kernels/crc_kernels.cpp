@@ -37,7 +37,7 @@ std::uint32_t folded(const prepared_generator& generator, std::uint32_t reflecte
 // it was configured so, for measuring them in whole programs, or where the
 // processor is not one the vector kernels are written for.
 #if defined(CRCCALC_VECTOR_KERNELS)
-constexpr std::size_t kernels_built = 4;
+constexpr std::size_t kernels_built = 5;
 #else
 constexpr std::size_t kernels_built = 1;
 #endif
@@ -56,6 +56,14 @@ constexpr std::array<kernel_entry, kernels_built> kernel_table{{
                             __builtin_cpu_supports("pclmul") != 0;
                  },
                  folded<fold_256_chain>},
+    // Its runs too short for its vectors go to fold-256, which runs wherever it does.
+    kernel_entry{bulk_kernel::fold_512, "fold-512",
+                 [] {
+                     return __builtin_cpu_supports("vpclmulqdq") != 0 && __builtin_cpu_supports("avx512f") != 0 &&
+                            __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vl") != 0 &&
+                            __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("pclmul") != 0;
+                 },
+                 folded<fold_512_chain>},
 #endif
 }};
 
@@ -75,9 +83,14 @@ const kernel_entry* entry_of(bulk_kernel kernel)
     return found != kernel_table.end() ? found : nullptr;
 }
 
+const char* forced_kernel_name()
+{
+    return std::getenv("CRCCALC_KERNEL");
+}
+
 bulk_kernel chosen_kernel()
 {
-    const char* const forced = std::getenv("CRCCALC_KERNEL");  // read once, before any thread
+    const char* const forced = forced_kernel_name();  // read once, before any thread
     if (forced != nullptr) {
         if (const auto kernel = kernel_named(forced); kernel && runs_here(*kernel)) {
             return *kernel;
@@ -112,6 +125,24 @@ bool runs_here(bulk_kernel kernel)
 {
     const kernel_entry* const entry = entry_of(kernel);
     return entry != nullptr && entry->runs();
+}
+
+std::string forced_kernel_refusal()
+{
+    const char* const forced = forced_kernel_name();
+    if (forced == nullptr || *forced == '\0') {
+        return {};
+    }
+    const std::string named = std::string{"CRCCALC_KERNEL="} + forced + ": ";
+    const auto kernel = kernel_named(forced);
+    if (!kernel) {
+        std::string known;
+        for (const kernel_entry& entry : kernel_table) {
+            known.insert(0, std::string{entry.name} + (known.empty() ? "" : ", "));
+        }
+        return named + "no such kernel (this build has " + known + ")";
+    }
+    return runs_here(*kernel) ? std::string{} : named + "this processor cannot run it";
 }
 
 bulk_kernel active_bulk_kernel()
@@ -160,7 +191,7 @@ constexpr bool constants_agree_with_the_division()
                pair.high_half == crc_detail::reflected_33(divided(scaled, distance - 32));
     };
     return agrees(folding.by_128, 128) && agrees(folding.by_256, 256) && agrees(folding.by_512, 512) &&
-           agrees(folding.by_1024, 1024);
+           agrees(folding.by_1024, 1024) && agrees(folding.by_2048, 2048);
 }
 static_assert(constants_agree_with_the_division<crc8_model>());
 static_assert(constants_agree_with_the_division<crc16_model>());

@@ -14,7 +14,7 @@
 // The kernels, fastest last. The dispatcher takes the fastest that the
 // build has and the processor runs, or the one that the environment
 // variable CRCCALC_KERNEL names, where it runs: the tests run under each.
-enum class bulk_kernel : std::uint8_t { portable_lanes, avx2_lanes, fold_128, fold_256 };
+enum class bulk_kernel : std::uint8_t { portable_lanes, avx2_lanes, fold_128, fold_256, fold_512 };
 
 // The kernels this build has, fastest last, from the dispatcher's table:
 // the tests, the fuzz target and the benchmark go through them.

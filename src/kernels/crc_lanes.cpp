@@ -18,6 +18,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(CRCCALC_VECTOR_KERNELS)
+#include <immintrin.h>
+#endif
+
 // In the reflected domain, with r the bit-reversed register and d a word as
 // it is, a step absorbs the word as a = r XOR d and multiplies by x^32 mod G,
 // bit i of a standing for x^(31 - i). Barrett reduction does that without a
@@ -203,7 +207,13 @@ template <class Step>
                                                  std::uint32_t reflected_state, const char* bytes, std::size_t words,
                                                  const byte_feed& feed)
 {
-    return lanes_fed(barrett, generator, reflected_state, bytes, words, feed);
+    const std::uint32_t reflected = lanes_fed(barrett, generator, reflected_state, bytes, words, feed);
+#if defined(CRCCALC_VECTOR_KERNELS)
+    // The caller may run legacy SSE code next, which runs at half speed
+    // while the upper halves of the vector registers are still in use.
+    _mm256_zeroupper();
+#endif
+    return reflected;
 }
 
 // The lanes with the planned steps of the calculator's generators, or with

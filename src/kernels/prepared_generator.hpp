@@ -83,6 +83,7 @@ constexpr fold_constants folding_of(const crc_generator& generator)
             .by_256 = fold_by(scaled, 256),
             .by_512 = fold_by(scaled, 512),
             .by_1024 = fold_by(scaled, 1024),
+            .by_2048 = fold_by(scaled, 2048),
             .quotient = reflected_33(barrett_quotient(scaled)),
             .generator = reflected_33(scaled.polynomial())};
 }

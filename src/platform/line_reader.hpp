@@ -1,10 +1,11 @@
 #pragma once
 
-// The lines of a stream of bytes, read through a small buffer and bounded
-// in length, for check lists and the record formats of images alike.
+// The lines of a stream of bytes, read in large blocks and bounded in
+// length, for check lists and the record formats of images alike.
+
+#include "page_buffer.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +20,10 @@ public:
     using source = std::function<std::ptrdiff_t(char* data, std::size_t size)>;
     enum class status : std::uint8_t { line, too_long, end, failed };
 
-    line_reader(source read, std::size_t longest_line) : read_(std::move(read)), longest_line_(longest_line) {}
+    line_reader(source read, std::size_t longest_line)
+        : read_(std::move(read)), longest_line_(longest_line), buffer_(buffer_bytes)
+    {
+    }
 
     // The next line, without its LF: a line, the end, or a failed read,
     // whose errno read_error() gives. A line of more than `longest_line`
@@ -70,9 +74,14 @@ private:
         return true;
     }
 
+    // A read takes what the stream has, up to this: a file of records of
+    // tens of megabytes is read in tens of reads, where 4 KiB at a time made
+    // 11,528 reads of a 47 MB Intel HEX file.
+    static constexpr std::size_t buffer_bytes = std::size_t{1} << 20U;
+
     source read_;
     std::size_t longest_line_;
-    std::array<char, 4096> buffer_{};
+    page_buffer buffer_;
     std::size_t at_ = 0;
     std::size_t filled_ = 0;
     bool ended_ = false;

@@ -64,6 +64,12 @@ reading_plan as_stream(unsigned workers, std::uint64_t bytes)
     return {reading_strategy::stream, workers, bytes};
 }
 
+// One mapping of a regular file, its units `bytes` bytes long.
+reading_plan mapped(unsigned workers, std::uint64_t bytes)
+{
+    return {reading_strategy::mapped, workers, bytes};
+}
+
 template <class Model>
 void check_joining(std::mt19937& random)
 {
@@ -433,6 +439,9 @@ TEST_F(FileEngine, BinaryFilesInRangesAndStreamsEqualTheChain)
             EXPECT_EQ(binary_file<crc32_model>(name, {}), expected);
             EXPECT_EQ(binary_file<crc32_model>(name, in_ranges(3, 8)), expected);
             EXPECT_EQ(binary_file<crc32_model>(name, in_ranges(2, 5)), expected);
+            EXPECT_EQ(binary_file<crc32_model>(name, mapped(8, 0)), expected);
+            EXPECT_EQ(binary_file<crc32_model>(name, mapped(3, 4096)), expected);
+            EXPECT_EQ(binary_file<crc32_model>(name, mapped(15, 12)), expected);
             EXPECT_EQ(binary_stream<crc32_model>(bytes, as_stream(3, 0)), expected);
             EXPECT_EQ(binary_stream<crc32_model>(bytes, as_stream(3, words < 100 ? 6U : 4096U)), expected);
             EXPECT_EQ(binary_stream<crc32_model>(bytes, {.workers = 1}), expected);
@@ -461,7 +470,8 @@ TEST_F(FileEngine, ConfiguredChainsInRangesAndStreamsEqualTheUnit)
         const outcome expected{unit_register(generator.width, generator.poly, 0x5A, "half", words),
                                file_error::partial_word, 2, "\x01\x02"};
         for (const reading_plan& plan : {reading_plan{.strategy = reading_strategy::in_order},
-                                         in_ranges(3, 1 << 16), in_ranges(4, 4096)}) {
+                                         in_ranges(3, 1 << 16), in_ranges(4, 4096), mapped(8, 1 << 16),
+                                         mapped(2, 4100)}) {
             const input_file file{name};
             EXPECT_EQ(outcome_of(crc_of_binary_file(chain, file.descriptor(), 0x5A, plan)), expected);
         }
@@ -494,7 +504,8 @@ TEST_F(FileEngine, AnyWidthsDataFileTakesTheTopBitsOfItsStateToken)
             unit_register(generator.width, generator.poly, state_token >> (32 - generator.width), "word", words),
             file_error::none};
         for (const reading_plan& plan :
-             {reading_plan{.strategy = reading_strategy::in_order}, in_ranges(3, 4096), reading_plan{}}) {
+             {reading_plan{.strategy = reading_strategy::in_order}, in_ranges(3, 4096), reading_plan{},
+              mapped(8, 4096)}) {
             const input_file file{name};
             EXPECT_EQ(outcome_of(crc_of_data_file(chain, file.descriptor(), plan)), expected);
         }
@@ -521,6 +532,12 @@ TEST_F(FileEngine, RangesBeginWhereTheDescriptorStands)
     ASSERT_EQ(test_system::seek_to(file.descriptor(), 3), 3);
     EXPECT_EQ(outcome_of(crc_of_binary_file(chain_plan{builtin_generator(32)}, file.descriptor(), 0x5A,
                                             in_ranges(2, 4))),
+              (outcome{chained<crc32_model>(0x5A, {0x12345678, 0x9ABCDEF0}), file_error::none, 0}));
+    EXPECT_TRUE(at_end(file.descriptor()));
+    // A mapping begins on a page's boundary, before where the descriptor stands.
+    ASSERT_EQ(test_system::seek_to(file.descriptor(), 3), 3);
+    EXPECT_EQ(outcome_of(crc_of_binary_file(chain_plan{builtin_generator(32)}, file.descriptor(), 0x5A,
+                                            mapped(8, 4))),
               (outcome{chained<crc32_model>(0x5A, {0x12345678, 0x9ABCDEF0}), file_error::none, 0}));
     EXPECT_TRUE(at_end(file.descriptor()));
     const std::string text = file_with("garbage xFFFF0000 x12345678 x9ABCDEF0");

@@ -5,7 +5,9 @@
 //   CRCCALC_FAULT_MALLOC_FROM=N   mallocs of N bytes or more fail ...
 //   CRCCALC_FAULT_MALLOC_SKIP=K   ... once K of them have succeeded
 //   CRCCALC_FAULT_THREADS=K       pthread_create fails (EAGAIN) once K threads were made
-//   CRCCALC_FAULT_PREAD_END=N     pread finds the file's end at offset N, as if cut there
+//   CRCCALC_FAULT_PREAD_END=N     pread finds the file's end at offset N, as if cut there,
+//                                 and a read-only shared mapping of it ends there too:
+//                                 its pages after the one of offset N raise SIGBUS
 //   CRCCALC_FAULT_PREAD_EIO=N     a pread that covers offset N fails with EIO
 //   CRCCALC_FAULT_PREAD_EINTR=N   the first pread that covers offset N is
 //                                 interrupted by a signal (EINTR)
@@ -13,6 +15,9 @@
 //   CRCCALC_FAULT_PREAD_OVERWRITE=N:T  the second pread that covers offset N
 //                                 first writes T there, as another program
 //                                 may write the file between two readings
+//   With EIO, EINTR, APPEND or OVERWRITE set, a read-only shared mapping of a
+//   file fails (ENODEV), as on a file system that maps none, so that the
+//   reading falls back to the positioned reads these faults strike.
 //   CRCCALC_FAULT_READ_PIECES=A,B reads of standard input bring at most A,
 //                                 then B bytes, and so on in turn
 //   CRCCALC_FAULT_FROZEN_TIMES=1  fstat tells the same times of every file,
@@ -26,6 +31,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +124,30 @@ ssize_t faulty_pread(const char* name, int descriptor, void* data, std::size_t s
     return real(descriptor, data, size, offset);
 }
 
+// A mapping of the file on `descriptor` from `offset` that ends at `end`,
+// as the file would were it cut there: a copy of its bytes up to `end` in
+// memory of that length, mapped `length` bytes long by `map`.
+using mmap_function = void* (*)(void*, std::size_t, int, int, int, off_t);
+void* mapping_cut_at(mmap_function map, int descriptor, std::size_t length, off_t offset, long long end)
+{
+    const int copy = memfd_create("cut", MFD_CLOEXEC);
+    if (copy < 0) {
+        return MAP_FAILED;
+    }
+    const auto kept = static_cast<std::size_t>(std::clamp<long long>(end - offset, 0, static_cast<long long>(length)));
+    std::array<char, 65536> block{};
+    bool copied = ftruncate(copy, static_cast<off_t>(kept)) == 0;
+    for (std::size_t at = 0; copied && at < kept; at += block.size()) {
+        const std::size_t size = std::min(block.size(), kept - at);
+        copied = faulty_pread("pread", descriptor, block.data(), size, offset + static_cast<off_t>(at)) ==
+                     static_cast<ssize_t>(size) &&
+                 pwrite(copy, block.data(), size, static_cast<off_t>(at)) == static_cast<ssize_t>(size);
+    }
+    void* const mapping = copied ? map(nullptr, length, PROT_READ, MAP_SHARED, copy, 0) : MAP_FAILED;
+    close(copy);
+    return mapping;
+}
+
 // Whether an allocation of `size` bytes fails, as the settings say; every
 // way of allocating counts against the same settings.
 bool allocation_refused(std::size_t size)
@@ -181,6 +211,30 @@ ssize_t pread(int descriptor, void* data, std::size_t size, off_t offset)
 ssize_t pread64(int descriptor, void* data, std::size_t size, off_t offset)
 {
     return faulty_pread("pread64", descriptor, data, size, offset);
+}
+
+void* mmap(void* address, std::size_t length, int protection, int flags, int descriptor, off_t offset)
+{
+    static const auto real = next_definition<mmap_function>("mmap");
+    static const long long end = setting("CRCCALC_FAULT_PREAD_END");
+    static const bool pread_faults = setting("CRCCALC_FAULT_PREAD_EIO") >= 0 ||
+                                     setting("CRCCALC_FAULT_PREAD_EINTR") >= 0 ||
+                                     std::getenv("CRCCALC_FAULT_PREAD_APPEND") != nullptr ||
+                                     std::getenv("CRCCALC_FAULT_PREAD_OVERWRITE") != nullptr;
+    const bool of_a_file = descriptor >= 0 && protection == PROT_READ && (flags & MAP_SHARED) != 0;
+    if (of_a_file && pread_faults) {
+        errno = ENODEV;
+        return MAP_FAILED;
+    }
+    if (of_a_file && end >= 0) {
+        return mapping_cut_at(real, descriptor, length, offset, end);
+    }
+    return real(address, length, protection, flags, descriptor, offset);
+}
+
+void* mmap64(void* address, std::size_t length, int protection, int flags, int descriptor, off_t offset)
+{
+    return mmap(address, length, protection, flags, descriptor, offset);
 }
 
 int fstat(int descriptor, struct stat* status)

@@ -62,6 +62,13 @@ limit=48000
 rising=$("$crcwords" -I rising.hex)
 (ulimit -v "$limit" && ulimit -t 20 && exec "$crcwords" -I falling.hex) > out 2> err
 [ "$(cat out)" = "${rising%  *}  falling.hex" ] || fail "records in falling order: $(head -c 300 err)"
+# The explanation of the longest message it takes, a million words, holds
+# their 4 MB and no piece of its own for each, and chains the unshown ones
+# on the bulk kernel.
+limit=32000
+head -c 4194304 big.bin > million.bin
+(ulimit -v "$limit" && ulimit -t 20 && exec "$crcwords" --explain -B million.bin) > out 2> err
+[ "$(tail -n 1 out)" = "$("$crcwords" -j 1 -B million.bin)" ] || fail "--explain of a million words: $(head -c 300 err)"
 limit=24000
 while [ "$limit" -le 160000 ]; do
     run "'$crcwords' -s xFFFFFFFF -B small.bin big.bin"

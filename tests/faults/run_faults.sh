@@ -68,6 +68,19 @@ changed() { printf 'crcwords: %s: file changed while being read\\n' "$1"; }
 check "binary file cut short" 1 '' "$(changed big.bin)" "$f CRCCALC_FAULT_PREAD_END=5000001 '$c' -B big.bin"
 check "data file cut short" 1 '' "$(changed big.txt)" "$f CRCCALC_FAULT_PREAD_END=5000001 '$c' -f big.txt"
 check "binary file cut at a range's border" 1 '' "$(changed big.bin)" "$f CRCCALC_FAULT_PREAD_END=6291456 '$c' -j 2 -B big.bin"
+# Few workers read ranges, many (16) one mapping of the file, whose pages
+# past the cut raise SIGBUS on the thread that reads them.
+for jobs in 4 16; do
+    check "binary file cut short, -j $jobs" 1 '' "$(changed big.bin)" \
+        "$f CRCCALC_FAULT_PREAD_END=5000001 '$c' -j $jobs -B big.bin"
+    check "binary file cut at a unit's border, -j $jobs" 1 '' "$(changed big.bin)" \
+        "$f CRCCALC_FAULT_PREAD_END=4194304 '$c' -j $jobs -B big.bin"
+    check "binary file cut in its last page, -j $jobs" 1 '' "$(changed tailed.bin)" \
+        "$f CRCCALC_FAULT_PREAD_END=12582000 '$c' -j $jobs --pad=xFF -B tailed.bin"
+done
+check "a mapped file read whole, -j 16" 0 "$tailed\n" '' "'$c' -j 16 --pad=xFF -B tailed.bin"
+check "a mapped file read twice on standard input" 0 "${big_bin%  *}  -\nxFFFFFFFF  -\n" '' \
+    "'$c' -j 16 -s xFFFFFFFF -B - - < big.bin"
 cp big.bin grown.bin && cp big.txt grown.txt
 check "binary file grown" 1 '' "$(changed grown.bin)" "$f CRCCALC_FAULT_PREAD_APPEND=abcd '$c' -B grown.bin"
 check "data file grown" 1 '' "$(changed grown.txt)" "$f CRCCALC_FAULT_PREAD_APPEND=' x1' '$c' -f grown.txt"
@@ -136,8 +149,11 @@ done
 # Memory that runs out fails the file it was needed for, and no other; a
 # helper's buffer that cannot be had only costs its thread.
 nomem() { printf 'crcwords: %s: Cannot allocate memory\\n' "$1"; }
+# Few workers read ranges into buffers; many read one mapping and need none.
 check "no range buffer" 1 'x2846BE9E  small.bin\n' "$(nomem big.bin)" \
-    "$f CRCCALC_FAULT_MALLOC_FROM=131072 '$c' -s xFFFFFFFF -B small.bin big.bin"
+    "$f CRCCALC_FAULT_MALLOC_FROM=131072 '$c' -j 4 -s xFFFFFFFF -B small.bin big.bin"
+check "no range buffer, none needed by a mapping" 0 "x2846BE9E  small.bin\n$big_bin\n" '' \
+    "$f CRCCALC_FAULT_MALLOC_FROM=131072 '$c' -j 16 -s xFFFFFFFF -B small.bin big.bin"
 check "a helper without its buffer" 0 "$big_bin\n" '' \
     "$f CRCCALC_FAULT_MALLOC_FROM=131072 CRCCALC_FAULT_MALLOC_SKIP=1 '$c' -s xFFFFFFFF -B big.bin"
 check "a data helper without its buffer" 0 "$big_txt\n" '' \

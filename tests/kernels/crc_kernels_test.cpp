@@ -172,6 +172,35 @@ TEST(CrcKernels, ConstantsAreThePublishedOnes)
     EXPECT_EQ(crc32c.generator, 0x105EC76F1U);
 }
 
+// Every fold distance's pair, for generators of every width, from the
+// remainders of a long division one bit at a time: they hold the kernels'
+// constants where this processor runs none of the kernels that take them.
+TEST(CrcKernels, FoldConstantsAreTheRemaindersOfTheDivision)
+{
+    std::mt19937 random{2048};
+    const auto divided = [](const crc_generator& scaled, unsigned exponent) {
+        std::uint32_t remainder = 1;
+        for (unsigned at = 0; at < exponent; ++at) {
+            remainder = crc_detail::times_x(scaled, remainder);
+        }
+        return crc_detail::reflected_33(remainder);
+    };
+    for (const crc_generator& generator : generators_to_try(random)) {
+        const crc_generator scaled = crc_detail::scaled_to_32(generator);
+        const fold_constants folding = prepared_generator{generator}.folding();
+        for (const auto& [pair, distance] : {std::pair{folding.by_128, 128U}, {folding.by_256, 256U},
+                                             {folding.by_512, 512U}, {folding.by_1024, 1024U},
+                                             {folding.by_2048, 2048U}}) {
+            EXPECT_EQ(pair.low_half, divided(scaled, distance + 32))
+                << "width " << generator.width << " poly " << std::hex << generator.poly << std::dec << " by "
+                << distance;
+            EXPECT_EQ(pair.high_half, divided(scaled, distance - 32))
+                << "width " << generator.width << " poly " << std::hex << generator.poly << std::dec << " by "
+                << distance;
+        }
+    }
+}
+
 // The dispatcher takes the kernel that CRCCALC_KERNEL names where it runs
 // here, and else the fastest that runs. CTest runs this test once with the
 // variable naming each kernel in turn.
@@ -187,7 +216,7 @@ TEST(CrcKernels, TheDispatcherTakesTheForcedOrTheFastestKernel)
     for (const bulk_kernel kernel : built_kernels()) {
         EXPECT_EQ(kernel_named(name_of(kernel)), kernel);
     }
-    EXPECT_FALSE(kernel_named("fold-512"));
+    EXPECT_FALSE(kernel_named("fold-1024"));
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "crcwords_explain.hpp"
 
+#include "crc_kernels.hpp"
 #include "crcwords_explain_piece.hpp"
 #include "crcwords_numbers.hpp"
 #include "explained_division.hpp"
 #include "explained_text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,28 +17,65 @@ using namespace explained_text;
 
 namespace {
 
-std::vector<numbered_piece> pieces_of(const crc_unit& unit, const explained_message& message)
-{
-    const bool padded = unit.tail == tail_rule::padded && !message.last_bytes.empty();
-    const std::size_t word_count = message.words.size() + (padded ? 1 : 0);
-    std::vector<numbered_piece> pieces;
-    for (const std::uint32_t word : message.words) {
-        pieces.push_back({{word, 32, unit.reversal}, piece_kind::word, pieces.size() + 1, word_count});
+// The pieces of a message, the words and then a padded word or the last
+// bytes one each, made as they are asked for: a message of a million words
+// holds no piece of its own for each.
+class explained_pieces {
+public:
+    explained_pieces(const crc_unit& unit, const explained_message& message)
+        : unit_(unit), message_(message),
+          padded_(unit.tail == tail_rule::padded && !message.last_bytes.empty()),
+          bytes_(unit.tail == tail_rule::bytes ? message.last_bytes.size() : 0)
+    {
     }
-    if (padded) {
-        pieces.push_back({{unit.padded_word(message.last_bytes), 32, unit.reversal},
-                          piece_kind::padded_word,
-                          word_count,
-                          word_count});
-    } else if (unit.tail == tail_rule::bytes) {
-        for (std::size_t at = 0; at < message.last_bytes.size(); ++at) {
-            pieces.push_back({{message.last_bytes[at], 8, unit.reversal},
-                              piece_kind::last_byte,
-                              at + 1,
-                              message.last_bytes.size()});
+
+    std::size_t size() const { return words() + bytes_; }
+    // The pieces of 32 bits: the words, and the padded word.
+    std::size_t words() const { return message_.words.size() + (padded_ ? 1 : 0); }
+    std::size_t bytes() const { return bytes_; }
+
+    numbered_piece operator[](std::size_t at) const
+    {
+        if (at < message_.words.size()) {
+            return {{message_.words[at], 32, unit_.reversal}, piece_kind::word, at + 1, words()};
         }
+        if (padded_) {
+            return {{unit_.padded_word(message_.last_bytes), 32, unit_.reversal},
+                    piece_kind::padded_word,
+                    words(),
+                    words()};
+        }
+        const std::size_t byte = at - message_.words.size();
+        return {{message_.last_bytes[byte], 8, unit_.reversal}, piece_kind::last_byte, byte + 1, bytes_};
     }
-    return pieces;
+
+private:
+    const crc_unit& unit_;
+    const explained_message& message_;
+    bool padded_;
+    std::size_t bytes_;
+};
+
+// The register after the message's words [first, last) from
+// `register_state`, on the bulk kernel: the pieces that are not shown.
+std::uint32_t chained_words(const crc_unit& unit, std::span<const std::uint32_t> words, std::uint32_t register_state)
+{
+    // Copied a block at a time, each word least significant byte first, as
+    // the kernel takes a binary file's.
+    constexpr std::size_t block_words = 2048;
+    std::array<char, 4 * block_words> block{};
+    const prepared_generator prepared{unit.generator};
+    const word_layout layout{.big_endian = false, .reversal = unit.reversal};
+    for (std::size_t at = 0; at < words.size(); at += block_words) {
+        const std::size_t count = std::min(block_words, words.size() - at);
+        for (std::size_t word = 0; word < count; ++word) {
+            for (unsigned byte = 0; byte < 4; ++byte) {
+                block[4 * word + byte] = static_cast<char>(words[at + word] >> (8 * byte));
+            }
+        }
+        register_state = crc_of_words(prepared, register_state, block.data(), count, layout);
+    }
+    return register_state;
 }
 
 class explainer {
@@ -48,19 +87,19 @@ public:
 
     std::uint32_t explain()
     {
-        const std::vector<numbered_piece> pieces = pieces_of(unit_, message_);
+        const explained_pieces pieces{unit_, message_};
         write_paragraph(out_, summary(pieces), 0);
         write_generator();
         std::uint32_t register_state = unit_.init;
-        for (std::size_t at = 0; at < pieces.size(); ++at) {
-            if (pieces.size() <= pieces_explained_in_full || at == 0 || at + 1 == pieces.size()) {
+        if (pieces.size() <= pieces_explained_in_full) {
+            for (std::size_t at = 0; at < pieces.size(); ++at) {
                 register_state = write_piece(context_, pieces[at], register_state, at == 0);
-                continue;
             }
-            if (at == 1) {
-                write_skipped(pieces);
-            }
-            register_state = divided(pieces[at].bits.entering(), register_state, unit_.generator).remainder;
+        } else {
+            register_state = write_piece(context_, pieces[0], register_state, true);
+            write_skipped(pieces);
+            register_state = unshown(pieces, register_state);
+            register_state = write_piece(context_, pieces[pieces.size() - 1], register_state, false);
         }
         out_ << '\n';
         write_paragraph(out_, printing_sentence(), 0);
@@ -75,13 +114,25 @@ private:
     unsigned width() const { return unit_.generator.width; }
     std::string width_text() const { return std::to_string(width()); }
 
-    std::string summary(const std::vector<numbered_piece>& pieces) const
+    // The register after the pieces between the first and the last: the
+    // message's words on the bulk kernel, a padded word or bytes divided.
+    std::uint32_t unshown(const explained_pieces& pieces, std::uint32_t register_state) const
     {
-        const auto words = static_cast<std::size_t>(std::ranges::count_if(
-            pieces, [](const numbered_piece& piece) { return piece.bits.bit_count == 32; }));
-        const std::size_t bytes = pieces.size() - words;
+        const std::size_t last = pieces.size() - 1;
+        const std::size_t words = std::min(message_.words.size(), last);
+        register_state = chained_words(unit_, message_.words.subspan(1, words - 1), register_state);
+        for (std::size_t at = words; at < last; ++at) {
+            register_state = divided(pieces[at].bits.entering(), register_state, unit_.generator).remainder;
+        }
+        return register_state;
+    }
+
+    std::string summary(const explained_pieces& pieces) const
+    {
+        const std::size_t words = pieces.words();
+        const std::size_t bytes = pieces.bytes();
         std::string text =
-            "The CRC of " + (pieces.empty() ? std::string("no words") : counted(words, "word"));
+            "The CRC of " + (pieces.size() == 0 ? std::string("no words") : counted(words, "word"));
         text += bytes != 0 ? " and " + counted(bytes, "byte") : "";
         text += ", width " + width_text() + ", from the state " + context_.register_value(unit_.init);
         const std::string order = std::string(unit_.big_endian ? "most" : "least") + " significant byte first";
@@ -113,11 +164,10 @@ private:
         write_labelled(out_, "", whole_row({generator.polynomial(), width() + 1}));
     }
 
-    void write_skipped(const std::vector<numbered_piece>& pieces)
+    void write_skipped(const explained_pieces& pieces)
     {
-        const bool words_only =
-            std::all_of(pieces.begin() + 1, pieces.end() - 1,
-                        [](const numbered_piece& each) { return each.bits.bit_count == 32; });
+        // The last piece is shown: the unshown ones hold a byte where two or more are.
+        const bool words_only = pieces.bytes() < 2;
         out_ << '\n';
         write_paragraph(
             out_,

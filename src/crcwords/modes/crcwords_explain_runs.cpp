@@ -5,6 +5,7 @@
 #include "crcwords_numbers.hpp"
 #include "crcwords_operands.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,16 @@ explanation_request request_of(const options& chosen)
 // The words taken one by one, up to the bound; false once it is passed.
 class word_collector {
 public:
+    // Room for the words of a binary file of this shape, taken at once:
+    // grown as they come, a million words held twice their memory for a while.
+    void reserve_for(const file_shape& shape)
+    {
+        if (shape.regular) {
+            words_.reserve(static_cast<std::size_t>(
+                std::min<std::uint64_t>((shape.size - shape.start) / 4, longest_explained_message)));
+        }
+    }
+
     bool take(std::uint32_t input_word)
     {
         if (words_.size() == longest_explained_message) {
@@ -74,6 +85,9 @@ bool explain_file(const options& chosen, reporter& io, const std::string& name, 
 {
     crc_unit unit = chosen.unit;
     word_collector collected;
+    if (chosen.mode == input_mode::binary_files && !chosen.by_address()) {
+        collected.reserve_for(shape_of(descriptor));
+    }
     std::optional<std::uint32_t> file_state;
     const word_step collect = [&](std::uint32_t& register_state, std::uint32_t input_word) {
         file_state = file_state.value_or(register_state);
