@@ -129,8 +129,12 @@ refused() {
         failed=1
     fi
 }
-refused 2 "crcwords: invalid view 'bits': division or register" --explain=bits x1
-refused 2 "crcwords: --verify goes with --explain" --verify x1
+refused 2 "crcwords: invalid view 'bits': division, register or html" --explain=bits x1
+refused 2 "crcwords: --verify goes with --explain or --explain=register" --verify x1
+refused 2 "crcwords: --verify goes with --explain or --explain=register" --explain=html --verify x1
+refused 2 "crcwords: --explain=html takes the words or one file" --explain=html -B c.txt c.txt
+refused 2 "crcwords: --output goes with --store, with -I or -B, without -c or --find, or with --explain=html" --output=page.html x1
+refused 2 "crcwords: --explain goes with the words, -f, -B or -I, without -c, -e, -t, --expect, --find or --store" --explain=html -I --store=end --output=stored.hex app.hex
 refused 2 "crcwords: --explain goes with the words, -f, -B or -I, without -c, -e, -t, --expect, --find or --store" --explain -t x1
 refused 2 "crcwords: --explain goes with the words, -f, -B or -I, without -c, -e, -t, --expect, --find or --store" --explain --find=x1 x1
 refused 2 "crcwords: --explain goes with the words, -f, -B or -I, without -c, -e, -t, --expect, --find or --store" --explain -I --store=end --output=stored.hex app.hex

@@ -142,6 +142,9 @@ void resolve(parse_state& parsed)
     if (chosen.store && chosen.operands.size() > 1) {
         return parsed.fail("--store takes one image");
     }
+    if (parsed.explain == explained_view::html && files && chosen.operands.size() > 1) {
+        return parsed.fail("--explain=html takes the words or one file");
+    }
     if (chosen.expected && files && chosen.operands.size() > 1) {
         return parsed.fail("--expect takes the words or one file");
     }

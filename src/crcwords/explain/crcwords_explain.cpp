@@ -1,10 +1,10 @@
 #include "crcwords_explain.hpp"
 
+#include "crcwords_explain_chain.hpp"
 #include "crcwords_explain_piece.hpp"
 #include "explained_division.hpp"
 #include "explained_text.hpp"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,31 +12,38 @@
 
 using namespace explained_text;
 
-namespace {
-
-std::vector<numbered_piece> pieces_of(const crc_unit& unit, const explained_message& message)
+std::string explanation_summary(const explanation_context& context, const explained_message& message,
+                                const explained_chain& chain)
 {
-    const bool padded = unit.tail == tail_rule::padded && !message.last_bytes.empty();
-    const std::size_t word_count = message.words.size() + (padded ? 1 : 0);
-    std::vector<numbered_piece> pieces;
-    for (const std::uint32_t word : message.words) {
-        pieces.push_back({{word, 32, unit.reversal}, piece_kind::word, pieces.size() + 1, word_count});
+    const crc_unit& unit = context.unit;
+    const std::size_t bytes = chain.byte_count;
+    const std::size_t words = chain.piece_count - bytes;
+    std::string text = "The CRC of " + (chain.piece_count == 0 ? std::string("no words") : counted(words, "word"));
+    text += bytes != 0 ? " and " + counted(bytes, "byte") : "";
+    text += ", width " + std::to_string(context.width()) + ", from the state " + context.register_value(unit.init);
+    const std::string order = std::string(unit.big_endian ? "most" : "least") + " significant byte first";
+    if (const auto& addresses = message.addresses) {
+        text += ", the words of the addresses " + address_text(addresses->begin) + " to " +
+                address_text(addresses->end - 1) + " (the fill byte " + context.value(addresses->fill, 8) +
+                " where nothing is held) read " + order;
+    } else if (message.from_file_bytes) {
+        text += ", the file's words read " + order;
     }
-    if (padded) {
-        pieces.push_back({{unit.padded_word(message.last_bytes), 32, unit.reversal},
-                          piece_kind::padded_word,
-                          word_count,
-                          word_count});
-    } else if (unit.tail == tail_rule::bytes) {
-        for (std::size_t at = 0; at < message.last_bytes.size(); ++at) {
-            pieces.push_back({{message.last_bytes[at], 8, unit.reversal},
-                              piece_kind::last_byte,
-                              at + 1,
-                              message.last_bytes.size()});
-        }
-    }
-    return pieces;
+    return text + (chain.piece_count > 1
+                       ? ", each divided from the register that the one before it left, as the unit chains them."
+                       : ".");
 }
+
+std::string printing_sentence(const explanation_context& context)
+{
+    const crc_unit& unit = context.unit;
+    return std::string("From the register to the printed value: ") +
+           (unit.reverse_out ? "--reverse-out reverses it over its " + std::to_string(context.width()) + " bits"
+                             : "without --reverse-out it stays as it is") +
+           ", then --xor-out XORs " + context.register_value(unit.xor_out) + " into it.";
+}
+
+namespace {
 
 class explainer {
 public:
@@ -47,22 +54,18 @@ public:
 
     std::uint32_t explain()
     {
-        const std::vector<numbered_piece> pieces = pieces_of(unit_, message_);
-        write_paragraph(out_, summary(pieces), 0);
+        const explained_chain chain = chain_of(unit_, message_);
+        write_paragraph(out_, explanation_summary(context_, message_, chain), 0);
         write_generator();
-        std::uint32_t register_state = unit_.init;
-        for (std::size_t at = 0; at < pieces.size(); ++at) {
-            if (pieces.size() <= pieces_explained_in_full || at == 0 || at + 1 == pieces.size()) {
-                register_state = write_piece(context_, pieces[at], register_state, at == 0);
-                continue;
+        for (std::size_t at = 0; at < chain.shown.size(); ++at) {
+            if (at == 1 && chain.skipped) {
+                write_skipped(chain);
             }
-            if (at == 1) {
-                write_skipped(pieces);
-            }
-            register_state = divided(pieces[at].bits.entering(), register_state, unit_.generator).remainder;
+            write_piece(context_, chain.shown[at].piece, chain.shown[at].state, at == 0);
         }
+        const std::uint32_t register_state = chain.register_after;
         out_ << '\n';
-        write_paragraph(out_, printing_sentence(), 0);
+        write_paragraph(out_, printing_sentence(context_), 0);
         write_printing(register_state);
         if (context_.request.verify) {
             write_verification(register_state);
@@ -73,29 +76,6 @@ public:
 private:
     unsigned width() const { return unit_.generator.width; }
     std::string width_text() const { return std::to_string(width()); }
-
-    std::string summary(const std::vector<numbered_piece>& pieces) const
-    {
-        const auto words = static_cast<std::size_t>(std::ranges::count_if(
-            pieces, [](const numbered_piece& piece) { return piece.bits.bit_count == 32; }));
-        const std::size_t bytes = pieces.size() - words;
-        std::string text =
-            "The CRC of " + (pieces.empty() ? std::string("no words") : counted(words, "word"));
-        text += bytes != 0 ? " and " + counted(bytes, "byte") : "";
-        text += ", width " + width_text() + ", from the state " + context_.register_value(unit_.init);
-        const std::string order = std::string(unit_.big_endian ? "most" : "least") + " significant byte first";
-        if (const auto& addresses = message_.addresses) {
-            text += ", the words of the addresses " + address_text(addresses->begin) + " to " +
-                    address_text(addresses->end - 1) + " (the fill byte " + context_.value(addresses->fill, 8) +
-                    " where nothing is held) read " + order;
-        } else if (message_.from_file_bytes) {
-            text += ", the file's words read " + order;
-        }
-        return text + (pieces.size() > 1
-                           ? ", each divided from the register that the one before it left, as the "
-                             "unit chains them."
-                           : ".");
-    }
 
     void write_generator()
     {
@@ -112,28 +92,17 @@ private:
         write_labelled(out_, "", whole_row({generator.polynomial(), width() + 1}));
     }
 
-    void write_skipped(const std::vector<numbered_piece>& pieces)
+    void write_skipped(const explained_chain& chain)
     {
-        const bool words_only =
-            std::all_of(pieces.begin() + 1, pieces.end() - 1,
-                        [](const numbered_piece& each) { return each.bits.bit_count == 32; });
         out_ << '\n';
         write_paragraph(
             out_,
-            std::string(words_only ? "Words" : "Words and bytes") + " 2 to " +
-                std::to_string(pieces.size() - 1) +
+            std::string(chain.skipped_words_only ? "Words" : "Words and bytes") + " 2 to " +
+                std::to_string(chain.piece_count - 1) +
                 " enter the same way, each divided from the register the one before it left, and are "
                 "not shown: of more than " +
                 std::to_string(pieces_explained_in_full) + ", the first and the last are explained.",
             0);
-    }
-
-    std::string printing_sentence() const
-    {
-        return std::string("From the register to the printed value: ") +
-               (unit_.reverse_out ? "--reverse-out reverses it over its " + width_text() + " bits"
-                                  : "without --reverse-out it stays as it is") +
-               ", then --xor-out XORs " + context_.register_value(unit_.xor_out) + " into it.";
     }
 
     // The rows from the register to the printed value.

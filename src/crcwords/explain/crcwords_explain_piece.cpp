@@ -25,9 +25,6 @@ std::string address_text(std::uint64_t address)
     return hexadecimal(address, std::max(1U, static_cast<unsigned>(std::bit_width(address))));
 }
 
-namespace {
-
-// Why a word's bits enter in the order they do, reversal by reversal.
 std::string_view reversal_reason(input_reversal reversal)
 {
     switch (reversal) {
@@ -45,6 +42,8 @@ std::string_view reversal_reason(input_reversal reversal)
     }
     return "It enters bit 0 first: --reverse-in=word reverses the whole word, so that bit 0 is on top.";
 }
+
+namespace {
 
 class piece_writer {
 public:
@@ -196,8 +195,6 @@ private:
 
     void write_division(const long_division& division)
     {
-        const unsigned count = division.quotient.length;
-        const unsigned length = division.dividend.length;
         if (division.steps.empty()) {
             write_paragraph(out_,
                             "The dividend has no 1 among the message's places: the quotient is 0, "
@@ -213,13 +210,9 @@ private:
         write_labelled(out_, "", whole_row(division.quotient));
         write_labelled(out_, "", whole_row(division.dividend));
         for (const division_step& step : division.steps) {
-            const bit_row generator_row{generator_.polynomial() << (count - 1 - step.position), length};
-            write_labelled(out_, "", row_text(generator_row, step.position, step.position + width() + 1));
-            unsigned leading = step.position;
-            while (leading < count && !step.after.at(leading)) {
-                ++leading;
-            }
-            write_labelled(out_, "", row_text(step.after, leading, length));
+            const subtraction_rows rows = rows_of(step, division, generator_);
+            write_labelled(out_, "", rows.generator);
+            write_labelled(out_, "", rows.left);
         }
     }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 enum class piece_kind : std::uint8_t { word, padded_word, last_byte, own_crc };
 
@@ -39,6 +40,9 @@ struct explanation_context {
 // An address as x and upper-case hexadecimal digits without leading zeros,
 // whatever the notation of the values.
 std::string address_text(std::uint64_t address);
+
+// Why a word's bits enter in the order they do, reversal by reversal.
+std::string_view reversal_reason(input_reversal reversal);
 
 // Writes how `piece` enters from `state`, the unit's initial one where it is
 // the `first`, and returns the register after it.

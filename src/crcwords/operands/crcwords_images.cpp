@@ -399,13 +399,18 @@ std::string output_failure(const options& chosen, const output_file& output)
     if (output.error() == 0) {
         return "the image cannot be read again to write it into " + chosen.output + "; nothing was written";
     }
-    if (output.error() == output_file::not_a_regular_file) {
-        return chosen.output + ": not a regular file; nothing was written";
-    }
-    return chosen.output + ": " + std::strerror(output.error()) + "; nothing was written";
+    return unwritten_output(chosen.output, output.error());
 }
 
 }  // namespace
+
+std::string unwritten_output(const std::string& name, int error)
+{
+    if (error == output_file::not_a_regular_file) {
+        return name + ": not a regular file; nothing was written";
+    }
+    return name + ": " + std::strerror(error) + "; nothing was written";
+}
 
 std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand, int descriptor,
                                        std::uint32_t value)

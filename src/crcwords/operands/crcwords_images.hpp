@@ -75,6 +75,10 @@ file_run crc_of_operand(const options& chosen, const addressed_operand& operand,
 std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand, int descriptor,
                                        std::uint32_t value);
 
+// Why an output file named `name` was not written, from its output_file's
+// error, a system error or not_a_regular_file.
+std::string unwritten_output(const std::string& name, int error);
+
 // Warns where a binary file, whose reading began at `start`, begins as an
 // image does: raw bytes may begin so by chance, so the result still stands,
 // but -I reads such a file by address.
