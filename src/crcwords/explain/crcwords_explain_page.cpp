@@ -289,7 +289,9 @@ private:
     void write_circuit()
     {
         const std::uint32_t first = states_.front().value;
-        out_ << "<section id=\"circuit\">\n<h2>The shift register</h2>\n";
+        // A wide register takes the page's width, with the division below it.
+        out_ << "<section id=\"circuit\" style=\"flex-basis: " << geometry_.total_width()
+             << "px\">\n<h2>The shift register</h2>\n";
         write_controls();
         out_ << "<p>After step <span id=\"step\">" << states_.front().step << "</span> of " << chain_.bit_count
              << " input bits the register holds <code id=\"register\" data-value=\"" << register_text(first)
