@@ -95,6 +95,14 @@ check() {
         grep -Eoi '.{20}(https?:|src=|href=|<link|url\(|@import).{20}' page.html | head -5
         failed=1
     fi
+    # Without its script, the page as written shows the first state (its
+    # attributes quoted as a browser writes them back).
+    tr "'" '"' < page.html > dom.html
+    printf 'step 0\nregister %s\nprinted %s\ntaps %s\ncells%s\nshown %s\n' "$(printf 'x%X' "$state")" "$printed" \
+        "$terms" "$cells" "$(printf 'x%X' "$state")" > expected.txt
+    page_facts > actual.txt
+    cmp -s expected.txt actual.txt ||
+        { echo "FAILED: --explain=html $* without its script:"; diff expected.txt actual.txt; failed=1; }
     words=$(for argument in "$@"; do case $argument in x*) printf '0%s ' "$argument" ;; esac; done)
     for step in $steps; do
         browse --dump-dom "file://$work/page.html#step=$step" > dom.html
@@ -112,7 +120,7 @@ check 8 0x1D 0 word "0 1 5 31 32" -w 8 x12345678
 check 32 0x04C11DB7 0xFFFFFFFF word "0 7 32 33 64" --model=CRC-32/ISO-HDLC x34333231 x38373635
 check 5 0x05 0x1F none "0 3 17 32" -w 5 --poly=x05 --state=x1F --reverse-in=none --reverse-out --xor-out=x3 x34333231
 check 16 0x1021 0xFFFF byte "0 9 40 64" -w 16 --poly=x1021 --state=xFFFF --reverse-in=byte x1 xFFFFFFFF
-check 12 0x80F 0 half "0 16 31" -w 12 --poly=x80F --reverse-in=half xDEADBEEF
+check 12 0x80F 0 half "0 16 31" -w 12 --poly=x80F --reverse-in=half -o d xDEADBEEF
 
 # A file: its last step leaves the register the printed value comes from
 # (neither reversed nor XORed here), a step past the end shows the last.
@@ -122,12 +130,23 @@ page_facts | sed -n '1,3p' > actual.txt
 printf 'step 72\nregister x31C3\nprinted x31C3\n' > expected.txt
 cmp -s expected.txt actual.txt || { echo "FAILED: a file's page at its end:"; diff expected.txt actual.txt; failed=1; }
 
-# --output: the page written whole into the file, the result line on
-# standard output as without --explain.
-"$crcwords" -w 8 --explain=html --output=out.html x12345678 > result.txt
-"$crcwords" -w 8 --explain=html x12345678 > page.html
-{ [ "$(cat result.txt)" = "$("$crcwords" -w 8 x12345678)" ] && cmp -s page.html out.html; } ||
-    { echo "FAILED: --explain=html --output=out.html: the page or the result line differs"; failed=1; }
+# Over 64 words the first and the last are shown, those between chained
+# unshown: the last step leaves the register of the whole message, and a
+# step among the unshown words shows the last one before them.
+head -c 280 /dev/urandom > seventy.bin
+"$crcwords" --model=CRC-16/XMODEM -B --explain=html seventy.bin > page.html
+for step in 2240 1000; do
+    browse --dump-dom "file://$work/page.html#step=$step" > dom.html
+    page_facts | sed -n '1,3p' > actual.txt
+    sed -n '1p; 2s/register/printed/p; 3p' actual.txt > shown.txt
+    if [ $step -eq 2240 ]; then
+        printf 'step 2240\nprinted %s\nprinted %s\n' "$("$crcwords" -n --model=CRC-16/XMODEM -B seventy.bin)" \
+            "$("$crcwords" -n --model=CRC-16/XMODEM -B seventy.bin)" > expected.txt
+        cmp -s expected.txt shown.txt || { echo "FAILED: 70 words' page at its end:"; diff expected.txt shown.txt; failed=1; }
+    else
+        sed -n 1p actual.txt | grep -qx 'step 32' || { echo "FAILED: 70 words' page at #step=1000:"; cat actual.txt; failed=1; }
+    fi
+done
 
 # The CRC-32 page in a window: the screenshot is no blank page (a blank one
 # of the same size compresses to a few kilobytes), and at a window's width

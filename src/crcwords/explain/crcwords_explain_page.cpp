@@ -245,12 +245,12 @@ public:
     std::uint32_t write()
     {
         const std::uint32_t printed = printed_by(unit_, chain_.register_after);
-        out_ << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-             << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        out_ << "<!DOCTYPE html>\n<html lang='en'>\n<head>\n<meta charset='utf-8'>\n"
+             << "<meta name='viewport' content='width=device-width, initial-scale=1'>\n"
              << "<title>crcwords: the CRC of width " << width() << " explained</title>\n<style>" << page_style
              << "</style>\n</head>\n<body>\n";
         write_introduction();
-        out_ << "<div class=\"layout\">\n";
+        out_ << "<div class='layout'>\n";
         write_circuit();
         write_division_view();
         out_ << "</div>\n";
@@ -276,13 +276,13 @@ private:
 
     void write_controls()
     {
-        out_ << "<nav id=\"controls\" hidden aria-label=\"steps\">\n"
-             << "<button type=\"button\" data-move=\"start\">&#8676; start</button>\n"
-             << "<button type=\"button\" data-move=\"word-back\">&#8606; word</button>\n"
-             << "<button type=\"button\" data-move=\"back\">&#8592; bit</button>\n"
-             << "<button type=\"button\" data-move=\"forward\">bit &#8594;</button>\n"
-             << "<button type=\"button\" data-move=\"word-forward\">word &#8608;</button>\n"
-             << "<button type=\"button\" data-move=\"end\">end &#8677;</button>\n"
+        out_ << "<nav id='controls' hidden aria-label='steps'>\n"
+             << "<button type='button' data-move='start'>&#8676; start</button>\n"
+             << "<button type='button' data-move='word-back'>&#8606; word</button>\n"
+             << "<button type='button' data-move='back'>&#8592; bit</button>\n"
+             << "<button type='button' data-move='forward'>bit &#8594;</button>\n"
+             << "<button type='button' data-move='word-forward'>word &#8608;</button>\n"
+             << "<button type='button' data-move='end'>end &#8677;</button>\n"
              << "<span>keys: &#8592; &#8594; a bit, shift with them a word, Home and End</span>\n</nav>\n";
     }
 
@@ -290,12 +290,12 @@ private:
     {
         const std::uint32_t first = states_.front().value;
         // A wide register takes the page's width, with the division below it.
-        out_ << "<section id=\"circuit\" style=\"flex-basis: " << geometry_.total_width()
-             << "px\">\n<h2>The shift register</h2>\n";
+        out_ << "<section id='circuit' style='flex-basis: " << geometry_.total_width()
+             << "px'>\n<h2>The shift register</h2>\n";
         write_controls();
-        out_ << "<p>After step <span id=\"step\">" << states_.front().step << "</span> of " << chain_.bit_count
-             << " input bits the register holds <code id=\"register\" data-value=\"" << register_text(first)
-             << "\">" << register_text(first) << "</code>.</p>\n<p id=\"status\">The state before the first "
+        out_ << "<p>After step <span id='step'>" << states_.front().step << "</span> of " << chain_.bit_count
+             << " input bits the register holds <code id='register' data-value='" << register_text(first)
+             << "'>" << register_text(first) << "</code>.</p>\n<p id='status'>The state before the first "
              << "bit.</p>\n";
         write_svg(first);
         out_ << "<p>The bit enters at the gate of x^" << width() << ", where it meets the bit that leaves the "
@@ -311,18 +311,18 @@ private:
     {
         const circuit_geometry& at = geometry_;
         const unsigned top_gate = at.gate_x(width());
-        out_ << "<svg viewBox=\"0 0 " << at.total_width() << ' ' << at.height << "\" role=\"img\" "
-             << "style=\"max-width: " << at.total_width() * 3 / 2 << "px\" aria-label=\"the shift register\">\n"
-             << "<path class=\"wire\" d=\"M" << top_gate << " 22 V" << at.middle - at.radius << "\"/>\n"
-             << "<text x=\"" << top_gate - 26 << "\" y=\"16\">in <tspan id=\"bit-in\">-</tspan></text>\n"
-             << "<path class=\"wire\" d=\"M" << at.cell_x(width() - 1) << ' ' << at.middle << " H" << top_gate
+        out_ << "<svg viewBox='0 0 " << at.total_width() << ' ' << at.height << "' role='img' "
+             << "style='max-width: " << at.total_width() * 3 / 2 << "px' aria-label='the shift register'>\n"
+             << "<path class='wire' d='M" << top_gate << " 22 V" << at.middle - at.radius << "'/>\n"
+             << "<text x='" << top_gate - 26 << "' y='16'>in <tspan id='bit-in'>-</tspan></text>\n"
+             << "<path class='wire' d='M" << at.cell_x(width() - 1) << ' ' << at.middle << " H" << top_gate
              << " M" << top_gate << ' ' << at.middle + at.radius << " V" << at.feedback_line << " H"
-             << at.gate_x(0) << "\"/>\n"
-             << "<text x=\"" << top_gate + 6 << "\" y=\"" << at.feedback_line + 18 << "\">feedback "
-             << "<tspan id=\"feedback\">-</tspan></text>\n";
+             << at.gate_x(0) << "'/>\n"
+             << "<text x='" << top_gate + 6 << "' y='" << at.feedback_line + 18 << "'>feedback "
+             << "<tspan id='feedback'>-</tspan></text>\n";
         for (unsigned term = 1; term < width(); ++term) {
-            out_ << "<path class=\"wire\" d=\"M" << at.cell_x(term - 1) << ' ' << at.middle << " H"
-                 << at.cell_x(term) + at.cell << "\"/>\n";
+            out_ << "<path class='wire' d='M" << at.cell_x(term - 1) << ' ' << at.middle << " H"
+                 << at.cell_x(term) + at.cell << "'/>\n";
         }
     }
 
@@ -331,13 +331,13 @@ private:
         const circuit_geometry& at = geometry_;
         for (unsigned term = width(); term-- > 0;) {
             const unsigned x = at.cell_x(term);
-            out_ << "<g class=\"cell\" data-term=\"" << term << "\"><title>cell of " << term_name(term)
-                 << "</title><rect x=\"" << x << "\" y=\"" << at.cell_top << "\" width=\"" << at.cell
-                 << "\" height=\"" << at.cell << "\"/><text class=\"term\" x=\"" << x << "\" y=\""
-                 << at.cell_top - 8 << "\">x<tspan dy=\"-5\" font-size=\"10\">" << term << "</tspan></text>"
-                 << "<text class=\"bit\" x=\"" << x + 10 << "\" y=\"" << at.middle + 6 << "\">"
-                 << ((first >> term) & 1U) << "</text><text class=\"mark\" x=\"" << x + 20 << "\" y=\""
-                 << at.cell_top + at.cell + 14 << "\">*</text></g>\n";
+            out_ << "<g class='cell' data-term='" << term << "'><title>cell of " << term_name(term)
+                 << "</title><rect x='" << x << "' y='" << at.cell_top << "' width='" << at.cell
+                 << "' height='" << at.cell << "'/><text class='term' x='" << x << "' y='"
+                 << at.cell_top - 8 << "'>x<tspan dy='-5' font-size='10'>" << term << "</tspan></text>"
+                 << "<text class='bit' x='" << x + 10 << "' y='" << at.middle + 6 << "'>"
+                 << ((first >> term) & 1U) << "</text><text class='mark' x='" << x + 20 << "' y='"
+                 << at.cell_top + at.cell + 14 << "'>*</text></g>\n";
         }
     }
 
@@ -350,21 +350,21 @@ private:
             }
             const unsigned x = at.gate_x(term);
             const unsigned r = at.radius;
-            out_ << "<g class=\"tap\" data-term=\"" << term << "\"><title>XOR gate of " << term_name(term)
+            out_ << "<g class='tap' data-term='" << term << "'><title>XOR gate of " << term_name(term)
                  << "</title>";
             if (term < width()) {
-                out_ << "<path class=\"wire\" d=\"M" << x << ' ' << at.feedback_line << " V" << at.middle + r
-                     << "\"/>";
+                out_ << "<path class='wire' d='M" << x << ' ' << at.feedback_line << " V" << at.middle + r
+                     << "'/>";
             }
-            out_ << "<circle cx=\"" << x << "\" cy=\"" << at.middle << "\" r=\"" << r << "\"/><path d=\"M"
+            out_ << "<circle cx='" << x << "' cy='" << at.middle << "' r='" << r << "'/><path d='M"
                  << x - r << ' ' << at.middle << " h" << 2 * r << " M" << x << ' ' << at.middle - r << " v"
-                 << 2 * r << "\"/></g>\n";
+                 << 2 * r << "'/></g>\n";
         }
     }
 
     void write_division_view()
     {
-        out_ << "<section id=\"division\">\n<h2>The long division</h2>\n<div class=\"division-box\">\n";
+        out_ << "<section id='division'>\n<h2>The long division</h2>\n<div class='division-box'>\n";
         for (std::size_t at = 0; at < chain_.shown.size(); ++at) {
             if (at == 1 && chain_.skipped) {
                 out_ << "<p>" << (chain_.skipped_words_only ? "Words" : "Words and bytes") << " 2 to "
@@ -382,10 +382,10 @@ private:
         const bit_row message = bits.entering();
         const long_division division = divided(message, shown.state, generator_);
         out_ << "<h3>" << piece_name(shown.piece, true) << ", " << escaped(context_.value(bits.value, bits.bit_count)) << ", from "
-             << escaped(context_.register_value(shown.state)) << "</h3>\n<p class=\"bits\">in order: ";
+             << escaped(context_.register_value(shown.state)) << "</h3>\n<p class='bits'>in order: ";
         for (unsigned place = 0; place < message.length; ++place) {
-            out_ << (place % 8 == 0 && place != 0 ? " " : "") << "<span class=\"bit-in\" data-step=\""
-                 << shown.bits_before + place + 1 << "\" title=\"bit " << bits.bit_at(place) << "\">"
+            out_ << (place % 8 == 0 && place != 0 ? " " : "") << "<span class='bit-in' data-step='"
+                 << shown.bits_before + place + 1 << "' title='bit " << bits.bit_at(place) << "'>"
                  << (message.at(place) ? '1' : '0') << "</span>";
         }
         out_ << "</p>\n<pre>";
@@ -393,7 +393,7 @@ private:
         write_labelled(out_, "dividend", whole_row(division.dividend));
         for (const division_step& step : division.steps) {
             const subtraction_rows rows = rows_of(step, division, generator_);
-            out_ << "<span class=\"subtraction\" data-step=\"" << shown.bits_before + step.position + 1 << "\">";
+            out_ << "<span class='subtraction' data-step='" << shown.bits_before + step.position + 1 << "'>";
             write_labelled(out_, "", rows.generator);
             write_labelled(out_, "", rows.left);
             out_ << "</span>";
@@ -407,32 +407,32 @@ private:
         const std::uint32_t after = chain_.register_after;
         const std::uint32_t reversed = unit_.reverse_out ? reversed_over(after, width()) : after;
         const std::string shown = context_.value(printed, width());
-        out_ << "<section id=\"output\">\n<h2>From the register to the printed value</h2>\n<p>"
-             << escaped(printing_sentence(context_)) << "</p>\n<div class=\"stage\">"
-             << "<span class=\"box\">register after the message " << register_text(after) << "</span> &#8594; "
-             << "<span class=\"box\">" << (unit_.reverse_out ? "reversed over " + std::to_string(width()) + " bits"
+        out_ << "<section id='output'>\n<h2>From the register to the printed value</h2>\n<p>"
+             << escaped(printing_sentence(context_)) << "</p>\n<div class='stage'>"
+             << "<span class='box'>register after the message " << register_text(after) << "</span> &#8594; "
+             << "<span class='box'>" << (unit_.reverse_out ? "reversed over " + std::to_string(width()) + " bits"
                                                              : std::string("not reversed"))
-             << ' ' << register_text(reversed) << "</span> &#8594; <span class=\"box\">&#8853; XOR "
-             << register_text(unit_.xor_out) << "</span> &#8594; <span class=\"box\">printed <strong id=\"printed\" "
-             << "data-value=\"" << escaped(shown) << "\">" << escaped(shown) << "</strong></span></div>\n"
+             << ' ' << register_text(reversed) << "</span> &#8594; <span class='box'>&#8853; XOR "
+             << register_text(unit_.xor_out) << "</span> &#8594; <span class='box'>printed <strong id='printed' "
+             << "data-value='" << escaped(shown) << "'>" << escaped(shown) << "</strong></span></div>\n"
              << "</section>\n";
     }
 
     void write_states()
     {
-        out_ << "<script type=\"application/json\" id=\"states\">{\"width\": " << width() << ", \"taps\": [";
+        out_ << R"(<script type="application/json" id="states">{"width": )" << width() << R"(, "taps": [)";
         for (unsigned term = width() + 1, count = 0; term-- > 0;) {
             if (((generator_.polynomial() >> term) & 1U) != 0) {
                 out_ << (count++ == 0 ? "" : ", ") << term;
             }
         }
-        out_ << "], \"pieces\": [";
+        out_ << R"(], "pieces": [)";
         for (std::size_t at = 0; at < chain_.shown.size(); ++at) {
             const shown_piece& shown = chain_.shown[at];
-            out_ << (at == 0 ? "" : ", ") << "{\"name\": \"" << piece_name(shown.piece) << "\", \"first\": "
-                 << shown.bits_before << ", \"last\": " << shown.bits_before + shown.piece.bits.bit_count << '}';
+            out_ << (at == 0 ? "" : ", ") << R"({"name": ")" << piece_name(shown.piece) << R"(", "first": )"
+                 << shown.bits_before << R"(, "last": )" << shown.bits_before + shown.piece.bits.bit_count << '}';
         }
-        out_ << "],\n\"states\": [";
+        out_ << "],\n" << R"("states": [)";
         for (std::size_t at = 0; at < states_.size(); ++at) {
             const page_state& state = states_[at];
             out_ << (at == 0 ? "" : at % 8 == 0 ? ",\n" : ", ") << '[' << state.step << ", " << state.value << ", "
