@@ -389,7 +389,7 @@ private:
                  << (message.at(place) ? '1' : '0') << "</span>";
         }
         out_ << "</p>\n<pre>";
-        write_labelled(out_, "quotient", whole_row(division.quotient));
+        write_labelled(out_, "quotient", marked_quotient(division.quotient, shown.bits_before));
         write_labelled(out_, "dividend", whole_row(division.dividend));
         for (const division_step& step : division.steps) {
             const subtraction_rows rows = rows_of(step, division, generator_);
@@ -400,6 +400,20 @@ private:
         }
         out_ << "</pre>\n<p>The remainder, " << escaped(context_.register_value(division.remainder))
              << ", is the register after it; each 1 of the quotient is a step whose feedback is 1.</p>\n";
+    }
+
+    // The quotient's row with each bit marked by the step that enters it:
+    // its bits in order, in the division's columns.
+    static std::string marked_quotient(const bit_row& quotient, std::uint64_t bits_before)
+    {
+        std::string marked;
+        std::uint64_t step = bits_before;
+        for (const char each : whole_row(quotient)) {
+            marked += each == ' ' ? std::string(1, each)
+                                  : "<span class='quotient' data-step='" + std::to_string(++step) + "'>" + each +
+                                        "</span>";
+        }
+        return marked;
     }
 
     void write_output_stage(std::uint32_t printed)
