@@ -224,12 +224,11 @@ std::vector<page_state> states_of(const explained_chain& chain, const crc_genera
     return states;
 }
 
-// "word 2 of 3", or "Word 2 of 3" where it begins a heading.
-std::string piece_name(const numbered_piece& piece, bool heading = false)
+// "word 2 of 3", as the steps name the piece they are in.
+std::string piece_name(const numbered_piece& piece)
 {
     std::ostringstream name;
-    name << (piece.kind == piece_kind::last_byte ? (heading ? "Byte" : "byte") : (heading ? "Word" : "word"))
-         << ' ' << piece.number << " of " << piece.count;
+    name << (piece.kind == piece_kind::last_byte ? "byte" : "word") << ' ' << piece.number << " of " << piece.count;
     return name.str();
 }
 
@@ -381,7 +380,7 @@ private:
         const message_piece& bits = shown.piece.bits;
         const bit_row message = bits.entering();
         const long_division division = divided(message, shown.state, generator_);
-        out_ << "<h3>" << piece_name(shown.piece, true) << ", " << escaped(context_.value(bits.value, bits.bit_count)) << ", from "
+        out_ << "<h3>" << escaped(piece_heading(context_, shown.piece)) << ", from "
              << escaped(context_.register_value(shown.state)) << "</h3>\n<p class='bits'>in order: ";
         for (unsigned place = 0; place < message.length; ++place) {
             out_ << (place % 8 == 0 && place != 0 ? " " : "") << "<span class='bit-in' data-step='"

@@ -45,6 +45,47 @@ std::string_view reversal_reason(input_reversal reversal)
 
 namespace {
 
+// A word's bytes in the order the file holds them.
+std::string file_bytes(const explanation_context& context, std::uint32_t word)
+{
+    std::string text;
+    for (unsigned at = 0; at < 4; ++at) {
+        const unsigned shift = 8 * (context.unit.big_endian ? 3 - at : at);
+        text += at == 0 ? "" : " ";
+        text += context.value((word >> shift) & 0xFFU, 8);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string piece_heading(const explanation_context& context, const numbered_piece& piece)
+{
+    const message_piece& bits = piece.bits;
+    const std::string of = std::to_string(piece.number) + " of " + std::to_string(piece.count) + ", ";
+    const std::string number = context.value(bits.value, bits.bit_count);
+    const std::string stored = !context.from_file_bytes ? ""
+                               : context.first_address
+                                   ? ", at " + address_text(*context.first_address + 4 * (piece.number - 1)) +
+                                         " the bytes " + file_bytes(context, bits.value)
+                                   : ", the file's bytes " + file_bytes(context, bits.value);
+    switch (piece.kind) {
+    case piece_kind::word:
+        break;
+    case piece_kind::padded_word:
+        return "Word " + of + number + ", the file's last bytes filled up with the pad byte " +
+               context.value(context.unit.pad, 8) + stored;
+    case piece_kind::last_byte:
+        return "Byte " + of + number + ", after the file's last whole word";
+    case piece_kind::own_crc:
+        return "The CRC, " + number + ", as one more word" +
+               (context.from_file_bytes ? ", stored as the bytes " + file_bytes(context, bits.value) : "");
+    }
+    return "Word " + of + number + stored;
+}
+
+namespace {
+
 class piece_writer {
 public:
     piece_writer(const explanation_context& context, const numbered_piece& piece)
@@ -56,7 +97,7 @@ public:
     std::uint32_t write(std::uint32_t state, bool first)
     {
         out_ << '\n';
-        write_paragraph(out_, heading(), 0);
+        write_paragraph(out_, piece_heading(context_, piece_), 0);
         write_entering();
         const bit_row message = piece_.bits.entering();
         const long_division division = divided(message, state, generator_);
@@ -77,43 +118,6 @@ private:
     unsigned width() const { return generator_.width; }
     std::string width_text() const { return std::to_string(width()); }
     bit_row register_row(std::uint32_t register_state) const { return {register_state, width()}; }
-
-    // A word's bytes in the order the file holds them.
-    std::string file_bytes(std::uint32_t word) const
-    {
-        std::string text;
-        for (unsigned at = 0; at < 4; ++at) {
-            const unsigned shift = 8 * (unit_.big_endian ? 3 - at : at);
-            text += at == 0 ? "" : " ";
-            text += context_.value((word >> shift) & 0xFFU, 8);
-        }
-        return text;
-    }
-
-    std::string heading() const
-    {
-        const message_piece& bits = piece_.bits;
-        const std::string of = std::to_string(piece_.number) + " of " + std::to_string(piece_.count) + ", ";
-        const std::string number = context_.value(bits.value, bits.bit_count);
-        const std::string stored = !context_.from_file_bytes ? ""
-                                   : context_.first_address
-                                       ? ", at " + address_text(*context_.first_address + 4 * (piece_.number - 1)) +
-                                             " the bytes " + file_bytes(bits.value)
-                                       : ", the file's bytes " + file_bytes(bits.value);
-        switch (piece_.kind) {
-        case piece_kind::word:
-            break;
-        case piece_kind::padded_word:
-            return "Word " + of + number + ", the file's last bytes filled up with the pad byte " +
-                   context_.value(unit_.pad, 8) + stored;
-        case piece_kind::last_byte:
-            return "Byte " + of + number + ", after the file's last whole word";
-        case piece_kind::own_crc:
-            return "The CRC, " + number + ", as one more word" +
-                   (context_.from_file_bytes ? ", stored as the bytes " + file_bytes(bits.value) : "");
-        }
-        return "Word " + of + number + stored;
-    }
 
     // The file's bytes in the order their bits enter, which the reversal and
     // the byte order make together.

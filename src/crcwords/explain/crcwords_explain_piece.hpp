@@ -41,6 +41,10 @@ struct explanation_context {
 // whatever the notation of the values.
 std::string address_text(std::uint64_t address);
 
+// The piece's heading: which it is, its value, and where it lies (or how a
+// file holds its bytes).
+std::string piece_heading(const explanation_context& context, const numbered_piece& piece);
+
 // Why a word's bits enter in the order they do, reversal by reversal.
 std::string_view reversal_reason(input_reversal reversal);
 
