@@ -381,7 +381,8 @@ private:
         const bit_row message = bits.entering();
         const long_division division = divided(message, shown.state, generator_);
         out_ << "<h3>" << escaped(piece_heading(context_, shown.piece)) << ", from "
-             << escaped(context_.register_value(shown.state)) << "</h3>\n<p class='bits'>in order: ";
+             << escaped(context_.register_value(shown.state)) << "</h3>\n<p>"
+             << escaped(entering_text(context_, shown.piece)) << "</p>\n<p class='bits'>in order: ";
         for (unsigned place = 0; place < message.length; ++place) {
             out_ << (place % 8 == 0 && place != 0 ? " " : "") << "<span class='bit-in' data-step='"
                  << shown.bits_before + place + 1 << "' title='bit " << bits.bit_at(place) << "'>"

@@ -57,7 +57,34 @@ std::string file_bytes(const explanation_context& context, std::uint32_t word)
     return text;
 }
 
+// The file's bytes in the order their bits enter, which the reversal and
+// the byte order make together.
+std::string file_order(const explanation_context& context, const numbered_piece& piece)
+{
+    const message_piece& bits = piece.bits;
+    std::string text = context.first_address ? " Read at its address, its bytes enter in the order"
+                                              : " Read from the file, its bytes enter in the order";
+    for (unsigned group = 0; group < 4; ++group) {
+        const unsigned byte = bits.bit_at(8 * group) / 8;
+        text += ' ';
+        text += std::to_string(context.unit.big_endian ? 3 - byte : byte);
+    }
+    return text + (bits.bit_at(1) > bits.bit_at(0) ? ", each bit 0 first." : ", each bit 7 first.");
+}
+
 }  // namespace
+
+std::string entering_text(const explanation_context& context, const numbered_piece& piece)
+{
+    if (piece.bits.bit_count == 8) {
+        return std::string("It enters on its own, 8 bits, ") +
+               (context.unit.reversal == input_reversal::none
+                    ? "bit 7 first, since --reverse-in=none reverses nothing."
+                    : "bit 0 first: the unit reverses a last byte's bits unless --reverse-in=none.");
+    }
+    const bool read = context.from_file_bytes && piece.kind != piece_kind::own_crc;
+    return std::string(reversal_reason(context.unit.reversal)) + (read ? file_order(context, piece) : "");
+}
 
 std::string piece_heading(const explanation_context& context, const numbered_piece& piece)
 {
@@ -119,34 +146,10 @@ private:
     std::string width_text() const { return std::to_string(width()); }
     bit_row register_row(std::uint32_t register_state) const { return {register_state, width()}; }
 
-    // The file's bytes in the order their bits enter, which the reversal and
-    // the byte order make together.
-    std::string file_order() const
-    {
-        const message_piece& bits = piece_.bits;
-        std::string text = context_.first_address ? " Read at its address, its bytes enter in the order"
-                                                  : " Read from the file, its bytes enter in the order";
-        for (unsigned group = 0; group < 4; ++group) {
-            const unsigned byte = bits.bit_at(8 * group) / 8;
-            text += ' ';
-            text += std::to_string(unit_.big_endian ? 3 - byte : byte);
-        }
-        return text + (bits.bit_at(1) > bits.bit_at(0) ? ", each bit 0 first." : ", each bit 7 first.");
-    }
-
     void write_entering()
     {
         const message_piece& bits = piece_.bits;
-        if (bits.bit_count == 8) {
-            write_paragraph(out_, std::string("It enters on its own, 8 bits, ") +
-                                      (unit_.reversal == input_reversal::none
-                                           ? "bit 7 first, since --reverse-in=none reverses nothing."
-                                           : "bit 0 first: the unit reverses a last byte's bits unless "
-                                             "--reverse-in=none."));
-        } else {
-            const bool read = context_.from_file_bytes && piece_.kind != piece_kind::own_crc;
-            write_paragraph(out_, std::string(reversal_reason(unit_.reversal)) + (read ? file_order() : ""));
-        }
+        write_paragraph(out_, entering_text(context_, piece_));
         std::string labels;
         for (unsigned group = 0; group * 8 < bits.bit_count; ++group) {
             const std::string range =

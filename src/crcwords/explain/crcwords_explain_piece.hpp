@@ -45,6 +45,10 @@ std::string address_text(std::uint64_t address);
 // file holds its bytes).
 std::string piece_heading(const explanation_context& context, const numbered_piece& piece);
 
+// How the piece's bits enter: in which order, by which reversal, and for a
+// word read from a file or an image, its bytes in which order.
+std::string entering_text(const explanation_context& context, const numbered_piece& piece);
+
 // Why a word's bits enter in the order they do, reversal by reversal.
 std::string_view reversal_reason(input_reversal reversal);
 
