@@ -27,9 +27,10 @@ std::vector<page_state> states_in(const std::string& page)
     const std::string data = page.substr(page.find(R"("states": [)"));
     const std::regex state{R"(\[(\d+), (\d+), (-?\d), (-?\d), (\d+)\])"};
     std::vector<page_state> states;
-    for (auto at = std::sregex_iterator(data.begin(), data.end(), state); at != std::sregex_iterator(); ++at) {
-        states.push_back({std::stoull((*at)[1]), static_cast<std::uint32_t>(std::stoul((*at)[2])),
-                          std::stoul((*at)[5])});
+    for (auto at = std::sregex_iterator(data.begin(), data.end(), state); at != std::sregex_iterator();
+         ++at) {
+        states.push_back(
+            {std::stoull((*at)[1]), static_cast<std::uint32_t>(std::stoul((*at)[2])), std::stoul((*at)[5])});
     }
     return states;
 }

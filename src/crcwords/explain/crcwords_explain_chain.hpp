@@ -16,7 +16,7 @@
 
 struct shown_piece {
     numbered_piece piece;
-    std::uint32_t state = 0;      // the register before its first bit
+    std::uint32_t state = 0;        // the register before its first bit
     std::uint64_t bits_before = 0;  // the message's bits that entered before it
 };
 

@@ -162,6 +162,7 @@ std::string register_text(std::uint32_t value)
     return text.str();
 }
 
+// A term as the generator's polynomial writes it.
 std::string term_name(unsigned term)
 {
     return term == 0 ? "1" : term == 1 ? "x" : "x^" + std::to_string(term);
@@ -186,7 +187,8 @@ struct circuit_geometry {
     unsigned cell_x(unsigned term) const { return left + (width - 1 - term) * pitch; }
     unsigned gate_x(unsigned term) const
     {
-        return term == width ? cell_x(width - 1) - (pitch - cell) / 2 : cell_x(term) + cell + (pitch - cell) / 2;
+        return term == width ? cell_x(width - 1) - (pitch - cell) / 2
+                             : cell_x(term) + cell + (pitch - cell) / 2;
     }
     unsigned total_width() const { return gate_x(0) + radius + 16; }
 };
@@ -209,7 +211,8 @@ std::vector<page_state> states_of(const explained_chain& chain, const crc_genera
         if (states.empty() || states.back().step != shown.bits_before) {
             states.push_back({.step = shown.bits_before, .value = shown.state, .piece = at});
         }
-        const std::vector<register_step> steps = shifted_in(shown.piece.bits.entering(), shown.state, generator);
+        const std::vector<register_step> steps =
+            shifted_in(shown.piece.bits.entering(), shown.state, generator);
         for (std::size_t place = 0; place < steps.size(); ++place) {
             states.push_back({.step = shown.bits_before + place + 1,
                               .value = steps[place].after,
@@ -228,7 +231,8 @@ std::vector<page_state> states_of(const explained_chain& chain, const crc_genera
 std::string piece_name(const numbered_piece& piece)
 {
     std::ostringstream name;
-    name << (piece.kind == piece_kind::last_byte ? "byte" : "word") << ' ' << piece.number << " of " << piece.count;
+    name << (piece.kind == piece_kind::last_byte ? "byte" : "word") << ' ' << piece.number << " of "
+         << piece.count;
     return name.str();
 }
 
@@ -236,8 +240,8 @@ class page_writer {
 public:
     page_writer(const explanation_context& context, const explained_message& message)
         : context_(context), unit_(context.unit), generator_(context.unit.generator), message_(message),
-          out_(context.out), chain_(chain_of(unit_, message)), states_(states_of(chain_, generator_)),
-          geometry_{generator_.width}
+          out_(context.out), chain_(chain_of(unit_, message)),
+          states_(states_of(chain_, generator_)), geometry_{generator_.width}
     {
     }
 
@@ -265,9 +269,9 @@ private:
     void write_introduction()
     {
         out_ << "<h1>The CRC as its shift register computes it</h1>\n<p>"
-             << escaped(explanation_summary(context_, message_, chain_)) << "</p>\n<p>The generator, of degree "
-             << width() << ": <code>" << polynomial_text(generator_) << "</code>, "
-             << hexadecimal(generator_.polynomial(), width() + 1) << " in full, "
+             << escaped(explanation_summary(context_, message_, chain_))
+             << "</p>\n<p>The generator, of degree " << width() << ": <code>" << polynomial_text(generator_)
+             << "</code>, " << hexadecimal(generator_.polynomial(), width() + 1) << " in full, "
              << hexadecimal(generator_.poly, width())
              << " as its low terms. The register holds a cell for each term below the top one; an XOR gate "
                 "(&#8853;) stands at every term of the generator.</p>\n";
@@ -294,17 +298,27 @@ private:
         write_controls();
         out_ << "<p>After step <span id='step'>" << states_.front().step << "</span> of " << chain_.bit_count
              << " input bits the register holds <code id='register' data-value='" << register_text(first)
-             << "'>" << register_text(first) << "</code>.</p>\n<p id='status'>The state before the first "
+             << "'>" << register_text(first)
+             << "</code>.</p>\n<p id='status' aria-live='polite'>The state before the first "
              << "bit.</p>\n";
         write_svg(first);
-        out_ << "<p>The bit enters at the gate of x^" << width() << ", where it meets the bit that leaves the "
-             << "top cell; their XOR, the feedback, runs along the line below into the gate at each lower term "
-             << "of the generator. Each step the cells shift one place to the left, towards the higher term, and "
+        out_ << "<p>The bit enters at the gate of x^" << width()
+             << ", where it meets the bit that leaves the "
+             << "top cell; their XOR, the feedback, runs along the line below into the gate at each lower "
+                "term "
+             << "of the generator. Each step the cells shift one place to the left, towards the higher term, "
+                "and "
              << "where the feedback is 1 every gated cell is flipped, marked by a dashed border and a star. "
              << escaped(reversal_reason(unit_.reversal)) << "</p>\n</section>\n";
     }
 
-    void write_svg(std::uint32_t first) { write_svg_frame(); write_cells(first); write_taps(); out_ << "</svg>\n"; }
+    void write_svg(std::uint32_t first)
+    {
+        write_svg_frame();
+        write_cells(first);
+        write_taps();
+        out_ << "</svg>\n";
+    }
 
     void write_svg_frame()
     {
@@ -332,8 +346,8 @@ private:
             const unsigned x = at.cell_x(term);
             out_ << "<g class='cell' data-term='" << term << "'><title>cell of " << term_name(term)
                  << "</title><rect x='" << x << "' y='" << at.cell_top << "' width='" << at.cell
-                 << "' height='" << at.cell << "'/><text class='term' x='" << x << "' y='"
-                 << at.cell_top - 8 << "'>x<tspan dy='-5' font-size='10'>" << term << "</tspan></text>"
+                 << "' height='" << at.cell << "'/><text class='term' x='" << x << "' y='" << at.cell_top - 8
+                 << "'>x<tspan dy='-5' font-size='10'>" << term << "</tspan></text>"
                  << "<text class='bit' x='" << x + 10 << "' y='" << at.middle + 6 << "'>"
                  << ((first >> term) & 1U) << "</text><text class='mark' x='" << x + 20 << "' y='"
                  << at.cell_top + at.cell + 14 << "'>*</text></g>\n";
@@ -355,9 +369,9 @@ private:
                 out_ << "<path class='wire' d='M" << x << ' ' << at.feedback_line << " V" << at.middle + r
                      << "'/>";
             }
-            out_ << "<circle cx='" << x << "' cy='" << at.middle << "' r='" << r << "'/><path d='M"
-                 << x - r << ' ' << at.middle << " h" << 2 * r << " M" << x << ' ' << at.middle - r << " v"
-                 << 2 * r << "'/></g>\n";
+            out_ << "<circle cx='" << x << "' cy='" << at.middle << "' r='" << r << "'/><path d='M" << x - r
+                 << ' ' << at.middle << " h" << 2 * r << " M" << x << ' ' << at.middle - r << " v" << 2 * r
+                 << "'/></g>\n";
         }
     }
 
@@ -410,8 +424,8 @@ private:
         std::uint64_t step = bits_before;
         for (const char each : whole_row(quotient)) {
             marked += each == ' ' ? std::string(1, each)
-                                  : "<span class='quotient' data-step='" + std::to_string(++step) + "'>" + each +
-                                        "</span>";
+                                  : "<span class='quotient' data-step='" + std::to_string(++step) + "'>" +
+                                        each + "</span>";
         }
         return marked;
     }
@@ -424,10 +438,12 @@ private:
         out_ << "<section id='output'>\n<h2>From the register to the printed value</h2>\n<p>"
              << escaped(printing_sentence(context_)) << "</p>\n<div class='stage'>"
              << "<span class='box'>register after the message " << register_text(after) << "</span> &#8594; "
-             << "<span class='box'>" << (unit_.reverse_out ? "reversed over " + std::to_string(width()) + " bits"
-                                                             : std::string("not reversed"))
+             << "<span class='box'>"
+             << (unit_.reverse_out ? "reversed over " + std::to_string(width()) + " bits"
+                                   : std::string("not reversed"))
              << ' ' << register_text(reversed) << "</span> &#8594; <span class='box'>&#8853; XOR "
-             << register_text(unit_.xor_out) << "</span> &#8594; <span class='box'>printed <strong id='printed' "
+             << register_text(unit_.xor_out)
+             << "</span> &#8594; <span class='box'>printed <strong id='printed' "
              << "data-value='" << escaped(shown) << "'>" << escaped(shown) << "</strong></span></div>\n"
              << "</section>\n";
     }
@@ -444,13 +460,18 @@ private:
         for (std::size_t at = 0; at < chain_.shown.size(); ++at) {
             const shown_piece& shown = chain_.shown[at];
             out_ << (at == 0 ? "" : ", ") << R"({"name": ")" << piece_name(shown.piece) << R"(", "first": )"
-                 << shown.bits_before << R"(, "last": )" << shown.bits_before + shown.piece.bits.bit_count << '}';
+                 << shown.bits_before << R"(, "last": )" << shown.bits_before + shown.piece.bits.bit_count
+                 << '}';
         }
-        out_ << "],\n" << R"("states": [)";
+        out_ << "],\n"
+             << R"("states": [)";
         for (std::size_t at = 0; at < states_.size(); ++at) {
             const page_state& state = states_[at];
-            out_ << (at == 0 ? "" : at % 8 == 0 ? ",\n" : ", ") << '[' << state.step << ", " << state.value << ", "
-                 << state.bit << ", " << state.feedback << ", " << state.piece << ']';
+            out_ << (at == 0       ? ""
+                     : at % 8 == 0 ? ",\n"
+                                   : ", ")
+                 << '[' << state.step << ", " << state.value << ", " << state.bit << ", " << state.feedback
+                 << ", " << state.piece << ']';
         }
         out_ << "]}</script>\n";
     }

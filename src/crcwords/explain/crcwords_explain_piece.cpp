@@ -116,8 +116,7 @@ namespace {
 class piece_writer {
 public:
     piece_writer(const explanation_context& context, const numbered_piece& piece)
-        : context_(context), unit_(context.unit), generator_(context.unit.generator), piece_(piece),
-          out_(context.out)
+        : context_(context), generator_(context.unit.generator), piece_(piece), out_(context.out)
     {
     }
 
@@ -243,7 +242,6 @@ private:
     }
 
     const explanation_context& context_;
-    const crc_unit& unit_;
     const crc_generator& generator_;
     const numbered_piece& piece_;
     std::ostream& out_;
