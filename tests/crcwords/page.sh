@@ -5,7 +5,8 @@
 # (its data-value and the bits its cells show) = the register after K bits,
 # from a shift register of this script's own fed bit by bit; #printed = the
 # value the command prints; the taps at the generator's terms, a cell at
-# each term below the top. The page loads nothing: it names no other
+# each term below the top; the page as written, for a browser without
+# script, holds the first state. Its buttons and keys step it. The page loads nothing: it names no other
 # file or address, and the browser runs with every host unreachable. One
 # screenshot of a CRC-32 page is rendered: not blank, no wider than the
 # window. Skipped (status 77) where Chromium is not installed.
@@ -174,4 +175,26 @@ FRAME
     [ $# -eq 3 ] && [ "$1" -le "$3" ] ||
         { echo "FAILED: the CRC-32 page in a window $window pixels wide is '$measured' wide"; failed=1; }
 done
+
+# The buttons and the keys step the page: from #step=0 a bit forward three
+# times, to the end of the word, a bit back, a word on (the end of the
+# first), the end, the start, and a word back from the start.
+cat > frame.html <<'FRAME'
+<!DOCTYPE html>
+<html><body>
+<iframe id="frame" src="crc32.html#step=0" style="width: 1280px; height: 800px; border: 0"
+ onload="const view = this.contentWindow, page = view.document, steps = [];
+ const click = (move) => page.querySelector('[data-move=' + move + ']').click();
+ const press = (key, shiftKey) => page.dispatchEvent(new view.KeyboardEvent('keydown', { key, shiftKey }));
+ const actions = [() => click('forward'), () => press('ArrowRight', false), () => click('forward'),
+   () => click('word-forward'), () => press('ArrowLeft', false), () => press('ArrowRight', true),
+   () => press('End', false), () => click('start'), () => click('word-back'), () => press('ArrowLeft', true)];
+ for (const act of actions) { act(); steps.push(page.getElementById('step').textContent + ':' + view.location.hash); }
+ document.getElementById('steps').textContent = steps.join(' ');"></iframe>
+<p id="steps">not loaded</p>
+</body></html>
+FRAME
+stepped=$(browse --allow-file-access-from-files --dump-dom "file://$work/frame.html" | sed -n 's/.*<p id="steps">\([^<]*\)<.*/\1/p')
+expected='1:#step=1 2:#step=2 3:#step=3 32:#step=32 31:#step=31 32:#step=32 64:#step=64 0:#step=0 0:#step=0 0:#step=0'
+[ "$stepped" = "$expected" ] || { echo "FAILED: the buttons and keys step the page to '$stepped', not '$expected'"; failed=1; }
 exit $failed
