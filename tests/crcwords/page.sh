@@ -6,10 +6,11 @@
 # from a shift register of this script's own fed bit by bit; #printed = the
 # value the command prints; the taps at the generator's terms, a cell at
 # each term below the top; the page as written, for a browser without
-# script, holds the first state. Its buttons and keys step it. The page loads nothing: it names no other
-# file or address, and the browser runs with every host unreachable. One
-# screenshot of a CRC-32 page is rendered: not blank, no wider than the
-# window. Skipped (status 77) where Chromium is not installed.
+# script, holds the first state. Its buttons and keys step it. The page
+# loads nothing: it names no other file or address, and the browser runs
+# with every host unreachable. One screenshot of a CRC-32 page is rendered:
+# not blank, no wider than the window. Skipped (status 77) where Chromium
+# is not installed.
 # Usage: page.sh CRCWORDS
 set -u
 crcwords=$1
