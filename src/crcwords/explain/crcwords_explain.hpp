@@ -8,8 +8,6 @@
 // --verify, the receiver's division of the message followed by its CRC.
 
 #include "crc_unit.hpp"
-#include "crcwords_explain_chain.hpp"
-#include "crcwords_explain_piece.hpp"
 #include "explanation.hpp"
 
 #include <cstddef>
@@ -18,6 +16,9 @@
 #include <ostream>
 #include <span>
 #include <string>
+
+struct explanation_context;  // crcwords_explain_piece.hpp
+struct explained_chain;      // crcwords_explain_chain.hpp
 
 // Writes the explanation of `message`, chained from `unit.init`, to `out`:
 // it ends in the rows from the register to the printed value, or, with
