@@ -115,6 +115,25 @@ for block in block*.txt; do
     [ $in_a_fixture -eq 0 ] || { echo "FAILED: a LEARNING example is in no fixture:"; cat "$block"; failed=1; }
 done
 
+# --explain=html --output: the page written whole into the file, the line
+# printed without --explain on standard output, for the words and a file;
+# nothing written where it cannot be, status 1.
+for arguments in "-w 8 x12345678" "--model=CRC-16/XMODEM -B c.txt"; do
+    # shellcheck disable=SC2086
+    "$crcwords" --explain=html --output=out.html $arguments > result.txt
+    # shellcheck disable=SC2086
+    "$crcwords" --explain=html $arguments > page.html
+    # shellcheck disable=SC2086
+    { [ "$(cat result.txt)" = "$("$crcwords" $arguments)" ] && [ -s page.html ] && cmp -s page.html out.html; } ||
+        { echo "FAILED: --explain=html --output=out.html $arguments: the page or the result line differs"; failed=1; }
+done
+"$crcwords" --explain=html --output=none/page.html x1 > actual.out 2> actual.err
+status=$?
+if [ $status -ne 1 ] || [ -s actual.out ] || [ -e none ] ||
+    [ "$(cat actual.err)" != "crcwords: none/page.html: No such file or directory; nothing was written" ]; then
+    echo "FAILED: --explain=html --output=none/page.html (status $status):"; cat actual.err; failed=1
+fi
+
 # case_ STATUS STDERR ARGUMENT...: a refusal.
 try='Try '\''crcwords --help'\'' for more information.'
 refused() {
@@ -129,8 +148,12 @@ refused() {
         failed=1
     fi
 }
-refused 2 "crcwords: invalid view 'bits': division or register" --explain=bits x1
-refused 2 "crcwords: --verify goes with --explain" --verify x1
+refused 2 "crcwords: invalid view 'bits': division, register or html" --explain=bits x1
+refused 2 "crcwords: --verify goes with --explain or --explain=register" --verify x1
+refused 2 "crcwords: --verify goes with --explain or --explain=register" --explain=html --verify x1
+refused 2 "crcwords: --explain=html takes the words or one file" --explain=html -B c.txt c.txt
+refused 2 "crcwords: --output goes with --store or --store-length, with -I or -B, without -c or --find, or with --explain=html" --output=page.html x1
+refused 2 "crcwords: --explain goes with the words, -f, -B or -I, without -c, -e, -t, --expect, --find or --store" --explain=html -I --store=end --output=stored.hex app.hex
 refused 2 "crcwords: --explain goes with the words, -f, -B or -I, without -c, -e, -t, --expect, --find or --store" --explain -t x1
 refused 2 "crcwords: --explain goes with the words, -f, -B or -I, without -c, -e, -t, --expect, --find or --store" --explain --find=x1 x1
 refused 2 "crcwords: --explain goes with the words, -f, -B or -I, without -c, -e, -t, --expect, --find or --store" --explain -I --store=end --output=stored.hex app.hex

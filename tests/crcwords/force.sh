@@ -137,7 +137,7 @@ refused() {
 }
 refused "without --store and --output" 2 "crcwords: --force goes with --store and --output, with -I or -B, without -c, --find, -e or -t\n$try" \
     -I --force=x1 app.hex
-refused "without --store" 2 "crcwords: --store and --output go together, with -I or -B, without -c or --find\n$try" \
+refused "without --store" 2 "crcwords: --output goes with --store or --store-length, with -I or -B, without -c or --find, or with --explain=html\n$try" \
     -I --force=x1 --output=refused.out app.hex
 refused "without --output" 2 "crcwords: --store and --output go together, with -I or -B, without -c or --find\n$try" \
     -I --force=x1 --store=x08000000 app.hex

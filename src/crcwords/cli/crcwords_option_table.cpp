@@ -166,8 +166,10 @@ taken take_explain(const std::string& value, parse_state& parsed)
         parsed.explain = explained_view::division;
     } else if (value == "register") {
         parsed.explain = explained_view::shift_register;
+    } else if (value == "html") {
+        parsed.explain = explained_view::html;
     } else {
-        return "invalid view '" + value + "': division or register";
+        return "invalid view '" + value + "': division, register or html";
     }
     return {};
 }
@@ -177,6 +179,17 @@ bool explaining(const parse_state& parsed)
     const options& chosen = parsed.chosen;
     return !parsed.check && !chosen.each && !chosen.trace && !chosen.expected && parsed.find_values.empty() &&
            !chosen.store && !chosen.store_length;
+}
+
+bool explaining_as_page(const parse_state& parsed)
+{
+    return parsed.explain == explained_view::html;
+}
+
+// --output names the image that --store writes, or the page of --explain=html.
+bool writing_output(const parse_state& parsed)
+{
+    return storing(parsed) || (explaining_as_page(parsed) && !parsed.chosen.store);
 }
 
 // The options as the help lists them; those with a long name only are
@@ -275,9 +288,11 @@ constexpr auto listed_options = std::to_array<option_entry>({
          parsed.chosen.output = value;
          return value.empty() ? taken{"--output needs a file name"} : taken{};
      },
-     {storing, "--store and --output go together, with -I or -B, without -c or --find"},
+     {writing_output,
+      "--output goes with --store or --store-length, with -I or -B, without -c or --find, or with --explain=html"},
      "with --store or --store-length, the image written\nwith the words in it, whole or not at all: HEX,\n"
-     "S-records or raw bytes where its name ends in .hex,\n.srec or .bin, else in the input's format"},
+     "S-records or raw bytes where its name ends in .hex,\n.srec or .bin, else in the input's format; with\n"
+     "--explain=html, the page"},
     {long_only, "force", "VALUE", nullptr, take_force,
      {forcing, "--force goes with --store and --output, with -I or -B, without -c, --find, -e or -t"},
      "with --store inside the range, store there the word\nthat makes the range's CRC VALUE, and print VALUE;\n"
@@ -300,12 +315,14 @@ constexpr auto listed_options = std::to_array<option_entry>({
     {'t', "trace", nullptr, nullptr, set_flag<&options::trace>,
      {word_by_word, "-t cannot be used with --check, -I, --range or --store"},
      "print the division trace of every word"},
-    {long_only, "explain", "[division|register]", nullptr, take_explain,
+    {long_only, "explain", "[division|register|html]", nullptr, take_explain,
      {explaining, "--explain goes with the words, -f, -B or -I, without -c, -e, -t, --expect, --find or --store"},
      "write each word's division out as worked by hand,\nor its shift register bit by bit, and the printed\n"
-     "value from the register; over 64 words, the first\nand the last"},
+     "value from the register; over 64 words, the first\nand the last; html: a page that draws the register\n"
+     "and steps it bit by bit beside the division"},
     {long_only, "verify", nullptr, nullptr, set_typed<&parse_state::verify>,
-     {[](const parse_state& parsed) { return parsed.explain.has_value(); }, "--verify goes with --explain"},
+     {[](const parse_state& parsed) { return parsed.explain.has_value() && !explaining_as_page(parsed); },
+      "--verify goes with --explain or --explain=register"},
      "with --explain, the receiver's division of the\nmessage followed by its CRC"},
     {'j', "jobs", "N", nullptr, take_jobs, {},
      "the number of threads that compute a file\n(default: every core the process may use)"},

@@ -17,8 +17,9 @@
 #include <variant>
 #include <vector>
 
-// --explain=division, the default, or --explain=register.
-enum class explained_view : std::uint8_t { division, shift_register };
+// --explain=division, the default, --explain=register, or --explain=html,
+// the page that draws the register and steps it beside the division.
+enum class explained_view : std::uint8_t { division, shift_register, html };
 
 enum class input_mode : std::uint8_t { words, data_files, binary_files, images };
 

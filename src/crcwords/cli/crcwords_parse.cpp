@@ -149,6 +149,9 @@ void resolve(parse_state& parsed)
     if ((chosen.store || chosen.store_length) && chosen.operands.size() > 1) {
         return parsed.fail("--store takes one image");
     }
+    if (parsed.explain == explained_view::html && files && chosen.operands.size() > 1) {
+        return parsed.fail("--explain=html takes the words or one file");
+    }
     const std::size_t samples = files ? std::max<std::size_t>(chosen.operands.size(), 1) : 1;
     if (!parsed.find_values.empty() && parsed.find_values.size() != samples) {
         return parsed.fail(files ? "--find takes a value for each file, in order"

@@ -1,13 +1,11 @@
 #include "crcwords_explain.hpp"
 
-#include "crc_kernels.hpp"
+#include "crcwords_explain_chain.hpp"
 #include "crcwords_explain_piece.hpp"
 #include "crcwords_numbers.hpp"
 #include "explained_division.hpp"
 #include "explained_text.hpp"
 
-#include <algorithm>
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,68 +13,38 @@
 
 using namespace explained_text;
 
-namespace {
-
-// The pieces of a message, the words and then a padded word or the last
-// bytes one each, made as they are asked for: a message of a million words
-// holds no piece of its own for each.
-class explained_pieces {
-public:
-    explained_pieces(const crc_unit& unit, const explained_message& message)
-        : unit_(unit), message_(message),
-          padded_(unit.tail == tail_rule::padded && !message.last_bytes.empty()),
-          bytes_(unit.tail == tail_rule::bytes ? message.last_bytes.size() : 0)
-    {
-    }
-
-    std::size_t size() const { return words() + bytes_; }
-    // The pieces of 32 bits: the words, and the padded word.
-    std::size_t words() const { return message_.words.size() + (padded_ ? 1 : 0); }
-    std::size_t bytes() const { return bytes_; }
-
-    numbered_piece operator[](std::size_t at) const
-    {
-        if (at < message_.words.size()) {
-            return {{message_.words[at], 32, unit_.reversal}, piece_kind::word, at + 1, words()};
-        }
-        if (padded_) {
-            return {{unit_.padded_word(message_.last_bytes), 32, unit_.reversal},
-                    piece_kind::padded_word,
-                    words(),
-                    words()};
-        }
-        const std::size_t byte = at - message_.words.size();
-        return {{message_.last_bytes[byte], 8, unit_.reversal}, piece_kind::last_byte, byte + 1, bytes_};
-    }
-
-private:
-    const crc_unit& unit_;
-    const explained_message& message_;
-    bool padded_;
-    std::size_t bytes_;
-};
-
-// The register after the message's words [first, last) from
-// `register_state`, on the bulk kernel: the pieces that are not shown.
-std::uint32_t chained_words(const crc_unit& unit, std::span<const std::uint32_t> words, std::uint32_t register_state)
+std::string explanation_summary(const explanation_context& context, const explained_message& message,
+                                const explained_chain& chain)
 {
-    // Copied a block at a time, each word least significant byte first, as
-    // the kernel takes a binary file's.
-    constexpr std::size_t block_words = 2048;
-    std::array<char, 4 * block_words> block{};
-    const prepared_generator prepared{unit.generator};
-    const word_layout layout{.big_endian = false, .reversal = unit.reversal};
-    for (std::size_t at = 0; at < words.size(); at += block_words) {
-        const std::size_t count = std::min(block_words, words.size() - at);
-        for (std::size_t word = 0; word < count; ++word) {
-            for (unsigned byte = 0; byte < 4; ++byte) {
-                block[4 * word + byte] = static_cast<char>(words[at + word] >> (8 * byte));
-            }
-        }
-        register_state = crc_of_words(prepared, register_state, block.data(), count, layout);
+    const crc_unit& unit = context.unit;
+    const std::size_t bytes = chain.byte_count;
+    const std::size_t words = chain.piece_count - bytes;
+    std::string text = "The CRC of " + (chain.piece_count == 0 ? std::string("no words") : counted(words, "word"));
+    text += bytes != 0 ? " and " + counted(bytes, "byte") : "";
+    text += ", width " + std::to_string(context.width()) + ", from the state " + context.register_value(unit.init);
+    const std::string order = std::string(unit.big_endian ? "most" : "least") + " significant byte first";
+    if (const auto& addresses = message.addresses) {
+        text += ", the words of the addresses " + address_text(addresses->begin) + " to " +
+                address_text(addresses->end - 1) + " (the fill byte " + context.value(addresses->fill, 8) +
+                " where nothing is held) read " + order;
+    } else if (message.from_file_bytes) {
+        text += ", the file's words read " + order;
     }
-    return register_state;
+    return text + (chain.piece_count > 1
+                       ? ", each divided from the register that the one before it left, as the unit chains them."
+                       : ".");
 }
+
+std::string printing_sentence(const explanation_context& context)
+{
+    const crc_unit& unit = context.unit;
+    return std::string("From the register to the printed value: ") +
+           (unit.reverse_out ? "--reverse-out reverses it over its " + std::to_string(context.width()) + " bits"
+                             : "without --reverse-out it stays as it is") +
+           ", then --xor-out XORs " + context.register_value(unit.xor_out) + " into it.";
+}
+
+namespace {
 
 class explainer {
 public:
@@ -87,22 +55,18 @@ public:
 
     std::uint32_t explain()
     {
-        const explained_pieces pieces{unit_, message_};
-        write_paragraph(out_, summary(pieces), 0);
+        const explained_chain chain = chain_of(unit_, message_);
+        write_paragraph(out_, explanation_summary(context_, message_, chain), 0);
         write_generator();
-        std::uint32_t register_state = unit_.init;
-        if (pieces.size() <= pieces_explained_in_full) {
-            for (std::size_t at = 0; at < pieces.size(); ++at) {
-                register_state = write_piece(context_, pieces[at], register_state, at == 0);
+        for (std::size_t at = 0; at < chain.shown.size(); ++at) {
+            if (at == 1 && chain.skipped) {
+                write_skipped(chain);
             }
-        } else {
-            register_state = write_piece(context_, pieces[0], register_state, true);
-            write_skipped(pieces);
-            register_state = unshown(pieces, register_state);
-            register_state = write_piece(context_, pieces[pieces.size() - 1], register_state, false);
+            write_piece(context_, chain.shown[at].piece, chain.shown[at].state, at == 0);
         }
+        const std::uint32_t register_state = chain.register_after;
         out_ << '\n';
-        write_paragraph(out_, printing_sentence(), 0);
+        write_paragraph(out_, printing_sentence(context_), 0);
         write_printing(register_state);
         if (context_.request.verify) {
             write_verification(register_state);
@@ -113,41 +77,6 @@ public:
 private:
     unsigned width() const { return unit_.generator.width; }
     std::string width_text() const { return std::to_string(width()); }
-
-    // The register after the pieces between the first and the last: the
-    // message's words on the bulk kernel, a padded word or bytes divided.
-    std::uint32_t unshown(const explained_pieces& pieces, std::uint32_t register_state) const
-    {
-        const std::size_t last = pieces.size() - 1;
-        const std::size_t words = std::min(message_.words.size(), last);
-        register_state = chained_words(unit_, message_.words.subspan(1, words - 1), register_state);
-        for (std::size_t at = words; at < last; ++at) {
-            register_state = divided(pieces[at].bits.entering(), register_state, unit_.generator).remainder;
-        }
-        return register_state;
-    }
-
-    std::string summary(const explained_pieces& pieces) const
-    {
-        const std::size_t words = pieces.words();
-        const std::size_t bytes = pieces.bytes();
-        std::string text =
-            "The CRC of " + (pieces.size() == 0 ? std::string("no words") : counted(words, "word"));
-        text += bytes != 0 ? " and " + counted(bytes, "byte") : "";
-        text += ", width " + width_text() + ", from the state " + context_.register_value(unit_.init);
-        const std::string order = std::string(unit_.big_endian ? "most" : "least") + " significant byte first";
-        if (const auto& addresses = message_.addresses) {
-            text += ", the words of the addresses " + address_text(addresses->begin) + " to " +
-                    address_text(addresses->end - 1) + " (the fill byte " + context_.value(addresses->fill, 8) +
-                    " where nothing is held) read " + order;
-        } else if (message_.from_file_bytes) {
-            text += ", the file's words read " + order;
-        }
-        return text + (pieces.size() > 1
-                           ? ", each divided from the register that the one before it left, as the "
-                             "unit chains them."
-                           : ".");
-    }
 
     void write_generator()
     {
@@ -164,27 +93,17 @@ private:
         write_labelled(out_, "", whole_row({generator.polynomial(), width() + 1}));
     }
 
-    void write_skipped(const explained_pieces& pieces)
+    void write_skipped(const explained_chain& chain)
     {
-        // The last piece is shown: the unshown ones hold a byte where two or more are.
-        const bool words_only = pieces.bytes() < 2;
         out_ << '\n';
         write_paragraph(
             out_,
-            std::string(words_only ? "Words" : "Words and bytes") + " 2 to " +
-                std::to_string(pieces.size() - 1) +
+            std::string(chain.skipped_words_only ? "Words" : "Words and bytes") + " 2 to " +
+                std::to_string(chain.piece_count - 1) +
                 " enter the same way, each divided from the register the one before it left, and are "
                 "not shown: of more than " +
                 std::to_string(pieces_explained_in_full) + ", the first and the last are explained.",
             0);
-    }
-
-    std::string printing_sentence() const
-    {
-        return std::string("From the register to the printed value: ") +
-               (unit_.reverse_out ? "--reverse-out reverses it over its " + width_text() + " bits"
-                                  : "without --reverse-out it stays as it is") +
-               ", then --xor-out XORs " + context_.register_value(unit_.xor_out) + " into it.";
     }
 
     // The rows from the register to the printed value.

@@ -15,6 +15,10 @@
 #include <optional>
 #include <ostream>
 #include <span>
+#include <string>
+
+struct explanation_context;  // crcwords_explain_piece.hpp
+struct explained_chain;      // crcwords_explain_chain.hpp
 
 // Writes the explanation of `message`, chained from `unit.init`, to `out`:
 // it ends in the rows from the register to the printed value, or, with
@@ -23,3 +27,11 @@
 // explanation computes on its own bits, apart from the step.
 std::uint32_t explain_words(const crc_unit& unit, const explained_message& message,
                             const explanation_request& request, std::ostream& out);
+
+// The explanation's first sentence: what is divided, of which width, from
+// which state, read how.
+std::string explanation_summary(const explanation_context& context, const explained_message& message,
+                                const explained_chain& chain);
+
+// How the register becomes the printed value.
+std::string printing_sentence(const explanation_context& context);

@@ -19,9 +19,6 @@ std::string explanation_context::value(std::uint32_t number, unsigned bits) cons
     return text.str();
 }
 
-namespace {
-
-// Why a word's bits enter in the order they do, reversal by reversal.
 std::string_view reversal_reason(input_reversal reversal)
 {
     switch (reversal) {
@@ -40,18 +37,87 @@ std::string_view reversal_reason(input_reversal reversal)
     return "It enters bit 0 first: --reverse-in=word reverses the whole word, so that bit 0 is on top.";
 }
 
+namespace {
+
+// A word's bytes in the order the file holds them.
+std::string file_bytes(const explanation_context& context, std::uint32_t word)
+{
+    std::string text;
+    for (unsigned at = 0; at < 4; ++at) {
+        const unsigned shift = 8 * (context.unit.big_endian ? 3 - at : at);
+        text += at == 0 ? "" : " ";
+        text += context.value((word >> shift) & 0xFFU, 8);
+    }
+    return text;
+}
+
+// The file's bytes in the order their bits enter, which the reversal and
+// the byte order make together.
+std::string file_order(const explanation_context& context, const numbered_piece& piece)
+{
+    const message_piece& bits = piece.bits;
+    std::string text = context.first_address ? " Read at its address, its bytes enter in the order"
+                                              : " Read from the file, its bytes enter in the order";
+    for (unsigned group = 0; group < 4; ++group) {
+        const unsigned byte = bits.bit_at(8 * group) / 8;
+        text += ' ';
+        text += std::to_string(context.unit.big_endian ? 3 - byte : byte);
+    }
+    return text + (bits.bit_at(1) > bits.bit_at(0) ? ", each bit 0 first." : ", each bit 7 first.");
+}
+
+}  // namespace
+
+std::string entering_text(const explanation_context& context, const numbered_piece& piece)
+{
+    if (piece.bits.bit_count == 8) {
+        return std::string("It enters on its own, 8 bits, ") +
+               (context.unit.reversal == input_reversal::none
+                    ? "bit 7 first, since --reverse-in=none reverses nothing."
+                    : "bit 0 first: the unit reverses a last byte's bits unless --reverse-in=none.");
+    }
+    const bool read = context.from_file_bytes && piece.kind != piece_kind::own_crc;
+    return std::string(reversal_reason(context.unit.reversal)) + (read ? file_order(context, piece) : "");
+}
+
+std::string piece_heading(const explanation_context& context, const numbered_piece& piece)
+{
+    const message_piece& bits = piece.bits;
+    const std::string of = std::to_string(piece.number) + " of " + std::to_string(piece.count) + ", ";
+    const std::string number = context.value(bits.value, bits.bit_count);
+    const std::string stored = !context.from_file_bytes ? ""
+                               : context.first_address
+                                   ? ", at " + address_text(*context.first_address + 4 * (piece.number - 1)) +
+                                         " the bytes " + file_bytes(context, bits.value)
+                                   : ", the file's bytes " + file_bytes(context, bits.value);
+    switch (piece.kind) {
+    case piece_kind::word:
+        break;
+    case piece_kind::padded_word:
+        return "Word " + of + number + ", the file's last bytes filled up with the pad byte " +
+               context.value(context.unit.pad, 8) + stored;
+    case piece_kind::last_byte:
+        return "Byte " + of + number + ", after the file's last whole word";
+    case piece_kind::own_crc:
+        return "The CRC, " + number + ", as one more word" +
+               (context.from_file_bytes ? ", stored as the bytes " + file_bytes(context, bits.value) : "");
+    }
+    return "Word " + of + number + stored;
+}
+
+namespace {
+
 class piece_writer {
 public:
     piece_writer(const explanation_context& context, const numbered_piece& piece)
-        : context_(context), unit_(context.unit), generator_(context.unit.generator), piece_(piece),
-          out_(context.out)
+        : context_(context), generator_(context.unit.generator), piece_(piece), out_(context.out)
     {
     }
 
     std::uint32_t write(std::uint32_t state, bool first)
     {
         out_ << '\n';
-        write_paragraph(out_, heading(), 0);
+        write_paragraph(out_, piece_heading(context_, piece_), 0);
         write_entering();
         const bit_row message = piece_.bits.entering();
         const long_division division = divided(message, state, generator_);
@@ -73,71 +139,10 @@ private:
     std::string width_text() const { return std::to_string(width()); }
     bit_row register_row(std::uint32_t register_state) const { return {register_state, width()}; }
 
-    // A word's bytes in the order the file holds them.
-    std::string file_bytes(std::uint32_t word) const
-    {
-        std::string text;
-        for (unsigned at = 0; at < 4; ++at) {
-            const unsigned shift = 8 * (unit_.big_endian ? 3 - at : at);
-            text += at == 0 ? "" : " ";
-            text += context_.value((word >> shift) & 0xFFU, 8);
-        }
-        return text;
-    }
-
-    std::string heading() const
-    {
-        const message_piece& bits = piece_.bits;
-        const std::string of = std::to_string(piece_.number) + " of " + std::to_string(piece_.count) + ", ";
-        const std::string number = context_.value(bits.value, bits.bit_count);
-        const std::string stored = !context_.from_file_bytes ? ""
-                                   : context_.first_address
-                                       ? ", at " + address_text(*context_.first_address + 4 * (piece_.number - 1)) +
-                                             " the bytes " + file_bytes(bits.value)
-                                       : ", the file's bytes " + file_bytes(bits.value);
-        switch (piece_.kind) {
-        case piece_kind::word:
-            break;
-        case piece_kind::padded_word:
-            return "Word " + of + number + ", the file's last bytes filled up with the pad byte " +
-                   context_.value(unit_.pad, 8) + stored;
-        case piece_kind::last_byte:
-            return "Byte " + of + number + ", after the file's last whole word";
-        case piece_kind::own_crc:
-            return "The CRC, " + number + ", as one more word" +
-                   (context_.from_file_bytes ? ", stored as the bytes " + file_bytes(bits.value) : "");
-        }
-        return "Word " + of + number + stored;
-    }
-
-    // The file's bytes in the order their bits enter, which the reversal and
-    // the byte order make together.
-    std::string file_order() const
-    {
-        const message_piece& bits = piece_.bits;
-        std::string text = context_.first_address ? " Read at its address, its bytes enter in the order"
-                                                  : " Read from the file, its bytes enter in the order";
-        for (unsigned group = 0; group < 4; ++group) {
-            const unsigned byte = bits.bit_at(8 * group) / 8;
-            text += ' ';
-            text += std::to_string(unit_.big_endian ? 3 - byte : byte);
-        }
-        return text + (bits.bit_at(1) > bits.bit_at(0) ? ", each bit 0 first." : ", each bit 7 first.");
-    }
-
     void write_entering()
     {
         const message_piece& bits = piece_.bits;
-        if (bits.bit_count == 8) {
-            write_paragraph(out_, std::string("It enters on its own, 8 bits, ") +
-                                      (unit_.reversal == input_reversal::none
-                                           ? "bit 7 first, since --reverse-in=none reverses nothing."
-                                           : "bit 0 first: the unit reverses a last byte's bits unless "
-                                             "--reverse-in=none."));
-        } else {
-            const bool read = context_.from_file_bytes && piece_.kind != piece_kind::own_crc;
-            write_paragraph(out_, std::string(reversal_reason(unit_.reversal)) + (read ? file_order() : ""));
-        }
+        write_paragraph(out_, entering_text(context_, piece_));
         std::string labels;
         for (unsigned group = 0; group * 8 < bits.bit_count; ++group) {
             const std::string range =
@@ -190,8 +195,6 @@ private:
 
     void write_division(const long_division& division)
     {
-        const unsigned count = division.quotient.length;
-        const unsigned length = division.dividend.length;
         if (division.steps.empty()) {
             write_paragraph(out_,
                             "The dividend has no 1 among the message's places: the quotient is 0, "
@@ -207,13 +210,9 @@ private:
         write_labelled(out_, "", whole_row(division.quotient));
         write_labelled(out_, "", whole_row(division.dividend));
         for (const division_step& step : division.steps) {
-            const bit_row generator_row{generator_.polynomial() << (count - 1 - step.position), length};
-            write_labelled(out_, "", row_text(generator_row, step.position, step.position + width() + 1));
-            unsigned leading = step.position;
-            while (leading < count && !step.after.at(leading)) {
-                ++leading;
-            }
-            write_labelled(out_, "", row_text(step.after, leading, length));
+            const subtraction_rows rows = rows_of(step, division, generator_);
+            write_labelled(out_, "", rows.generator);
+            write_labelled(out_, "", rows.left);
         }
     }
 
@@ -237,7 +236,6 @@ private:
     }
 
     const explanation_context& context_;
-    const crc_unit& unit_;
     const crc_generator& generator_;
     const numbered_piece& piece_;
     std::ostream& out_;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 enum class piece_kind : std::uint8_t { word, padded_word, last_byte, own_crc };
 
@@ -35,6 +36,17 @@ struct explanation_context {
     std::string value(std::uint32_t number, unsigned bits) const;
     std::string register_value(std::uint32_t register_state) const { return value(register_state, width()); }
 };
+
+// The piece's heading: which it is, its value, and where it lies (or how a
+// file holds its bytes).
+std::string piece_heading(const explanation_context& context, const numbered_piece& piece);
+
+// How the piece's bits enter: in which order, by which reversal, and for a
+// word read from a file or an image, its bytes in which order.
+std::string entering_text(const explanation_context& context, const numbered_piece& piece);
+
+// Why a word's bits enter in the order they do, reversal by reversal.
+std::string_view reversal_reason(input_reversal reversal);
 
 // Writes how `piece` enters from `state`, the unit's initial one where it is
 // the `first`, and returns the register after it.

@@ -44,6 +44,27 @@ inline std::string whole_row(const bit_row& row)
     return row_text(row, 0, row.length);
 }
 
+// The two rows that a subtraction of `division` writes: the generator under
+// the leading 1, and their XOR from its leading 1 on.
+struct subtraction_rows {
+    std::string generator;
+    std::string left;
+};
+
+inline subtraction_rows rows_of(const division_step& step, const long_division& division,
+                                const crc_generator& generator)
+{
+    const unsigned count = division.quotient.length;
+    const unsigned length = division.dividend.length;
+    const bit_row generator_row{generator.polynomial() << (count - 1 - step.position), length};
+    unsigned leading = step.position;
+    while (leading < count && !step.after.at(leading)) {
+        ++leading;
+    }
+    return {row_text(generator_row, step.position, step.position + generator.width + 1),
+            row_text(step.after, leading, length)};
+}
+
 // A line that begins with `label` and has `row` at the row column.
 inline void write_labelled(std::ostream& out, std::string_view label, const std::string& row)
 {

@@ -1,6 +1,7 @@
 #include "crcwords_explain_runs.hpp"
 
 #include "crcwords_explain.hpp"
+#include "crcwords_explain_page_output.hpp"
 #include "crcwords_images.hpp"
 #include "crcwords_numbers.hpp"
 #include "crcwords_operands.hpp"
@@ -114,13 +115,12 @@ bool explain_file(const options& chosen, reporter& io, const std::string& name, 
         unit.init = file_state.value_or(run.crc);
     }
     const std::span<const std::uint8_t> last_bytes{run.tail.data(), tail_taken ? run.leftover_bytes : 0U};
-    const std::uint32_t printed =
-        explain_words(unit,
-                      {.words = collected.words(),
-                       .last_bytes = last_bytes,
-                       .from_file_bytes = !data,
-                       .addresses = addresses},
-                      request_of(chosen), io.out());
+    const explained_message message{
+        .words = collected.words(), .last_bytes = last_bytes, .from_file_bytes = !data, .addresses = addresses};
+    if (request_of(chosen).view == explained_view::html) {
+        return write_explanation_page(chosen, io, unit, message, name);
+    }
+    const std::uint32_t printed = explain_words(unit, message, request_of(chosen), io.out());
     print_result(chosen, io.out(), printed, name);
     return io.out().good();
 }
@@ -139,10 +139,12 @@ int run_explanations(const options& chosen, reporter& io)
         if (status != success) {
             return status;
         }
-        const std::uint32_t printed =
-            explain_words(chosen.unit,
-                          {.words = collected.words(), .last_bytes = {}, .from_file_bytes = false, .addresses = {}},
-                          request_of(chosen), io.out());
+        const explained_message message{
+            .words = collected.words(), .last_bytes = {}, .from_file_bytes = false, .addresses = {}};
+        if (request_of(chosen).view == explained_view::html) {
+            return write_explanation_page(chosen, io, chosen.unit, message, "") ? success : file_failed;
+        }
+        const std::uint32_t printed = explain_words(chosen.unit, message, request_of(chosen), io.out());
         print_number(printed, chosen.width(), chosen.notation, io.out());
         io.out() << '\n';
         return success;

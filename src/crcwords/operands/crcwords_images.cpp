@@ -647,13 +647,18 @@ std::string output_failure(const options& chosen, const std::string& name, const
     if (output.error() == 0) {
         return "the image cannot be read again to write it into " + output_name + "; nothing was written";
     }
-    if (output.error() == output_file::not_a_regular_file) {
-        return output_name + ": not a regular file; nothing was written";
-    }
-    return output_name + ": " + std::strerror(output.error()) + "; nothing was written";
+    return unwritten_output(output_name, output.error());
 }
 
 }  // namespace
+
+std::string unwritten_output(const std::string& name, int error)
+{
+    if (error == output_file::not_a_regular_file) {
+        return name + ": not a regular file; nothing was written";
+    }
+    return name + ": " + std::strerror(error) + "; nothing was written";
+}
 
 std::optional<std::string> store_value(const options& chosen, const addressed_operand& operand,
                                        const std::string& name, input_file& input, std::uint32_t value)

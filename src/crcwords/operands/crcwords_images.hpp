@@ -109,6 +109,10 @@ std::optional<std::string> store_value(const options& chosen, const addressed_op
 // the refusal, naming the file. Nothing where --symbols is not given.
 std::optional<address_run> resolve_lent_symbols(options& chosen);
 
+// Why an output file named `name` was not written, from its output_file's
+// error, a system error or not_a_regular_file.
+std::string unwritten_output(const std::string& name, int error);
+
 // Warns where a binary file, whose reading began at `start`, begins as an
 // image does: raw bytes may begin so by chance, so the result still stands,
 // but -I reads such a file by address.
