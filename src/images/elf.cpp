@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 // An ELF's image: the bytes its loadable program headers put at their
@@ -102,6 +103,34 @@ std::string number(std::uint64_t value)
     return std::to_string(value);
 }
 
+// A table of the file's headers, as its ELF header places it.
+struct header_table {
+    std::string_view size_field;  // the ELF header's field of the entry size
+    std::string_view entry;       // what each entry is
+    std::uint64_t entries = 0;
+    std::uint64_t entry_size = 0;
+    std::uint64_t least_entry_size = 0;  // the size of the entry this reader reads
+    std::uint64_t offset = 0;
+};
+
+// Why `table` cannot be read from a file of `size` bytes: its entries are
+// smaller than the ones read, or it runs past the file's end.
+std::optional<image_refusal> check_entries(const header_table& table, std::uint64_t size)
+{
+    if (table.entry_size < table.least_entry_size) {
+        return refused(std::string(table.size_field) + " " + number(table.entry_size) + " is smaller than a " +
+                       std::string(table.entry) + " (" + number(table.least_entry_size) + " bytes)");
+    }
+    // Both counts are 16-bit fields: their product cannot overflow.
+    const std::uint64_t table_size = table.entries * table.entry_size;
+    if (table.offset > size || table_size > size - table.offset) {
+        return refused("the " + std::string(table.entry) + " table (" + number(table.entries) + " entries of " +
+                       number(table.entry_size) + " bytes at " + message_hex(table.offset, 1) +
+                       ") runs past the file's end at " + message_hex(size, 1));
+    }
+    return std::nullopt;
+}
+
 std::optional<image_refusal> check_table(const elf_header& header, std::uint64_t size)
 {
     if (header.entries == count_elsewhere) {
@@ -110,18 +139,9 @@ std::optional<image_refusal> check_table(const elf_header& header, std::uint64_t
     if (header.entries == 0) {
         return refused("no program headers: an object file, not a linked program");
     }
-    if (header.entry_size < header.layout->program_header_size) {
-        return refused("e_phentsize " + number(header.entry_size) + " is smaller than a program header (" +
-                       number(header.layout->program_header_size) + " bytes)");
-    }
-    // Both counts are 16-bit fields: their product cannot overflow.
-    const std::uint64_t table_size = header.entries * header.entry_size;
-    if (header.table > size || table_size > size - header.table) {
-        return refused("the program header table (" + number(header.entries) + " entries of " +
-                       number(header.entry_size) + " bytes at " + message_hex(header.table, 1) +
-                       ") runs past the file's end at " + message_hex(size, 1));
-    }
-    return std::nullopt;
+    return check_entries({"e_phentsize", "program header", header.entries, header.entry_size,
+                          header.layout->program_header_size, header.table},
+                         size);
 }
 
 std::variant<elf_header, image_refusal> header_of(std::uint64_t size, const read_bytes& read)
@@ -311,17 +331,9 @@ std::optional<image_refusal> check_section_table(const elf_header& header, std::
     if (header.section_count == 0) {
         return refused("e_shnum 0: the count of section headers lies in the first of them, which is not read");
     }
-    if (header.section_size < header.layout->section_header_size) {
-        return refused("e_shentsize " + number(header.section_size) + " is smaller than a section header (" +
-                       number(header.layout->section_header_size) + " bytes)");
-    }
-    const std::uint64_t table_size = header.section_count * header.section_size;
-    if (header.sections > size || table_size > size - header.sections) {
-        return refused("the section header table (" + number(header.section_count) + " entries of " +
-                       number(header.section_size) + " bytes at " + message_hex(header.sections, 1) +
-                       ") runs past the file's end at " + message_hex(size, 1));
-    }
-    return std::nullopt;
+    return check_entries({"e_shentsize", "section header", header.section_count, header.section_size,
+                          header.layout->section_header_size, header.sections},
+                         size);
 }
 
 // The section headers, none where the file has no table; a section with
