@@ -58,8 +58,9 @@ function(_crcwords_check_store target)
     _crcwords_refuse(${target} "STORE ${arg_STORE} needs RANGE: without it the range is the whole image, "
       "which holds the ELF's slot and ends past it, and the CRC is stored outside the range")
   endif()
-  if(arg_OUTPUTS AND NOT DEFINED arg_STORE)
-    _crcwords_refuse(${target} "OUTPUTS need STORE: crcwords writes an image only with its CRC stored in it")
+  if(arg_OUTPUTS AND NOT DEFINED arg_STORE AND NOT DEFINED arg_STORE_LENGTH)
+    _crcwords_refuse(${target} "OUTPUTS need STORE or STORE_LENGTH: crcwords writes an image only with a word "
+      "stored in it")
   endif()
 endfunction()
 
@@ -128,7 +129,9 @@ function(crcwords_add_crc target)
   endif()
   _crcwords_quoted(quoted_options ${options})
   _crcwords_quoted(quoted_outputs ${outputs})
-  if(DEFINED arg_STORE)
+  # The length word alone is written as the CRC is, into the ELF with
+  # --output, since crcwords takes --store-length only with an output.
+  if(DEFINED arg_STORE OR DEFINED arg_STORE_LENGTH)
     set(stores TRUE)
   else()
     set(stores FALSE)
