@@ -132,10 +132,10 @@ TEST(CrcwordsParse, NamesWithoutATableAreRefused)
     const std::vector<std::pair<std::vector<std::string>, std::string>> refused{
         {{"-B", "--range=start+4", "f.bin"},
          "--range: 'start' is a symbol's name, and a binary file has no symbol table: --symbols=FILE.elf lends an "
-         "ELF's"},
+         "ELF's symbol table"},
         {{"-B", "--base=start", "--range=x0+4", "f.bin"},
          "--base: 'start' is a symbol's name, and a binary file has no symbol table: --symbols=FILE.elf lends an "
-         "ELF's"},
+         "ELF's symbol table"},
         {{"-I", "--range=9start+4", "f.elf"}, "invalid range '9start+4': START-END or START+LENGTH"},
         {{"-I", "--store=a/b", "--output=o.hex", "f.elf"}, "invalid address to store at 'a/b': an address or end"},
         {{"--symbols=f.elf", "x1"}, "--symbols goes with -I or -B"},

@@ -182,7 +182,7 @@ expect "a name that stands for two addresses" 1 '' \
     "crcwords: dup.elf: --store: the symbol 'dup' stands for several addresses: 0x08000000 0x08000004\n" \
     -I --range=x08000010+4 --store=dup --output=refused.elf dup.elf
 expect "a HEX file with names and no table" 1 '' \
-    "crcwords: fw.hex: --store: the image has no symbol table to give '_crc_val' its address; --symbols=FILE.elf lends an ELF's\n" \
+    "crcwords: fw.hex: --store: the image has no symbol table to give '_crc_val' its address; --symbols=FILE.elf lends an ELF's symbol table\n" \
     -I --range=x08000000+4 --store=_crc_val --output=refused.hex fw.hex
 expect "a name that the lent table lacks" 2 '' \
     "crcwords: fw.elf: --range: no symbol 'no_such' in the symbol table\n" -I --symbols=fw.elf --range=no_such+4 fw.hex fw.hex
@@ -192,7 +192,7 @@ expect "a name that stands for two addresses in the lent table" 2 '' \
 expect "a range by symbols that holds no word" 2 '' \
     "crcwords: fw.elf: invalid range '_crc_val-_crc_size': it holds no address\n" -I --symbols=fw.elf --range=_crc_val-_crc_size fw.hex
 expect "names over a binary file without a table" 2 '' \
-    "crcwords: --range: 'data_word' is a symbol's name, and a binary file has no symbol table: --symbols=FILE.elf lends an ELF's\n$try" \
+    "crcwords: --range: 'data_word' is a symbol's name, and a binary file has no symbol table: --symbols=FILE.elf lends an ELF's symbol table\n$try" \
     -B --range=data_word+8 fw.bin
 expect "a HEX file lent as a table" 2 '' \
     "crcwords: fw.hex: --symbols: an Intel HEX file, where an ELF's symbol table is wanted\n" -I --symbols=fw.hex --range=table+8 fw.hex
