@@ -167,6 +167,14 @@ cmp -s by_number.hex by_symbol.hex || { echo "FAILED: --store=_crc_val into the 
 [ "$(head -n 1 list.crc)" = '# crcwords -I --model=WORD/MPEG-2 --range=__flash_start-_crc_size --sections' ] ||
     { echo "FAILED: the check list's configuration: $(head -n 1 list.crc)"; failed=1; }
 expect "a check list of --sections and a range of names" 0 'fw.elf: OK\n' '' -c list.crc
+# --find's lines keep them too: each gives the value before the same operand.
+expect "--find's lines of --sections and a range of names" 0 \
+    '-I -w 32 --reverse-in=none -s xFFFFFFFF --range=__flash_start-_crc_size --sections\n-I --model=WORD/MPEG-2 --range=__flash_start-_crc_size --sections\n' \
+    '' --find=xE60DF58 -I --sections --range=__flash_start-_crc_size fw.elf
+while read -r line; do
+    # shellcheck disable=SC2086
+    same "--find's line $line" --model=WORD/MPEG-2 -I --sections --range=__flash_start-_crc_size fw.elf -- $line fw.elf
+done < actual.out
 
 # A name that two objects' local symbols give different addresses.
 printf '    .text\ndup:\n    .long 1\n' > one.s
