@@ -261,7 +261,7 @@ expect "--force with the length word alone" 2 '' \
     "crcwords: --force goes with --store and --output, with -I or -B, without -c, --find, -e or -t\n$try" \
     -I --store-length=x08000030 --force=x1 --output=refused.elf fw.elf
 expect "an invalid length word's address" 2 '' \
-    "crcwords: invalid address to store the length at '8x': an address or a symbol's name\n$try" \
+    "crcwords: invalid address to store the length at '8x': a 32-bit address or a symbol's name\n$try" \
     -I --store-length=8x --output=refused.elf fw.elf
 [ ! -e refused.elf ] || { echo "FAILED: a refused length word left a file"; failed=1; }
 
