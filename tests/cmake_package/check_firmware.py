@@ -4,8 +4,9 @@ them, and the unit WORD/MPEG-2 as a shift register of its own (words least
 significant byte first, each entered bit 31 first from all ones).
 
 check_firmware.py BINUTILS_PREFIX BUILD_DIR START END SLOT [LENGTH_SLOT]
-START, END, SLOT and LENGTH_SLOT are linker symbols. Prints the stored CRC
-as crcwords prints it; exits 1 naming the first check that fails."""
+START, END, SLOT and LENGTH_SLOT are linker symbols; a SLOT of - is none,
+where the length word alone was stored. Prints the range's CRC as crcwords
+prints it; exits 1 naming the first check that fails."""
 
 import os
 import subprocess
@@ -46,21 +47,30 @@ def fail(message):
     sys.exit(1)
 
 
+def check_slot(covered, stored, crc):
+    if stored != crc:
+        fail(f"the slot holds x{stored:X}, the range's CRC is x{crc:X}")
+    if word_crc(covered + stored.to_bytes(4, "little")) != 0:
+        fail("the range followed by the slot does not give the residue 0")
+
+
 def check(binutils, build_dir, start_name, end_name, slot_name, length_name):
     elf = os.path.join(build_dir, "firmware.elf")
     address = symbols(binutils, elf)
-    start, end, slot = address[start_name], address[end_name], address[slot_name]
+    start, end = address[start_name], address[end_name]
     with tempfile.TemporaryDirectory() as scratch:
         flash = flash_bytes(binutils, elf, "elf32-littlearm", scratch)
         word_at = lambda at: int.from_bytes(flash[at - start:at - start + 4], "little")
         crc = word_crc(flash[:end - start])
-        if word_at(slot) != crc:
-            fail(f"the slot holds x{word_at(slot):X}, the range's CRC is x{crc:X}")
+        if slot_name != "-":
+            check_slot(flash[:end - start], word_at(address[slot_name]), crc)
         if length_name and word_at(address[length_name]) != end - start:
             fail(f"the length word holds {word_at(address[length_name])}, the range has {end - start} bytes")
-        if word_crc(flash[:end - start] + flash[slot - start:slot - start + 4]) != 0:
-            fail("the range followed by the slot does not give the residue 0")
-        outputs = {"firmware.hex": "ihex", "firmware.srec": "srec", "firmware.bin": "binary"}
+        outputs = {"firmware.hex": "ihex", "firmware.srec": "srec"}
+        # A raw file ends where the range and the words stored end, so it
+        # holds the slot only where the CRC went there.
+        if slot_name != "-":
+            outputs["firmware.bin"] = "binary"
         for name, input_format in outputs.items():
             if flash_bytes(binutils, os.path.join(build_dir, name), input_format, scratch) != flash:
                 fail(f"{name} does not hold the ELF's bytes")

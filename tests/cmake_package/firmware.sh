@@ -5,7 +5,8 @@
 # toolchain file, its CRC stored after the link and checked by
 # check_firmware.py; built again after a source changes, with a new CRC.
 # With numeric addresses always; with the linker script's symbols, the
-# length word and the ELF's sections where crcwords takes them.
+# length word and the ELF's sections where crcwords takes them; with the
+# length word alone.
 #
 # firmware.sh --build BUILD_DIR|--prefix PREFIX GENERATOR
 set -eu
@@ -101,3 +102,4 @@ rm -rf "$source" "$build"
 
 run_case numbers __flash_start _crc_val _crc_val
 run_case symbols __flash_start _crc_val _crc_val _crc_size
+run_case length_only __flash_start _crc_val - _crc_size

@@ -44,9 +44,10 @@ firmware|STORE;x08003FFC|STORE x08003FFC needs RANGE
 firmware|STORE;end|STORE end needs RANGE
 firmware|RANGE;x0-x10;FORCE;residue|FORCE needs STORE
 firmware|RANGE;x0-x10;STORE;end;FORCE;residue|FORCE needs a STORE inside the range, not its end
-firmware|RANGE;x0-x10;OUTPUTS;fw.hex|OUTPUTS need STORE
+firmware|RANGE;x0-x10;OUTPUTS;fw.hex|OUTPUTS need STORE or STORE_LENGTH
 firmware|RANGE;x0-x10;STORE;x10|there is no target firmware
 imported_firmware|RANGE;x0-x10;STORE;x10|imported_firmware is not an executable linked in this build
+twice_firmware|RANGE;x0-x14;STORE;x14|called for twice_firmware already: one call gives all the keywords
 CASES
 [ "$failures" -eq 0 ] || exit 1
 echo "ok: every refusal with its message"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The completion offers nothing after -w or --width=, which take any width,
-# the notations after -o, the options after a dash, and file names in the file modes: whole names
+# the notations after -o, the options after a dash, and file names in the
+# file modes and after an option that takes a FILE: whole names
 # with blanks, and folders as file names (bash then adds their slash). Each
 # reply is compared item by item, so that a name split at a blank shows.
 # Usage: completion.sh COMPLETION_FILE CRCWORDS
@@ -44,6 +45,11 @@ expect "my fw.bin" crcwords -B my
 [ "$compopt_asked" = "-o filenames" ] || { echo "file names without -o filenames"; failed=1; }
 expect "sub" crcwords --binary su
 expect "fw_1.bin" crcwords -eB fw_
+expect "image.bin" crcwords -I ima
+expect "image.bin" crcwords -nI ima
+expect "image.bin" crcwords --image ima
+expect "image.bin" crcwords -I --output = ima
+expect "image.bin" crcwords -I --symbols ima
 expect "fw_1.bin" crcwords --check fw_
 expect "--check" crcwords --che
 expect "word|none|byte|half" crcwords --reverse-in = ""

@@ -132,12 +132,24 @@ TEST(CrcwordsParse, NamesWithoutATableAreRefused)
     const std::vector<std::pair<std::vector<std::string>, std::string>> refused{
         {{"-B", "--range=start+4", "f.bin"},
          "--range: 'start' is a symbol's name, and a binary file has no symbol table: --symbols=FILE.elf lends an "
-         "ELF's"},
+         "ELF's symbol table"},
         {{"-B", "--base=start", "--range=x0+4", "f.bin"},
          "--base: 'start' is a symbol's name, and a binary file has no symbol table: --symbols=FILE.elf lends an "
-         "ELF's"},
-        {{"-I", "--range=9start+4", "f.elf"}, "invalid range '9start+4': START-END or START+LENGTH"},
-        {{"-I", "--store=a/b", "--output=o.hex", "f.elf"}, "invalid address to store at 'a/b': an address or end"},
+         "ELF's symbol table"},
+        {{"-I", "--range=9start+4", "f.elf"},
+         "invalid range '9start+4': START-END or START+LENGTH, of 32-bit numbers or symbols' names"},
+        {{"-I", "--store=a/b", "--output=o.hex", "f.elf"},
+         "invalid address to store at 'a/b': a 32-bit address, a symbol's name or end"},
+        // A number past 32 bits is no symbol's name.
+        {{"-I", "--range=x123400000-x12340000C", "f.elf"},
+         "invalid range 'x123400000-x12340000C': START-END or START+LENGTH, of 32-bit numbers or symbols' names"},
+        {{"-B", "--base=x100000000", "--range=x0+4", "f.bin"},
+         "invalid base address 'x100000000': a 32-bit address or a symbol's name"},
+        {{"-I", "--store=x100000000", "--output=o.hex", "f.elf"},
+         "invalid address to store at 'x100000000': a 32-bit address, a symbol's name or end"},
+        {{"-I", "--store-length=b100000000000000000000000000000000", "--output=o.hex", "f.elf"},
+         "invalid address to store the length at 'b100000000000000000000000000000000': a 32-bit address or a "
+         "symbol's name"},
         {{"--symbols=f.elf", "x1"}, "--symbols goes with -I or -B"},
     };
     for (const auto& [arguments, message] : refused) {

@@ -167,6 +167,14 @@ cmp -s by_number.hex by_symbol.hex || { echo "FAILED: --store=_crc_val into the 
 [ "$(head -n 1 list.crc)" = '# crcwords -I --model=WORD/MPEG-2 --range=__flash_start-_crc_size --sections' ] ||
     { echo "FAILED: the check list's configuration: $(head -n 1 list.crc)"; failed=1; }
 expect "a check list of --sections and a range of names" 0 'fw.elf: OK\n' '' -c list.crc
+# --find's lines keep them too: each gives the value before the same operand.
+expect "--find's lines of --sections and a range of names" 0 \
+    '-I -w 32 --reverse-in=none -s xFFFFFFFF --range=__flash_start-_crc_size --sections\n-I --model=WORD/MPEG-2 --range=__flash_start-_crc_size --sections\n' \
+    '' --find=xE60DF58 -I --sections --range=__flash_start-_crc_size fw.elf
+while read -r line; do
+    # shellcheck disable=SC2086
+    same "--find's line $line" --model=WORD/MPEG-2 -I --sections --range=__flash_start-_crc_size fw.elf -- $line fw.elf
+done < actual.out
 
 # A name that two objects' local symbols give different addresses.
 printf '    .text\ndup:\n    .long 1\n' > one.s
@@ -182,7 +190,7 @@ expect "a name that stands for two addresses" 1 '' \
     "crcwords: dup.elf: --store: the symbol 'dup' stands for several addresses: 0x08000000 0x08000004\n" \
     -I --range=x08000010+4 --store=dup --output=refused.elf dup.elf
 expect "a HEX file with names and no table" 1 '' \
-    "crcwords: fw.hex: --store: the image has no symbol table to give '_crc_val' its address; --symbols=FILE.elf lends an ELF's\n" \
+    "crcwords: fw.hex: --store: the image has no symbol table to give '_crc_val' its address; --symbols=FILE.elf lends an ELF's symbol table\n" \
     -I --range=x08000000+4 --store=_crc_val --output=refused.hex fw.hex
 expect "a name that the lent table lacks" 2 '' \
     "crcwords: fw.elf: --range: no symbol 'no_such' in the symbol table\n" -I --symbols=fw.elf --range=no_such+4 fw.hex fw.hex
@@ -192,7 +200,7 @@ expect "a name that stands for two addresses in the lent table" 2 '' \
 expect "a range by symbols that holds no word" 2 '' \
     "crcwords: fw.elf: invalid range '_crc_val-_crc_size': it holds no address\n" -I --symbols=fw.elf --range=_crc_val-_crc_size fw.hex
 expect "names over a binary file without a table" 2 '' \
-    "crcwords: --range: 'data_word' is a symbol's name, and a binary file has no symbol table: --symbols=FILE.elf lends an ELF's\n$try" \
+    "crcwords: --range: 'data_word' is a symbol's name, and a binary file has no symbol table: --symbols=FILE.elf lends an ELF's symbol table\n$try" \
     -B --range=data_word+8 fw.bin
 expect "a HEX file lent as a table" 2 '' \
     "crcwords: fw.hex: --symbols: an Intel HEX file, where an ELF's symbol table is wanted\n" -I --symbols=fw.hex --range=table+8 fw.hex
@@ -253,7 +261,7 @@ expect "--force with the length word alone" 2 '' \
     "crcwords: --force goes with --store and --output, with -I or -B, without -c, --find, -e or -t\n$try" \
     -I --store-length=x08000030 --force=x1 --output=refused.elf fw.elf
 expect "an invalid length word's address" 2 '' \
-    "crcwords: invalid address to store the length at '8x': an address or a symbol's name\n$try" \
+    "crcwords: invalid address to store the length at '8x': a 32-bit address or a symbol's name\n$try" \
     -I --store-length=8x --output=refused.elf fw.elf
 [ ! -e refused.elf ] || { echo "FAILED: a refused length word left a file"; failed=1; }
 

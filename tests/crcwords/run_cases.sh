@@ -581,6 +581,11 @@ case_ "version" 0 "crcwords $version\n" '' '' --version
 if [ $? -ne 0 ] || [ "$(head -n 1 help.out)" != "Usage: crcwords [-w W] [-s STATE] [-o x|b|d|c] [-e] [-t] [WORD]..." ]; then
     echo "FAILED: --help"; failed=1
 fi
+# Every ending by which --output's name asks for a format is named there.
+for ending in .hex .srec .mot .s19 .s28 .s37 .bin; do
+    grep -A 4 -e '--output=FILE' help.out | grep -qF -- "$ending" ||
+        { echo "FAILED: --help does not name --output's ending $ending"; failed=1; }
+done
 "$crcwords" -s 1 x1 > /dev/full 2> actual.err
 if [ $? -ne 1 ] || [ "$(cat actual.err)" != "crcwords: cannot write to standard output" ]; then
     echo "FAILED: /dev/full"; failed=1

@@ -2,6 +2,7 @@
 
 #include "crcwords_numbers.hpp"
 #include "elf.hpp"
+#include "number_notation.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -57,13 +58,14 @@ bool symbol_name(std::string_view text)
     return !text.empty() && first(text.front()) && std::all_of(text.begin() + 1, text.end(), other);
 }
 
-// A number, or else the name of a symbol; none for anything else.
+// A number, or else the name of a symbol; none for anything else, a number
+// past 32 bits among it (x100000000 reads as a number, not as a name).
 std::optional<address_term> term_of(std::string_view text)
 {
     if (const auto value = value_of(text)) {
         return address_term{.value = *value, .symbol = {}};
     }
-    if (symbol_name(text)) {
+    if (symbol_name(text) && read_strictly(text).fault() != token_fault::too_large) {
         return address_term{.value = 0, .symbol = std::string(text)};
     }
     return std::nullopt;
@@ -215,7 +217,7 @@ taken take_range(const std::string& value, parse_state& parsed)
     const auto start = cut == std::string::npos ? std::nullopt : term_of(std::string_view{value}.substr(0, cut));
     const auto other = cut == std::string::npos ? std::nullopt : term_of(std::string_view{value}.substr(cut + 1));
     if (!start || !other) {
-        return "invalid range '" + value + "': START-END or START+LENGTH";
+        return "invalid range '" + value + "': START-END or START+LENGTH, of 32-bit numbers or symbols' names";
     }
     const bool by_length = value[cut] == '+';
     parsed.chosen.range.reset();
@@ -238,7 +240,7 @@ taken take_base(const std::string& value, parse_state& parsed)
     const auto base = term_of(value);
     parsed.chosen.base = base ? base->value : 0;
     parsed.chosen.base_symbol = base ? base->symbol : std::string{};
-    return base ? taken{} : "invalid base address '" + value + "'";
+    return base ? taken{} : "invalid base address '" + value + "': a 32-bit address or a symbol's name";
 }
 
 // An address, a symbol's name or end; `end` is the range's end, never a
@@ -251,7 +253,7 @@ taken take_store(const std::string& value, parse_state& parsed)
     }
     const auto address = term_of(value);
     if (!address) {
-        return "invalid address to store at '" + value + "': an address or end";
+        return "invalid address to store at '" + value + "': a 32-bit address, a symbol's name or end";
     }
     parsed.chosen.store = store_place{.at_range_end = false, .address = address->value, .symbol = address->symbol};
     return std::nullopt;
@@ -261,7 +263,7 @@ taken take_store_length(const std::string& value, parse_state& parsed)
 {
     const auto address = term_of(value);
     if (!address) {
-        return "invalid address to store the length at '" + value + "': an address or a symbol's name";
+        return "invalid address to store the length at '" + value + "': a 32-bit address or a symbol's name";
     }
     parsed.chosen.store_length =
         store_place{.at_range_end = false, .address = address->value, .symbol = address->symbol};

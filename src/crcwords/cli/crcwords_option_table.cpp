@@ -291,8 +291,8 @@ constexpr auto listed_options = std::to_array<option_entry>({
      {writing_output,
       "--output goes with --store or --store-length, with -I or -B, without -c or --find, or with --explain=html"},
      "with --store or --store-length, the image written\nwith the words in it, whole or not at all: HEX,\n"
-     "S-records or raw bytes where its name ends in .hex,\n.srec or .bin, else in the input's format; with\n"
-     "--explain=html, the page"},
+     "S-records or raw bytes where its name ends in .hex,\n.srec, .mot, .s19, .s28, .s37 or .bin, else in the\n"
+     "input's format; with --explain=html, the page"},
     {long_only, "force", "VALUE", nullptr, take_force,
      {forcing, "--force goes with --store and --output, with -I or -B, without -c, --find, -e or -t"},
      "with --store inside the range, store there the word\nthat makes the range's CRC VALUE, and print VALUE;\n"

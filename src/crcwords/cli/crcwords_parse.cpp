@@ -143,7 +143,7 @@ void resolve(parse_state& parsed)
     if (!names.empty() && chosen.symbols_file.empty() && chosen.mode == input_mode::binary_files) {
         return parsed.fail(std::string(names.front().first) + ": '" + names.front().second +
                            "' is a symbol's name, and a binary file has no symbol table: --symbols=FILE.elf "
-                           "lends an ELF's");
+                           "lends an ELF's symbol table");
     }
     const bool files = chosen.mode != input_mode::words;
     if ((chosen.store || chosen.store_length) && chosen.operands.size() > 1) {

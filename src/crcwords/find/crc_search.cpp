@@ -333,7 +333,9 @@ private:
         configuration.unit = unit;
         configuration.fill = options_.fill;
         configuration.range = options_.range;
+        configuration.range_names = options_.range_names;
         configuration.base = options_.base;
+        configuration.by_sections = options_.by_sections;
         if (!partial) {
             // The last bytes' rule does not count, and a data file has its own state.
             configuration.unit.tail = tail_rule::refused;

@@ -396,7 +396,7 @@ std::variant<options, std::string> with_own_symbols(const options& chosen, const
     if (!image.symbols) {
         const auto names = symbol_names(chosen);
         return std::string(names.front().first) + ": the image has no symbol table to give '" +
-               names.front().second + "' its address; --symbols=FILE.elf lends an ELF's";
+               names.front().second + "' its address; --symbols=FILE.elf lends an ELF's symbol table";
     }
     if (auto refused = resolve_symbols(resolved, *image.symbols)) {
         return std::move(*refused);
