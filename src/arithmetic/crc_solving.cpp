@@ -50,6 +50,22 @@ message_polynomial message_of(std::string_view bytes, std::span<const std::uint8
     return stream.polynomial();
 }
 
+namespace {
+
+// The generators of `width` among the divisors of `divisor`.
+std::vector<crc_generator> generators_dividing(const gf2_polynomial& divisor, unsigned width)
+{
+    std::vector<crc_generator> found;
+    if (divisor.degree() <= 63) {
+        for (const std::uint32_t poly : divisors_of_degree(divisor.low_word(), width, largest_cofactor)) {
+            found.push_back({width, poly});
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
 std::vector<crc_generator> generators_fitting(const generator_guess& guess,
                                               std::span<const message_polynomial> messages,
                                               std::span<const std::uint32_t> values)
@@ -64,11 +80,61 @@ std::vector<crc_generator> generators_fitting(const generator_guess& guess,
         multiple.add_shifted(gf2_polynomial{register_state}, 0);
         divisor = at == 0 ? multiple : greatest_common_divisor(divisor, multiple, width);
     }
-    std::vector<crc_generator> found;
-    if (divisor.degree() <= 63) {
-        for (const std::uint32_t poly : divisors_of_degree(divisor.low_word(), width, largest_cofactor)) {
-            found.push_back({width, poly});
+    return generators_dividing(divisor, width);
+}
+
+std::vector<crc_generator> generators_of_differences(unsigned width, bool reverse_out,
+                                                     std::span<const message_polynomial> messages,
+                                                     std::span<const std::uint32_t> values)
+{
+    const auto register_of = [&](std::uint32_t value) {
+        return reverse_out ? crc_detail::reverse_low_bits(value, width) : value;
+    };
+    std::vector<gf2_polynomial> differences;
+    for (std::size_t at = 1; at < messages.size(); ++at) {
+        // Each sample against the first one of its length.
+        std::size_t first = 0;
+        while (messages[first].bits != messages[at].bits) {
+            ++first;
+        }
+        if (first == at) {
+            continue;
+        }
+        gf2_polynomial difference = messages[at].polynomial;
+        difference.add_shifted(messages[first].polynomial, 0);
+        difference = difference.shifted(width);
+        difference.add_shifted(gf2_polynomial{register_of(values[at]) ^ register_of(values[first])}, 0);
+        differences.push_back(std::move(difference));
+    }
+    if (differences.size() < 2) {
+        return {};
+    }
+    gf2_polynomial divisor = differences.front();
+    for (std::size_t at = 1; at < differences.size(); ++at) {
+        divisor = greatest_common_divisor(divisor, differences[at], width);
+    }
+    return generators_dividing(divisor, width);
+}
+
+std::optional<gf2_solutions> states_and_outputs(unsigned width, std::span<const affine_sample> samples,
+                                                bool state_open, std::optional<std::uint32_t> xor_out)
+{
+    // Unknowns: the state's bits from bit 0, the XOR's from bit 32.
+    constexpr unsigned xor_bits = 32;
+    gf2_linear_system system;
+    for (const affine_sample& each : samples) {
+        const std::uint32_t right = each.value ^ each.from_zero ^ xor_out.value_or(0);
+        if ((each.value >> (width - 1) >> 1U) != 0) {
+            return std::nullopt;
+        }
+        for (unsigned bit = 0; bit < width; ++bit) {
+            std::uint64_t coefficients = xor_out ? 0 : std::uint64_t{1} << (xor_bits + bit);
+            for (unsigned state_bit = 0; state_open && state_bit < width; ++state_bit) {
+                coefficients |= std::uint64_t{(each.state_columns.at(state_bit) >> bit) & 1U} << state_bit;
+            }
+            system.add(coefficients, ((right >> bit) & 1U) != 0);
         }
     }
-    return found;
+    const std::uint64_t low = (std::uint64_t{1} << width) - 1;
+    return system.solutions((state_open ? low : 0) | (xor_out ? 0 : low << xor_bits));
 }

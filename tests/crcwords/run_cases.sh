@@ -305,11 +305,13 @@ case_ "both byte orders" 2 '' "crcwords: --big-endian and --little-endian cannot
 case_ "find with each" 2 '' "crcwords: --find cannot be used with -c, -e, -t or --expect\n$try" '' --find=1 -e x1
 case_ "find over two files with one value" 2 '' "crcwords: --find takes a value for each file, in order\n$try" '' --find=1 -B words.bin five.bin
 case_ "find two values over words" 2 '' "crcwords: --find takes one value for the words, which are one sample\n$try" '' --find=1 --find=2 x1
-case_ "find a model from two files" 0 '--model=CRC-32/MPEG-2\n' '' '' --find=x376E6E7 --find=x49E3C2FB -B check.txt eight.txt
+case_ "find a model from two files and the state" 0 '--model=CRC-32/MPEG-2\n' '' '' -s xFFFFFFFF --find=x376E6E7 --find=x49E3C2FB -B check.txt eight.txt
+case_ "find a model from three files, its state and final XOR solved" 0 '--model=CRC-32/MPEG-2\n' '' '' --find=x376E6E7 --find=x49E3C2FB --find=x7E8A7BD4 -B check.txt eight.txt five.bin
 printf 'abcd' > abcd.bin
 printf 'efgh' > efgh.bin
 case_ "find at a width the catalogue has no generator of" 1 '' 'crcwords: no configuration gives x1, x0\n' '' --find=1 --find=0 -w 9 -B abcd.bin efgh.bin
-case_ "find what fits one file but not the other" 1 '' 'crcwords: no configuration gives x376E6E7, x1\n' '' --find=x376E6E7 --find=x1 -B check.txt eight.txt
+case_ "find what fits one file but not the other" 1 '' 'crcwords: no configuration gives x376E6E7, x1\n' '' -s xFFFFFFFF --find=x376E6E7 --find=x1 -B check.txt eight.txt
+case_ "find what fits two files but not the third" 1 '' 'crcwords: no configuration gives x376E6E7, x1, x7E8A7BD4\n' '' --find=x376E6E7 --find=x1 --find=x7E8A7BD4 -B check.txt eight.txt five.bin
 case_ "find over standard input" 0 '-w 32 --reverse-in=none -s xFFFFFFFF\n--model=WORD/MPEG-2\n' '' eight.txt --find=xFEFC54F9 --poly=x4C11DB7 -B -
 case_ "find over a data file on standard input" 0 '-w 16\n' '' crc16_example.txt --find=xBB63 -w 16 --poly=x1021 -f
 

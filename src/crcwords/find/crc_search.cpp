@@ -13,6 +13,8 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <string>
+#include <tuple>
 #include <system_error>
 
 namespace {
@@ -47,8 +49,16 @@ public:
     {
         std::vector<search_match> found;
         for (std::size_t at = 0; at < chains_.size(); ++at) {
-            for (const std::optional<std::uint32_t> state : states(chains_[at].generator)) {
-                try_outputs(at, state, found);
+            std::vector<fitting_parts> fitting = parts_fitting(at);
+            std::ranges::sort(fitting, {}, [](const fitting_parts& each) {
+                return std::tuple{each.state.value_or(0), each.reverse_out, each.xor_out};
+            });
+            const auto repeated = std::ranges::unique(fitting, {}, [](const fitting_parts& each) {
+                return std::tuple{each.state, each.reverse_out, each.xor_out};
+            });
+            fitting.erase(repeated.begin(), repeated.end());
+            for (const fitting_parts& each : fitting) {
+                add_match(at, each, found);
             }
         }
         return found;
@@ -132,8 +142,10 @@ private:
         generator_guess parts;
     };
 
-    // The guesses that the options leave open for a layout: each width, state
-    // and output that the samples' values fit.
+    // The guesses that the options leave open for a layout: each width, and
+    // each output reversal, state and XOR that the samples' values fit; or,
+    // where samples of one length give two differences, each width and
+    // output reversal alone.
     std::vector<guess> open_guesses(std::size_t layout) const
     {
         std::vector<guess> guesses;
@@ -141,6 +153,12 @@ private:
             const crc_generator shape{width, 0};
             if ((options_.given.width && width != options_.width()) ||
                 std::ranges::any_of(samples_, [&](const sample& each) { return each.value > shape.mask(); })) {
+                continue;
+            }
+            if (differences_of_one_length() >= 2) {
+                for (const bool reverse_out : open_output_reversals()) {
+                    guesses.push_back({layout, {width, 0, reverse_out, 0, true}});
+                }
                 continue;
             }
             for (const std::optional<std::uint32_t> state : states(shape)) {
@@ -152,6 +170,15 @@ private:
             }
         }
         return guesses;
+    }
+
+    // How many samples have one of the same length before them.
+    std::size_t differences_of_one_length() const
+    {
+        std::vector<std::size_t> lengths;
+        std::ranges::transform(samples_, std::back_inserter(lengths), [](const sample& each) { return each.bytes.size(); });
+        std::ranges::sort(lengths);
+        return lengths.size() - static_cast<std::size_t>(std::ranges::distance(lengths.begin(), std::ranges::unique(lengths).begin()));
     }
 
     // With two or more binary samples and no --poly, the generators outside
@@ -217,8 +244,7 @@ private:
             for_each_index_in_parallel(problem.guesses.size(), options_.jobs != 0 ? options_.jobs : available_cores(),
                                        0, [&](std::size_t at, std::span<char> /*buffer*/) {
                                            const guess& each = problem.guesses[at];
-                                           solved[at] = generators_fitting(each.parts, problem.messages[each.layout],
-                                                                           problem.values);
+                                           solved[at] = solved_for(each, problem);
                                        });
         } catch (const std::bad_alloc&) {
             io_.message("--find cannot solve for a generator: out of memory; only the catalogue is tried");
@@ -229,6 +255,15 @@ private:
             return std::nullopt;
         }
         return solved;
+    }
+
+    static std::vector<crc_generator> solved_for(const guess& each, const solving_problem& problem)
+    {
+        const std::vector<message_polynomial>& messages = problem.messages[each.layout];
+        if (each.parts.from_differences) {
+            return generators_of_differences(each.parts.width, each.parts.reverse_out, messages, problem.values);
+        }
+        return generators_fitting(each.parts, messages, problem.values);
     }
 
     // A sample's whole words, and the bytes after them.
@@ -308,26 +343,173 @@ private:
         });
     }
 
-    void try_outputs(std::size_t at, std::optional<std::uint32_t> state, std::vector<search_match>& found) const
+    // A state, output reversal and final XOR that every sample fits, and
+    // what about them the line should say.
+    struct fitting_parts {
+        std::optional<std::uint32_t> state;
+        bool reverse_out = false;
+        std::uint32_t xor_out = 0;
+        std::string note;
+    };
+
+    // The parts that fit chain `at`: solved from two or more samples, each
+    // of the few solutions; the guesses, where one sample or samples of one
+    // length leave too many, and then one solution with a note where no
+    // guess fits.
+    std::vector<fitting_parts> parts_fitting(std::size_t at) const
     {
-        crc_unit unit = unit_of_chain(chains_[at], state);
-        const bool partial =
-            std::ranges::any_of(samples_, [at](const sample& each) { return each.chains[at].tail_bytes != 0; });
-        for (const auto& [reverse_out, xor_out] : open_outputs(unit.generator)) {
+        std::vector<fitting_parts> fitting;
+        crc_unit unit = unit_of_chain(chains_[at], std::nullopt);
+        for (const bool reverse_out : open_output_reversals()) {
             unit.reverse_out = reverse_out;
-            unit.xor_out = xor_out;
-            if (every_sample_gives(at, state, unit)) {
-                add_match(unit, partial, found);
+            const std::optional<gf2_solutions> solved =
+                samples_.size() >= 2 ? solved_parts(at, unit) : std::nullopt;
+            if (solved && solved->basis.size() <= most_free_bits) {
+                add_each_solution(*solved, reverse_out, fitting);
+                continue;
+            }
+            const std::size_t before = fitting.size();
+            for (const auto& [state, xor_out] : guessed_parts(unit.generator)) {
+                add_if_fitting(at, {state, reverse_out, xor_out, {}}, fitting);
+            }
+            if (solved && fitting.size() == before) {
+                add_each_solution({solved->particular, {}}, reverse_out, fitting);
+                fitting.back().note = "one of 2^" + std::to_string(solved->basis.size()) +
+                                      " states, each with its final XOR, that fit: samples of other lengths "
+                                      "tell them apart";
             }
         }
+        return fitting;
+    }
+
+    // Solutions of up to this many free bits are each printed.
+    static constexpr std::size_t most_free_bits = 4;
+
+    void add_if_fitting(std::size_t at, fitting_parts parts, std::vector<fitting_parts>& fitting) const
+    {
+        crc_unit unit = unit_of_chain(chains_[at], parts.state);
+        unit.reverse_out = parts.reverse_out;
+        unit.xor_out = parts.xor_out;
+        if (every_sample_gives(at, parts.state, unit)) {
+            fitting.push_back(std::move(parts));
+        }
+    }
+
+    // Each state and XOR of the solutions (bits 0 to 31 the state, 32 to
+    // 63 the XOR); the state none where the samples have their own.
+    void add_each_solution(const gf2_solutions& solved, bool reverse_out, std::vector<fitting_parts>& fitting) const
+    {
+        for (std::uint64_t choice = 0; choice < (std::uint64_t{1} << solved.basis.size()); ++choice) {
+            std::uint64_t solution = solved.particular;
+            for (std::size_t bit = 0; bit < solved.basis.size(); ++bit) {
+                solution ^= ((choice >> bit) & 1U) != 0 ? solved.basis[bit] : 0;
+            }
+            std::optional<std::uint32_t> state;
+            if (options_.mode != input_mode::data_files) {
+                state = static_cast<std::uint32_t>(solution);
+            }
+            fitting.push_back({state, reverse_out, static_cast<std::uint32_t>(solution >> 32U), {}});
+        }
+    }
+
+    // The states and XORs that give every sample its value with `unit` on
+    // chain `at`, what the options give of them held.
+    std::optional<gf2_solutions> solved_parts(std::size_t at, const crc_unit& unit) const
+    {
+        const bool state_open = options_.mode != input_mode::data_files && !options_.given.state;
+        std::optional<std::uint32_t> base_state;
+        if (options_.mode != input_mode::data_files) {
+            base_state = options_.given.state ? options_.state() : 0;
+        }
+        std::vector<affine_sample> affine;
+        for (const sample& each : samples_) {
+            affine.push_back(affine_of(each.chains[at], base_state, state_open, unit));
+            affine.back().value = each.value;
+        }
+        std::optional<gf2_solutions> solved = states_and_outputs(
+            unit.generator.width, affine, state_open,
+            options_.given.xor_out ? std::optional{options_.unit.xor_out} : std::nullopt);
+        if (solved && base_state && !state_open) {
+            solved->particular |= *base_state;
+        }
+        if (solved && options_.given.xor_out) {
+            solved->particular |= std::uint64_t{options_.unit.xor_out} << 32U;
+        }
+        return solved;
+    }
+
+    // A chained sample's printed value, the XOR aside, as an affine map of
+    // the state: from `base_state`, and what each state bit adds where the
+    // state is open.
+    static affine_sample affine_of(const chained& each, std::optional<std::uint32_t> base_state, bool state_open,
+                                   const crc_unit& unit)
+    {
+        const chain_shift shift{unit.generator, each.words};
+        const auto printed_from = [&](std::optional<std::uint32_t> state) {
+            const std::uint32_t register_state = state ? shift.join(*state, each.crc) : each.crc;
+            return unit.printed(unit.after_tail(register_state, {each.tail.data(), each.tail_bytes}));
+        };
+        affine_sample affine;
+        affine.from_zero = printed_from(base_state);
+        for (unsigned bit = 0; state_open && bit < unit.generator.width; ++bit) {
+            affine.state_columns.at(bit) = printed_from(std::uint32_t{1} << bit) ^ affine.from_zero;
+        }
+        return affine;
+    }
+
+    std::vector<bool> open_output_reversals() const
+    {
+        if (options_.given.reverse_out) {
+            return {true};
+        }
+        return {false, true};
+    }
+
+    // The guesses at the state and the final XOR where the samples leave
+    // them open: 0 and all ones, and each catalogue model's own pair of its
+    // generator, so that one sample names a model of any state and XOR;
+    // narrowed to what the options give.
+    std::vector<std::pair<std::optional<std::uint32_t>, std::uint32_t>> guessed_parts(
+        const crc_generator& generator) const
+    {
+        std::vector<std::pair<std::optional<std::uint32_t>, std::uint32_t>> guesses;
+        for (const std::optional<std::uint32_t> state : states(generator)) {
+            for (const std::uint32_t xor_out : guessed_xors(generator)) {
+                guesses.emplace_back(state, xor_out);
+            }
+        }
+        for (const catalogue_model& model : crc_catalogue()) {
+            const bool state_fits = options_.mode != input_mode::data_files &&
+                                    (!options_.given.state || options_.state() == model.init);
+            const bool xor_fits = !options_.given.xor_out || options_.unit.xor_out == model.xorout;
+            if (crc_generator{model.width, model.poly} == generator && state_fits && xor_fits) {
+                guesses.emplace_back(model.init, model.xorout);
+            }
+        }
+        return guesses;
+    }
+
+    std::vector<std::uint32_t> guessed_xors(const crc_generator& generator) const
+    {
+        if (options_.given.xor_out) {
+            return {options_.unit.xor_out};
+        }
+        return {0U, generator.mask()};
     }
 
     // A match as options: plain ones where the whole words or padding give
     // it, a model's where its last bytes enter as bytes, which no option but
-    // --model says; a model that cannot spell the unit drops the match.
-    void add_match(const crc_unit& unit, bool partial, std::vector<search_match>& found) const
+    // --model says; where no model spells the unit, its plain options with
+    // a note that says so.
+    void add_match(std::size_t at, const fitting_parts& parts, std::vector<search_match>& found) const
     {
+        crc_unit unit = unit_of_chain(chains_[at], parts.state);
+        unit.reverse_out = parts.reverse_out;
+        unit.xor_out = parts.xor_out;
+        const bool partial =
+            std::ranges::any_of(samples_, [at](const sample& each) { return each.chains[at].tail_bytes != 0; });
         search_match match;
+        match.note = parts.note;
         options& configuration = match.configuration;
         configuration.mode = options_.mode;
         configuration.unit = unit;
@@ -348,11 +530,16 @@ private:
                 configuration.model = spelling_model(unit);
             }
             if (configuration.model == nullptr) {
-                return;
+                configuration.unit.tail = tail_rule::refused;
+                match.note = unspelt_tail_note;
             }
         }
         found.push_back(match);
     }
+
+    static constexpr const char* unspelt_tail_note =
+        "the last 1 to 3 bytes enter as bytes, which only a model spells, and no model of this generator "
+        "and output reversal does; --pad tries last words filled up instead";
 
     // Where no model is the unit, the model of its generator that spells it
     // with the fewest options; none can where the unit lacks a model's
