@@ -24,6 +24,8 @@
 struct message_polynomial {
     gf2_polynomial polynomial;
     std::size_t bits = 0;
+
+    bool operator==(const message_polynomial&) const = default;
 };
 
 // The message of a binary sample's whole words (`bytes`, a multiple of 4)

@@ -61,6 +61,14 @@ gf2_polynomial gf2_polynomial::of_bits_in_order(const std::vector<std::uint64_t>
     return reversed;
 }
 
+gf2_polynomial gf2_polynomial::of_terms(std::vector<std::uint64_t> words)
+{
+    gf2_polynomial polynomial;
+    polynomial.words_ = std::move(words);
+    polynomial.trim();
+    return polynomial;
+}
+
 void gf2_polynomial::add_shifted(const gf2_polynomial& other, std::size_t shift)
 {
     if (other.words_.empty()) {

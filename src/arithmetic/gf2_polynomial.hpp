@@ -24,6 +24,8 @@ public:
     // highest term: bit k of `stream` (k below `count`) is the coefficient
     // of x^(count - 1 - k).
     static gf2_polynomial of_bits_in_order(const std::vector<std::uint64_t>& stream, std::size_t count);
+    // The polynomial whose x^(64k + i) is bit i of word k.
+    static gf2_polynomial of_terms(std::vector<std::uint64_t> words);
     // This plus `other` times x^shift.
     void add_shifted(const gf2_polynomial& other, std::size_t shift);
     // This times x^shift.

@@ -12,7 +12,7 @@ namespace {
 
 // Below this many words a side, the schoolbook product is faster than
 // Karatsuba's split.
-constexpr std::size_t schoolbook_words = 24;
+constexpr std::size_t schoolbook_words = 16;
 
 double_word portable_word_product(std::uint64_t a, std::uint64_t b)
 {

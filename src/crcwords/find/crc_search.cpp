@@ -53,10 +53,12 @@ public:
             std::ranges::sort(fitting, {}, [](const fitting_parts& each) {
                 return std::tuple{each.state.value_or(0), each.reverse_out, each.xor_out};
             });
-            const auto repeated = std::ranges::unique(fitting, {}, [](const fitting_parts& each) {
-                return std::tuple{each.state, each.reverse_out, each.xor_out};
-            });
-            fitting.erase(repeated.begin(), repeated.end());
+            fitting.erase(std::unique(fitting.begin(), fitting.end(),
+                                      [](const fitting_parts& first, const fitting_parts& second) {
+                                          return std::tuple{first.state, first.reverse_out, first.xor_out} ==
+                                                 std::tuple{second.state, second.reverse_out, second.xor_out};
+                                      }),
+                          fitting.end());
             for (const fitting_parts& each : fitting) {
                 add_match(at, each, found);
             }
@@ -178,7 +180,7 @@ private:
         std::vector<std::size_t> lengths;
         std::ranges::transform(samples_, std::back_inserter(lengths), [](const sample& each) { return each.bytes.size(); });
         std::ranges::sort(lengths);
-        return lengths.size() - static_cast<std::size_t>(std::ranges::distance(lengths.begin(), std::ranges::unique(lengths).begin()));
+        return lengths.size() - static_cast<std::size_t>(std::unique(lengths.begin(), lengths.end()) - lengths.begin());
     }
 
     // With two or more binary samples and no --poly, the generators outside
@@ -200,27 +202,36 @@ private:
         if (!solved) {
             return;
         }
-        for (std::size_t at = 0; at < problem.guesses.size(); ++at) {
-            const word_layout layout = problem.layouts[problem.guesses[at].layout];
-            for (const crc_generator& generator : (*solved)[at]) {
-                add_chain({generator, layout.big_endian, layout.reversal});
+        // Each layout in turn takes the generators of the layout whose bits it shares.
+        for (std::size_t layout = 0; layout < problem.layouts.size(); ++layout) {
+            for (std::size_t at = 0; at < problem.guesses.size(); ++at) {
+                if (problem.guesses[at].layout != problem.solved_as[layout]) {
+                    continue;
+                }
+                for (const crc_generator& generator : (*solved)[at]) {
+                    add_chain({generator, problem.layouts[layout].big_endian, problem.layouts[layout].reversal});
+                }
             }
         }
     }
 
     // What solving takes: each open layout's messages of the samples, the
     // samples' values, and the guesses at the state and the output to solve
-    // under.
+    // under. Two layouts may enter the same bits (words most significant
+    // byte first, each fed bit 0 first, are least significant bytes fed
+    // byte by byte reversed); the later one is solved as the first, once.
     struct solving_problem {
         std::vector<word_layout> layouts;
         std::vector<std::vector<message_polynomial>> messages;
         std::vector<std::uint32_t> values;
         std::vector<guess> guesses;
+        std::vector<std::size_t> solved_as;
     };
 
     solving_problem problem_of(std::vector<word_layout> layouts) const
     {
-        solving_problem problem{.layouts = std::move(layouts), .messages = {}, .values = {}, .guesses = {}};
+        solving_problem problem{
+            .layouts = std::move(layouts), .messages = {}, .values = {}, .guesses = {}, .solved_as = {}};
         problem.messages.resize(problem.layouts.size());
         std::ranges::transform(samples_, std::back_inserter(problem.values), &sample::value);
         for (std::size_t at = 0; at < problem.layouts.size(); ++at) {
@@ -229,8 +240,12 @@ private:
             for (const sample& each : samples_) {
                 problem.messages[at].push_back(message_of(whole_words(each), bytes_after_words(each), unit));
             }
-            const std::vector<guess> open = open_guesses(at);
-            problem.guesses.insert(problem.guesses.end(), open.begin(), open.end());
+            const auto same = std::ranges::find(problem.messages, problem.messages[at]);
+            problem.solved_as.push_back(static_cast<std::size_t>(same - problem.messages.begin()));
+            if (problem.solved_as.back() == at) {
+                const std::vector<guess> open = open_guesses(at);
+                problem.guesses.insert(problem.guesses.end(), open.begin(), open.end());
+            }
         }
         return problem;
     }
