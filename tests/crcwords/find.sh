@@ -120,11 +120,11 @@ done <<'PAIRS'
 16 \167\123\055\017\230\267\211\173\037\100\271\166 \120\064\024\207\373\337\332\066\077\130\364\054 --pad=xFF
 PAIRS
 
-# Samples of 64 KiB are solved from; one of a byte more is not, which is
+# Samples of 256 KiB are solved from; one of a byte more is not, which is
 # said, and only the catalogue is tried. The configuration is given but for
 # the generator, so that one guess is solved.
-seq 1 20000 | head -c 65536 > most.bin
-seq 20001 40000 | head -c 65536 > also_most.bin
+seq 1 60000 | head -c 262144 > most.bin
+seq 60001 120000 | head -c 262144 > also_most.bin
 { cat also_most.bin; printf x; } > more.bin
 narrowed="-w 32 --reverse-in=word --little-endian -s 0 --xor-out=0"
 # shellcheck disable=SC2046,SC2086
@@ -133,7 +133,7 @@ finds=$(printf ' --find=%s' $("$crcwords" $narrowed --poly=x1234567 -B -n most.b
 "$crcwords" $narrowed $finds -B most.bin also_most.bin > found.txt 2> message.txt
 status=$?
 if [ $status -ne 0 ] || [ "$(cat found.txt)" != "-w 32 --poly=x1234567" ] || [ -s message.txt ]; then
-    echo "FAILED: two samples of 65536 bytes, --find printed (status $status):"; cat found.txt message.txt
+    echo "FAILED: two samples of 262144 bytes, --find printed (status $status):"; cat found.txt message.txt
     failed=1
 fi
 # shellcheck disable=SC2046,SC2086
@@ -142,8 +142,8 @@ finds=$(printf ' --find=%s' $("$crcwords" $narrowed --poly=x1234567 --pad=0 -B -
 "$crcwords" $narrowed --pad=0 $finds -B most.bin more.bin > found.txt 2> message.txt
 status=$?
 if [ $status -ne 1 ] || [ -s found.txt ] ||
-    [ "$(head -n 1 message.txt)" != "crcwords: more.bin: over 64 KiB: --find solves for a generator from samples of 64 KiB at most" ]; then
-    echo "FAILED: a sample of 65537 bytes, --find printed (status $status):"; cat found.txt message.txt
+    [ "$(head -n 1 message.txt)" != "crcwords: more.bin: over 256 KiB: --find solves for a generator from samples of 256 KiB at most" ]; then
+    echo "FAILED: a sample of 262145 bytes, --find printed (status $status):"; cat found.txt message.txt
     failed=1
 fi
 

@@ -127,7 +127,7 @@ printf '\nx2846BE9E  words.bin\n\r\n\n' > blank_lines.crc
 case_ "blank lines in a list are no lines" 0 'words.bin: OK\n' '' '' -s xFFFFFFFF -c blank_lines.crc
 case_ "check with each" 2 '' "crcwords: -e and -t cannot be used with --check, --range or --store\n$try" '' -e -c good.crc
 case_ "check with a trace" 2 '' "crcwords: -e and -t cannot be used with --check, --range or --store\n$try" '' -t -c good.crc
-case_ "quiet without check" 2 '' "crcwords: --quiet and --status go with --check\n$try" '' --quiet x1
+case_ "quiet without check" 2 '' "crcwords: --quiet goes with --check or --find, --status with --check\n$try" '' --quiet x1
 case_ "expect met" 0 'x2846BE9E\n' '' '' --expect=0x2846BE9E -s xFFFFFFFF x12345678 x9ABCDEF0
 case_ "expect missed" 1 'xA6E63D1D\n' 'crcwords: --expect: the result xA6E63D1D is not the expected x1\n' '' --expect x1 x1
 case_ "expect of one file" 1 'x8A5D  words.bin\n' 'crcwords: --expect: the result x8A5D is not the expected xBB63\n' '' -w 16 --expect=xBB63 -B words.bin

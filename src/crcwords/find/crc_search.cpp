@@ -6,6 +6,7 @@
 #include "crc_search_samples.hpp"
 #include "crc_solving.hpp"
 #include "parallel.hpp"
+#include "solving_progress.hpp"
 #include "platform.hpp"
 
 #include <algorithm>
@@ -194,7 +195,7 @@ private:
         }
         if (const auto long_one = std::ranges::find(samples_, false, &sample::bytes_kept);
             long_one != samples_.end()) {
-            io_.error(long_one->name, "over 64 KiB: --find solves for a generator from samples of 64 KiB at most");
+            io_.error(long_one->name, "over 256 KiB: --find solves for a generator from samples of 256 KiB at most");
             return;
         }
         const solving_problem problem = problem_of(open_layouts());
@@ -255,11 +256,19 @@ private:
     std::optional<std::vector<std::vector<crc_generator>>> solved_on_the_pool(const solving_problem& problem)
     {
         std::vector<std::vector<crc_generator>> solved(problem.guesses.size());
+        std::size_t longest = 0;
+        for (const sample& each : samples_) {
+            longest = std::max(longest, 8 * each.bytes.size());
+        }
         try {
+            solving_progress progress{io_, problem.guesses.size(),
+                                      "GCDs of " + std::to_string(longest) + "-bit polynomials",
+                                      error_is_terminal() && !std::get<find_action>(options_.action).quiet};
             for_each_index_in_parallel(problem.guesses.size(), options_.jobs != 0 ? options_.jobs : available_cores(),
                                        0, [&](std::size_t at, std::span<char> /*buffer*/) {
                                            const guess& each = problem.guesses[at];
                                            solved[at] = solved_for(each, problem);
+                                           progress.advance();
                                        });
         } catch (const std::bad_alloc&) {
             io_.message("--find cannot solve for a generator: out of memory; only the catalogue is tried");
