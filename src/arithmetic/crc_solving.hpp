@@ -8,6 +8,7 @@
 // Pure functions, no I/O.
 
 #include "crc_unit.hpp"
+#include "gf2_half_gcd.hpp"
 #include "gf2_linear.hpp"
 #include "gf2_polynomial.hpp"
 
@@ -49,9 +50,26 @@ struct generator_guess {
 // every message its printed value (`values`, one per message) under the
 // guess; none where the common divisor has more than a few terms beyond
 // the width, which only more samples would tell apart.
+//
+// Where the guess is `from_differences`, no state or final XOR is guessed:
+// the XOR of two samples' values of one length cancels both, so G divides
+// (M1 + M2)·x^W + R1 + R2 for their messages M and registers R (the values
+// reversed back where the output is), and the greatest common divisor of
+// two or more such differences (each sample against the first one of its
+// length) holds it; none where fewer than two differences are there.
+//
+// Each divisor is of polynomials x^W·top + low whose tops hang on the
+// messages, the state and (for a state other than 0) the width alone, so
+// that guesses that differ in their output and final XOR, and for the
+// state 0 in their width, share the first half of the Euclidean steps of
+// their first pair: `shared`, where given, is steps_shared_by's of any
+// guess so alike.
+shared_steps steps_shared_by(const generator_guess& guess, std::span<const message_polynomial> messages,
+                             std::span<const std::uint32_t> values);
 std::vector<crc_generator> generators_fitting(const generator_guess& guess,
                                               std::span<const message_polynomial> messages,
-                                              std::span<const std::uint32_t> values);
+                                              std::span<const std::uint32_t> values,
+                                              const shared_steps* shared = nullptr);
 
 // The state and the final XOR solved, not guessed. For one generator,
 // reversal, byte order and output reversal, a sample's printed value is
@@ -79,12 +97,3 @@ struct affine_sample {
 std::optional<gf2_solutions> states_and_outputs(unsigned width, std::span<const affine_sample> samples,
                                                 bool state_open, std::optional<std::uint32_t> xor_out);
 
-// Generators from samples of one length without a guess: the XOR of two
-// such samples' values cancels the state and the final XOR, so G divides
-// (M1 + M2)·x^W + R1 + R2 for their messages M and registers R (the values
-// reversed back where `reverse_out`), and the greatest common divisor of two
-// or more such differences holds it. None where fewer than two differences
-// are there to take.
-std::vector<crc_generator> generators_of_differences(unsigned width, bool reverse_out,
-                                                     std::span<const message_polynomial> messages,
-                                                     std::span<const std::uint32_t> values);

@@ -1,5 +1,7 @@
 #include "gf2_half_gcd.hpp"
 
+#include <tuple>
+
 namespace {
 
 // Below this degree the half-GCD takes its steps one division at a time.
@@ -38,6 +40,34 @@ gf2_matrix gf2_matrix::after(const gf2_matrix& first) const
             top_left * first.top_right + top_right * first.bottom_right,
             bottom_left * first.top_left + bottom_right * first.bottom_left,
             bottom_left * first.top_right + bottom_right * first.bottom_right};
+}
+
+shared_steps shared_steps_of(const gf2_polynomial& top_a, const gf2_polynomial& top_b)
+{
+    // A pair of one degree first takes the step of quotient 1, which the
+    // whole pairs take too; a pair the other way round is swapped.
+    gf2_matrix steps;
+    if (top_a.degree() < top_b.degree()) {
+        steps = {gf2_polynomial{}, gf2_polynomial{1}, gf2_polynomial{1}, gf2_polynomial{}};
+    } else if (top_a.degree() == top_b.degree()) {
+        steps = {gf2_polynomial{}, gf2_polynomial{1}, gf2_polynomial{1}, gf2_polynomial{1}};
+    }
+    auto [first, second] = steps.applied(top_a, top_b);
+    if (!second.is_zero()) {
+        const gf2_matrix halving = half_gcd(first, second);
+        steps = halving.after(steps);
+        std::tie(first, second) = halving.applied(first, second);
+    }
+    return {steps, first, second};
+}
+
+gf2_polynomial greatest_common_divisor_after(const shared_steps& shared, std::size_t k, const gf2_polynomial& low_a,
+                                             const gf2_polynomial& low_b, long lowest_degree)
+{
+    auto [first, second] = shared.steps.applied(low_a, low_b);
+    first.add_shifted(shared.first, k);
+    second.add_shifted(shared.second, k);
+    return greatest_common_divisor(first, second, lowest_degree);
 }
 
 // The quotients of a pair agree with those of its top terms as long as the

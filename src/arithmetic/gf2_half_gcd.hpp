@@ -27,6 +27,25 @@ struct gf2_matrix {
     gf2_matrix after(const gf2_matrix& first) const;
 };
 
+// The first half of the Euclidean steps of the pair (x^k·top_a + low_a,
+// x^k·top_b + low_b), whatever the low parts below x^k: the half-GCD of the
+// tops alone, which many such pairs share (--find's guesses that differ in
+// their low terms only), and the tops after it.
+struct shared_steps {
+    gf2_matrix steps;
+    gf2_polynomial first;
+    gf2_polynomial second;
+};
+
+shared_steps shared_steps_of(const gf2_polynomial& top_a, const gf2_polynomial& top_b);
+
+// The greatest common divisor of that pair, taken on from the shared steps,
+// or zero where its degree is below `lowest_degree`. The steps are a matrix
+// of determinant 1, so the divisor is the pair's whatever the low parts;
+// they only save the time of taking them.
+gf2_polynomial greatest_common_divisor_after(const shared_steps& shared, std::size_t k, const gf2_polynomial& low_a,
+                                             const gf2_polynomial& low_b, long lowest_degree);
+
 // For deg a > deg b, the matrix of the Euclidean steps that take (a, b) to
 // (c, d), two remainders in a row of their sequence with
 // deg c >= ceil(deg a / 2) > deg d.

@@ -103,6 +103,41 @@ TEST(Gf2HalfGcd, OneDividingTheOtherIsTheDivisor)
     }
 }
 
+// Pairs x^k·top + low that share their tops: the divisor taken on from the
+// tops' shared steps is the whole pair's, for low parts of every kind, tops
+// of one degree, the other way round, and with a common factor.
+TEST(Gf2HalfGcd, SharedStepsGiveEachPairsDivisor)
+{
+    std::mt19937_64 random{76};
+    const gf2_polynomial factor = random_polynomial(random, 33);
+    for (const auto& [a_bits, b_bits] :
+         std::vector<std::pair<std::size_t, std::size_t>>{{9000, 8990}, {9000, 9000}, {5000, 9000}, {100, 90}}) {
+        for (const bool common : {false, true}) {
+            SCOPED_TRACE(testing::Message() << a_bits << " and " << b_bits << (common ? ", a common factor" : ""));
+            const gf2_polynomial top_a = random_polynomial(random, a_bits);
+            const gf2_polynomial top_b = random_polynomial(random, b_bits);
+            const shared_steps shared = shared_steps_of(top_a, top_b);
+            for (const std::size_t k : {1U, 32U, 70U}) {
+                gf2_polynomial low_a = random_polynomial(random, k) + gf2_polynomial{random() & 1U};
+                gf2_polynomial low_b = random_polynomial(random, k - random() % k);
+                gf2_polynomial a = top_a.shifted(k) + low_a;
+                gf2_polynomial b = top_b.shifted(k) + low_b;
+                if (common) {
+                    // The low parts made so that the factor divides both.
+                    low_a = low_a + a.divided_by(factor).second;
+                    low_b = low_b + b.divided_by(factor).second;
+                    a = top_a.shifted(k) + low_a;
+                    b = top_b.shifted(k) + low_b;
+                }
+                const gf2_polynomial expected = euclid_greatest_common_divisor(a, b);
+                EXPECT_EQ(greatest_common_divisor_after(shared, k, low_a, low_b, 0), expected);
+                EXPECT_EQ(greatest_common_divisor_after(shared, k, low_a, low_b, expected.degree() + 1),
+                          gf2_polynomial{});
+            }
+        }
+    }
+}
+
 TEST(Gf2HalfGcd, ZeroLeavesTheOther)
 {
     std::mt19937_64 random{75};

@@ -21,7 +21,7 @@ search="-j 1 -w 32 --find=1 --find=2 -B first.bin second.bin"
 for quiet in "" --quiet; do
     # Standard error is the terminal; its screen is the typescript.
     script -qec "'$crcwords' $quiet $search > found.txt; echo \$? > status.txt" screen.txt > /dev/null 2>&1
-    shown=$(tr '\r' '\n' < screen.txt | grep -c '^crcwords: solving for a generator: [0-9]* of 48 GCDs of 524288-bit polynomials, about [0-9]* s left')
+    shown=$(tr '\r' '\n' < screen.txt | grep -c '^crcwords: solving for a generator: [0-9]* of [0-9]* GCDs and shared halves of 524288-bit polynomials, about [0-9]* s left')
     blanked=$(tr '\r' '\n' < screen.txt | grep -c '^ *$')
     if [ -z "$quiet" ] && { [ "$shown" -lt 1 ] || [ "$blanked" -lt 1 ]; }; then
         echo "FAILED: no progress shown and blanked on the terminal; it showed:"; cat -A screen.txt

@@ -256,18 +256,27 @@ private:
     std::optional<std::vector<std::vector<crc_generator>>> solved_on_the_pool(const solving_problem& problem)
     {
         std::vector<std::vector<crc_generator>> solved(problem.guesses.size());
+        const sharing shared = sharing_of(problem);
+        std::vector<shared_steps> steps(shared.first_guesses.size());
         std::size_t longest = 0;
         for (const sample& each : samples_) {
             longest = std::max(longest, 8 * each.bytes.size());
         }
         try {
-            solving_progress progress{io_, problem.guesses.size(),
-                                      "GCDs of " + std::to_string(longest) + "-bit polynomials",
+            solving_progress progress{io_, steps.size() + problem.guesses.size(),
+                                      "GCDs and shared halves of " + std::to_string(longest) + "-bit polynomials",
                                       error_is_terminal() && !std::get<find_action>(options_.action).quiet};
-            for_each_index_in_parallel(problem.guesses.size(), options_.jobs != 0 ? options_.jobs : available_cores(),
-                                       0, [&](std::size_t at, std::span<char> /*buffer*/) {
+            const unsigned workers = options_.jobs != 0 ? options_.jobs : available_cores();
+            for_each_index_in_parallel(steps.size(), workers, 0, [&](std::size_t at, std::span<char> /*buffer*/) {
+                const guess& first = problem.guesses[shared.first_guesses[at]];
+                steps[at] = steps_shared_by(first.parts, problem.messages[first.layout], problem.values);
+                progress.advance();
+            });
+            for_each_index_in_parallel(problem.guesses.size(), workers, 0,
+                                       [&](std::size_t at, std::span<char> /*buffer*/) {
                                            const guess& each = problem.guesses[at];
-                                           solved[at] = solved_for(each, problem);
+                                           solved[at] = generators_fitting(each.parts, problem.messages[each.layout],
+                                                                           problem.values, &steps[shared.steps_of[at]]);
                                            progress.advance();
                                        });
         } catch (const std::bad_alloc&) {
@@ -281,13 +290,33 @@ private:
         return solved;
     }
 
-    static std::vector<crc_generator> solved_for(const guess& each, const solving_problem& problem)
+    // Which guesses share the first half of their Euclidean steps: those of
+    // one layout and state (and, for a state other than 0, width), or of one
+    // layout's differences; the first guess of each such kind, and each
+    // guess's kind.
+    struct sharing {
+        std::vector<std::size_t> first_guesses;
+        std::vector<std::size_t> steps_of;
+    };
+
+    static sharing sharing_of(const solving_problem& problem)
     {
-        const std::vector<message_polynomial>& messages = problem.messages[each.layout];
-        if (each.parts.from_differences) {
-            return generators_of_differences(each.parts.width, each.parts.reverse_out, messages, problem.values);
+        using kind = std::tuple<std::size_t, bool, std::uint32_t, unsigned>;
+        std::vector<kind> kinds;
+        sharing shared;
+        for (std::size_t at = 0; at < problem.guesses.size(); ++at) {
+            const guess& each = problem.guesses[at];
+            const bool width_free = each.parts.from_differences || each.parts.state == 0;
+            const kind this_kind{each.layout, each.parts.from_differences,
+                                 each.parts.from_differences ? 0 : each.parts.state, width_free ? 0 : each.parts.width};
+            const auto found = std::ranges::find(kinds, this_kind);
+            shared.steps_of.push_back(static_cast<std::size_t>(found - kinds.begin()));
+            if (found == kinds.end()) {
+                kinds.push_back(this_kind);
+                shared.first_guesses.push_back(at);
+            }
         }
-        return generators_fitting(each.parts, messages, problem.values);
+        return shared;
     }
 
     // A sample's whole words, and the bytes after them.
