@@ -33,6 +33,12 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// None measured: 0.
+double median_or_zero(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : median(values);
+}
+
 std::vector<unsigned char> random_bytes(std::mt19937_64& random, std::size_t count)
 {
     std::vector<unsigned char> bytes(count);
@@ -95,7 +101,7 @@ timings timed(std::size_t kibibytes, std::size_t largest_euclid, int rounds, std
         }
 #endif
     }
-    return {median(half_gcd), euclid.empty() ? 0 : median(euclid), anchor.empty() ? 0 : median(anchor)};
+    return {median(half_gcd), median_or_zero(euclid), median_or_zero(anchor)};
 }
 
 }  // namespace

@@ -12,9 +12,7 @@ namespace {
 gf2_polynomial random_polynomial(std::mt19937_64& random, std::size_t bits)
 {
     std::vector<std::uint64_t> stream((bits + 63) / 64);
-    for (std::uint64_t& word : stream) {
-        word = random();
-    }
+    std::generate(stream.begin(), stream.end(), [&random] { return random(); });
     stream.front() |= 1U;  // the first bit entered is the highest term: the degree is bits - 1
     return gf2_polynomial::of_bits_in_order(stream, bits);
 }

@@ -284,6 +284,7 @@ case_ "find narrowed by the byte order" 0 '-w 32 --reverse-in=none --big-endian 
 case_ "find narrowed by the output" 0 '-w 32 --reverse-in=none -s xFFFFFFFF --reverse-out --xor-out=x1\n' '' '' --find=x9F2A3F7E --reverse-out --xor-out=1 x34333231 x38373635
 case_ "find over a model's last bytes" 0 '--model=CRC-32/MPEG-2\n' '' '' --find=x376E6E7 -B check.txt
 case_ "find over last bytes spelt against a model" 0 '--model=CRC-32/MPEG-2 -s x0\n' '' '' --find=x89A1897F -w 32 --reverse-in=none -B check.txt
+case_ "find over last bytes that no model spells, with a note" 0 '-w 32 --poly=x1EDC6F41 -s xFFFFFFFF --xor-out=xFFFFFFFF  # the last 1 to 3 bytes enter as bytes, which only a model spells, and no model of this generator and output reversal does; --pad tries last words filled up instead\n-w 32 --poly=x1EDC6F41 --reverse-in=byte --big-endian -s xFFFFFFFF --xor-out=xFFFFFFFF  # the last 1 to 3 bytes enter as bytes, which only a model spells, and no model of this generator and output reversal does; --pad tries last words filled up instead\n' '' '' --find=xC14960C7 --poly=x1EDC6F41 -B check.txt
 case_ "find with padding finds the state" 0 '-w 32 --pad=xFF -s xFFFFFFFF\n-w 32 --reverse-in=byte --big-endian --pad=xFF -s xFFFFFFFF\n' '' '' --find=x4BE37E65 --pad=xFF -B five.bin
 case_ "find over a data file offers no byte order" 0 '-w 16\n' '' '' --find=xBB63 -w 16 --poly=x1021 --reverse-in=word -f crc16_example.txt
 case_ "find with -n" 2 '' "crcwords: --find cannot be used with --model or -n: it prints the configurations that fit\n$try" '' --find=1 -n x1
