@@ -54,7 +54,7 @@ private:
 // The greatest common divisor of `a` and `b`, or the zero polynomial where
 // its degree is below `lowest_degree` (the search may stop as soon as it
 // knows). By the half-GCD of gf2_half_gcd.hpp, in time that grows as
-// n·log²n with the degree n; euclid_greatest_common_divisor's loop, in n²,
+// n^1.58·log n with the degree n; euclid_greatest_common_divisor's loop, in n²,
 // for small degrees and as its reference.
 gf2_polynomial greatest_common_divisor(gf2_polynomial a, gf2_polynomial b, long lowest_degree = 0);
 gf2_polynomial euclid_greatest_common_divisor(gf2_polynomial a, gf2_polynomial b, long lowest_degree = 0);

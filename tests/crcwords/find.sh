@@ -51,9 +51,11 @@ for round in $(seq 40); do
     done < found.txt
 done
 
-# Two or three samples of a generator outside the catalogue, of any width:
-# the generator that gave the values is solved for, and every line printed
-# gives every sample's value.
+# Two samples of one length or three of any, of a generator outside the
+# catalogue, of any width: the generator that gave the values is solved
+# for, and every line printed gives every sample's value. (Two samples of
+# different lengths fit every generator with a state and final XOR of its
+# own: find_solving.sh has them.)
 for round in $(seq 12); do
     width=$(pick 5 9 12 16 20 24 27 31 32)
     mask=$(( (1 << width) - 1 ))
@@ -69,8 +71,10 @@ for round in $(seq 12); do
     [ "$(pick 0 1)" = 0 ] || options="$options --reverse-out"
     samples=$(pick 2 3)
     finds="" files=""
+    words=$(( $(od -An -N2 -tu2 /dev/urandom) % 300 + 20 ))
     for sample in $(seq "$samples"); do
-        head -c $(( 4 * ($(od -An -N2 -tu2 /dev/urandom) % 300 + 20) + tail_bytes )) /dev/urandom > "sample$sample.bin"
+        [ "$samples" = 2 ] || words=$(( $(od -An -N2 -tu2 /dev/urandom) % 300 + 20 ))
+        head -c $(( 4 * words + tail_bytes )) /dev/urandom > "sample$sample.bin"
         # shellcheck disable=SC2086
         finds="$finds --find=$("$crcwords" $options -B -n "sample$sample.bin")"
         files="$files sample$sample.bin"

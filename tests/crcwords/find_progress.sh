@@ -7,6 +7,9 @@
 # Usage: find_progress.sh CRCWORDS
 set -u
 crcwords=$(realpath "$1")
+# Wine's console redraws the line in escape sequences of its own: there the
+# line is seen by eye (and the results and status below by the other tests).
+[ -z "${CRCCALC_WINDOWS:-}" ] || exit 77
 command -v script > /dev/null 2>&1 || exit 77
 script -qec true /dev/null > /dev/null 2>&1 || exit 77
 work=$(mktemp -d)
@@ -21,7 +24,7 @@ search="-j 1 -w 32 --find=1 --find=2 -B first.bin second.bin"
 for quiet in "" --quiet; do
     # Standard error is the terminal; its screen is the typescript.
     script -qec "'$crcwords' $quiet $search > found.txt; echo \$? > status.txt" screen.txt > /dev/null 2>&1
-    shown=$(tr '\r' '\n' < screen.txt | grep -c '^crcwords: solving for a generator: [0-9]* of [0-9]* GCDs and shared halves of 524288-bit polynomials, about [0-9]* s left')
+    shown=$(tr '\r' '\n' < screen.txt | grep -c '^crcwords: solving: [0-9]* of [0-9]* GCDs of 524288 bits, about [0-9]* s left')
     blanked=$(tr '\r' '\n' < screen.txt | grep -c '^ *$')
     if [ -z "$quiet" ] && { [ "$shown" -lt 1 ] || [ "$blanked" -lt 1 ]; }; then
         echo "FAILED: no progress shown and blanked on the terminal; it showed:"; cat -A screen.txt

@@ -46,6 +46,18 @@ odd_weight_poly() {
     echo "$poly"
 }
 
+# The reversal and byte order of the options, as options.
+layout_of() {
+    reversal=word order=--little-endian
+    for option in $1; do
+        case $option in
+            --reverse-in=*) reversal=${option#--reverse-in=} ;;
+            --big-endian) order=--big-endian ;;
+        esac
+    done
+    echo "--reverse-in=$reversal $order"
+}
+
 # Writes `words` random words to each named file.
 random_words() {
     words=$1
@@ -53,18 +65,18 @@ random_words() {
     for file in "$@"; do head -c $(( 4 * words )) /dev/urandom > "$file"; done
 }
 
-# Runs --find over the files with the values that `options` gives them and
-# checks the lines printed; `what` names the round.
+# Runs --find, narrowed by `narrowing`, over the files with the values that
+# `options` gives them and checks the lines printed; `what` names the round.
 check_found() {
-    what=$1 options=$2
-    shift 2
+    what=$1 options=$2 narrowing=$3
+    shift 3
     finds=""
     for file in "$@"; do
         # shellcheck disable=SC2086
         finds="$finds --find=$("$crcwords" $options -B -n "$file")"
     done
     # shellcheck disable=SC2086
-    "$crcwords" -w "$width" $finds -B "$@" > found.txt
+    "$crcwords" -w "$width" $narrowing $finds -B "$@" > found.txt
     status=$?
     if [ $status -ne 0 ] || ! grep -qxe "$options" found.txt; then
         echo "FAILED: $what: $options over $* ($finds), --find printed (status $status):"
@@ -81,7 +93,9 @@ check_found() {
 
 # Lengths that differ by a power of two of words leave only the factors
 # x + 1 of the generator unsolved, two solutions for each (no catalogue
-# generator has more than two of them).
+# generator has more than two of them). Two samples fit every generator
+# with some state and final XOR, so there the layout is given, which keeps
+# the lines to paste few.
 "$crcwords" --model=list > models.txt
 for width in $(seq 32); do
     polys=$(awk -v w="width=$width" '$2 == w { sub("poly=0x0*", "x", $3); print $3 }' models.txt | sort -u)
@@ -91,13 +105,13 @@ for width in $(seq 32); do
         length=$(( $(random) % 200 + 4 ))
         random_words "$length" first.bin
         random_words $(( length + $(pick 1 2 4 8) )) second.bin
-        check_found "two samples of width $width" "$options" first.bin second.bin
+        check_found "two samples of width $width" "$options" "$(layout_of "$options")" first.bin second.bin
     fi
     options=$(random_options "$width" "$(hex "$(odd_weight_poly "$width")")")
     length=$(( $(random) % 200 + 4 ))
     random_words "$length" one.bin two.bin three.bin
     random_words $(( length + $(pick 1 2 4 8) )) four.bin
-    check_found "four samples of width $width" "$options" one.bin two.bin three.bin four.bin
+    check_found "four samples of width $width" "$options" "" one.bin two.bin three.bin four.bin
 done
 
 printf 123456789 > check.txt

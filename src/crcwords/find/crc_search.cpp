@@ -264,9 +264,11 @@ private:
         }
         try {
             solving_progress progress{io_, steps.size() + problem.guesses.size(),
-                                      "GCDs and shared halves of " + std::to_string(longest) + "-bit polynomials",
+                                      "GCDs of " + std::to_string(longest) + " bits",
                                       error_is_terminal() && !std::get<find_action>(options_.action).quiet};
-            const unsigned workers = options_.jobs != 0 ? options_.jobs : available_cores();
+            const unsigned workers = longest * (steps.size() + problem.guesses.size()) < solved_on_one_thread
+                                         ? 1U
+                                         : (options_.jobs != 0 ? options_.jobs : available_cores());
             for_each_index_in_parallel(steps.size(), workers, 0, [&](std::size_t at, std::span<char> /*buffer*/) {
                 const guess& first = problem.guesses[shared.first_guesses[at]];
                 steps[at] = steps_shared_by(first.parts, problem.messages[first.layout], problem.values);
@@ -289,6 +291,11 @@ private:
         }
         return solved;
     }
+
+    // Below this many bits of the samples' for all the work together, solving
+    // takes milliseconds, and threads would cost more than they save (on
+    // Windows their heaps' locks most of all).
+    static constexpr std::size_t solved_on_one_thread = std::size_t{1} << 24U;
 
     // Which guesses share the first half of their Euclidean steps: those of
     // one layout and state (and, for a state other than 0, width), or of one

@@ -37,13 +37,15 @@ void solving_progress::advance()
     last_line_ = now;
 }
 
-// "solving for a generator: 37 of 256 GCDs of 524288-bit polynomials, about 12 s left"
+// "solving: 37 of 60 GCDs of 524288 bits, about 3 s left", within the
+// 80 columns of a terminal, where a longer line would wrap and the return
+// to its start redraw only its last row.
 std::string solving_progress::line_at(std::size_t done, clock::time_point now) const
 {
     const double elapsed = std::chrono::duration<double>(now - start_).count();
     const double left = elapsed * static_cast<double>(total_ - done) / static_cast<double>(done);
     std::ostringstream line;
-    line << "solving for a generator: " << done << " of " << total_ << ' ' << what_ << ", about "
+    line << "solving: " << done << " of " << total_ << ' ' << what_ << ", about "
          << static_cast<long long>(left + 0.5) << " s left";
     return line.str();
 }
