@@ -111,8 +111,8 @@ int main(int argc, char** argv)
     const std::size_t largest = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 256;
     const std::size_t largest_euclid = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 64;
     const char* const rounds_text = std::getenv("ROUNDS");
-    const int rounds = rounds_text != nullptr ? std::max(1, std::atoi(rounds_text)) : 3;
-    std::mt19937_64 random{34};
+    const int rounds = rounds_text != nullptr ? std::max(1, static_cast<int>(std::strtol(rounds_text, nullptr, 10))) : 3;
+    std::mt19937_64 random{34};  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same polynomials each run
     std::puts("| each polynomial | half-GCD | Euclid | NTL GCD | half-GCD / NTL |");
     std::puts("| ---: | ---: | ---: | ---: | ---: |");
     for (std::size_t kibibytes = 4; kibibytes <= largest; kibibytes *= 2) {

@@ -1,6 +1,7 @@
 #include "solving_progress.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 solving_progress::solving_progress(reporter& io, std::size_t total, std::string what, bool shown)
@@ -46,6 +47,6 @@ std::string solving_progress::line_at(std::size_t done, clock::time_point now) c
     const double left = elapsed * static_cast<double>(total_ - done) / static_cast<double>(done);
     std::ostringstream line;
     line << "solving: " << done << " of " << total_ << ' ' << what_ << ", about "
-         << static_cast<long long>(left + 0.5) << " s left";
+         << std::llround(left) << " s left";
     return line.str();
 }
