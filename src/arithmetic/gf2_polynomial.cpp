@@ -1,7 +1,11 @@
 #include "gf2_polynomial.hpp"
 
+#include "gf2_half_gcd.hpp"
+#include "gf2_product.hpp"
+
 #include <algorithm>
 #include <bit>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -57,6 +61,14 @@ gf2_polynomial gf2_polynomial::of_bits_in_order(const std::vector<std::uint64_t>
     return reversed;
 }
 
+gf2_polynomial gf2_polynomial::of_terms(std::vector<std::uint64_t> words)
+{
+    gf2_polynomial polynomial;
+    polynomial.words_ = std::move(words);
+    polynomial.trim();
+    return polynomial;
+}
+
 void gf2_polynomial::add_shifted(const gf2_polynomial& other, std::size_t shift)
 {
     if (other.words_.empty()) {
@@ -85,6 +97,49 @@ gf2_polynomial gf2_polynomial::shifted(std::size_t shift) const
     return result;
 }
 
+gf2_polynomial gf2_polynomial::divided_by_x_to(std::size_t shift) const
+{
+    const std::size_t word_shift = shift / 64;
+    const auto bit_shift = static_cast<unsigned>(shift % 64);
+    gf2_polynomial result;
+    if (word_shift >= words_.size()) {
+        return result;
+    }
+    result.words_.assign(words_.begin() + static_cast<std::ptrdiff_t>(word_shift), words_.end());
+    if (bit_shift != 0) {
+        for (std::size_t at = 0; at < result.words_.size(); ++at) {
+            const std::uint64_t next = at + 1 < result.words_.size() ? result.words_[at + 1] : 0;
+            result.words_[at] = (result.words_[at] >> bit_shift) | (next << (64 - bit_shift));
+        }
+    }
+    result.trim();
+    return result;
+}
+
+std::pair<gf2_polynomial, gf2_polynomial> gf2_polynomial::divided_by(const gf2_polynomial& divisor) const
+{
+    gf2_polynomial quotient;
+    gf2_polynomial remainder = *this;
+    const long divisor_degree = divisor.degree();
+    for (long lead = remainder.degree(); lead >= divisor_degree; lead = remainder.degree()) {
+        const auto shift = static_cast<std::size_t>(lead - divisor_degree);
+        quotient.words_.resize(std::max(quotient.words_.size(), shift / 64 + 1), 0);
+        quotient.words_[shift / 64] |= std::uint64_t{1} << (shift % 64);
+        remainder.add_shifted(divisor, shift);
+    }
+    return {quotient, remainder};
+}
+
+gf2_polynomial operator*(const gf2_polynomial& a, const gf2_polynomial& b)
+{
+    gf2_polynomial product;
+    if (!a.is_zero() && !b.is_zero()) {
+        product.words_ = carry_less_product(a.words_, b.words_);
+        product.trim();
+    }
+    return product;
+}
+
 void gf2_polynomial::trim()
 {
     while (!words_.empty() && words_.back() == 0) {
@@ -92,7 +147,7 @@ void gf2_polynomial::trim()
     }
 }
 
-gf2_polynomial greatest_common_divisor(gf2_polynomial a, gf2_polynomial b, long lowest_degree)
+gf2_polynomial euclid_greatest_common_divisor(gf2_polynomial a, gf2_polynomial b, long lowest_degree)
 {
     if (a.degree() < b.degree()) {
         std::swap(a, b);
@@ -108,6 +163,33 @@ gf2_polynomial greatest_common_divisor(gf2_polynomial a, gf2_polynomial b, long 
         std::swap(a, b);
     }
     return a;
+}
+
+gf2_polynomial greatest_common_divisor(gf2_polynomial a, gf2_polynomial b, long lowest_degree)
+{
+    if (a.degree() < b.degree()) {
+        std::swap(a, b);
+    }
+    if (b.is_zero()) {
+        return a;
+    }
+    // Each half-GCD takes the pair to a remainder of about half the degree;
+    // a division step then makes the next pair. Every remainder's degree is
+    // at least the divisor's, so one below `lowest_degree` ends the search.
+    while (!b.is_zero() && b.degree() >= lowest_degree && b.degree() >= euclid_degree) {
+        if (b.degree() == a.degree()) {
+            a = a + b;
+            std::swap(a, b);
+            continue;
+        }
+        std::tie(a, b) = half_gcd(a, b).applied(a, b);
+        if (!b.is_zero()) {
+            a = a.divided_by(b).second;
+            std::swap(a, b);
+        }
+    }
+    gf2_polynomial divisor = euclid_greatest_common_divisor(a, b, lowest_degree);
+    return divisor.degree() < lowest_degree ? gf2_polynomial{} : divisor;
 }
 
 namespace {

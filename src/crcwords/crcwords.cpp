@@ -25,7 +25,8 @@ int print_matches(const options& chosen, const std::vector<search_match>& matche
     // Numbers in the tool's own notation, as the configuration's line writes them.
     const char notation = chosen.notation == 'c' ? 'x' : chosen.notation;
     for (const search_match& match : matches) {
-        io.out() << configuration_arguments(match.configuration, notation) << '\n';
+        io.out() << configuration_arguments(match.configuration, notation)
+                 << (match.note.empty() ? "" : "  # " + match.note) << '\n';
         if (match.model != nullptr) {
             options as_model = match.configuration;
             as_model.model = match.model;

@@ -124,5 +124,9 @@ enum class console_clearing : std::uint8_t { none, escape_sequences, console_cal
 
 console_clearing console_on_output();
 
+// Whether standard error is a terminal or console, where a line that
+// updates itself can show progress.
+bool error_is_terminal();
+
 // Clears the console through its own calls, where console_on_output() said so.
 void clear_console_through_calls();

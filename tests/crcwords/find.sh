@@ -51,9 +51,11 @@ for round in $(seq 40); do
     done < found.txt
 done
 
-# Two or three samples of a generator outside the catalogue, of any width:
-# the generator that gave the values is solved for, and every line printed
-# gives every sample's value.
+# Two samples of one length or three of any, of a generator outside the
+# catalogue, of any width: the generator that gave the values is solved
+# for, and every line printed gives every sample's value. (Two samples of
+# different lengths fit every generator with a state and final XOR of its
+# own: find_solving.sh has them.)
 for round in $(seq 12); do
     width=$(pick 5 9 12 16 20 24 27 31 32)
     mask=$(( (1 << width) - 1 ))
@@ -69,8 +71,10 @@ for round in $(seq 12); do
     [ "$(pick 0 1)" = 0 ] || options="$options --reverse-out"
     samples=$(pick 2 3)
     finds="" files=""
+    words=$(( $(od -An -N2 -tu2 /dev/urandom) % 300 + 20 ))
     for sample in $(seq "$samples"); do
-        head -c $(( 4 * ($(od -An -N2 -tu2 /dev/urandom) % 300 + 20) + tail_bytes )) /dev/urandom > "sample$sample.bin"
+        [ "$samples" = 2 ] || words=$(( $(od -An -N2 -tu2 /dev/urandom) % 300 + 20 ))
+        head -c $(( 4 * words + tail_bytes )) /dev/urandom > "sample$sample.bin"
         # shellcheck disable=SC2086
         finds="$finds --find=$("$crcwords" $options -B -n "sample$sample.bin")"
         files="$files sample$sample.bin"
@@ -120,11 +124,11 @@ done <<'PAIRS'
 16 \167\123\055\017\230\267\211\173\037\100\271\166 \120\064\024\207\373\337\332\066\077\130\364\054 --pad=xFF
 PAIRS
 
-# Samples of 64 KiB are solved from; one of a byte more is not, which is
+# Samples of 256 KiB are solved from; one of a byte more is not, which is
 # said, and only the catalogue is tried. The configuration is given but for
 # the generator, so that one guess is solved.
-seq 1 20000 | head -c 65536 > most.bin
-seq 20001 40000 | head -c 65536 > also_most.bin
+seq 1 60000 | head -c 262144 > most.bin
+seq 60001 120000 | head -c 262144 > also_most.bin
 { cat also_most.bin; printf x; } > more.bin
 narrowed="-w 32 --reverse-in=word --little-endian -s 0 --xor-out=0"
 # shellcheck disable=SC2046,SC2086
@@ -133,7 +137,7 @@ finds=$(printf ' --find=%s' $("$crcwords" $narrowed --poly=x1234567 -B -n most.b
 "$crcwords" $narrowed $finds -B most.bin also_most.bin > found.txt 2> message.txt
 status=$?
 if [ $status -ne 0 ] || [ "$(cat found.txt)" != "-B -w 32 --poly=x1234567" ] || [ -s message.txt ]; then
-    echo "FAILED: two samples of 65536 bytes, --find printed (status $status):"; cat found.txt message.txt
+    echo "FAILED: two samples of 262144 bytes, --find printed (status $status):"; cat found.txt message.txt
     failed=1
 fi
 # shellcheck disable=SC2046,SC2086
@@ -142,8 +146,8 @@ finds=$(printf ' --find=%s' $("$crcwords" $narrowed --poly=x1234567 --pad=0 -B -
 "$crcwords" $narrowed --pad=0 $finds -B most.bin more.bin > found.txt 2> message.txt
 status=$?
 if [ $status -ne 1 ] || [ -s found.txt ] ||
-    [ "$(head -n 1 message.txt)" != "crcwords: more.bin: over 64 KiB: --find solves for a generator from samples of 64 KiB at most" ]; then
-    echo "FAILED: a sample of 65537 bytes, --find printed (status $status):"; cat found.txt message.txt
+    [ "$(head -n 1 message.txt)" != "crcwords: more.bin: over 256 KiB: --find solves for a generator from samples of 256 KiB at most" ]; then
+    echo "FAILED: a sample of 262145 bytes, --find printed (status $status):"; cat found.txt message.txt
     failed=1
 fi
 

@@ -127,7 +127,7 @@ printf '\nx2846BE9E  words.bin\n\r\n\n' > blank_lines.crc
 case_ "blank lines in a list are no lines" 0 'words.bin: OK\n' '' '' -s xFFFFFFFF -c blank_lines.crc
 case_ "check with each" 2 '' "crcwords: -e cannot be used with --check or --store\n$try" '' -e -c good.crc
 case_ "check with a trace" 2 '' "crcwords: -t cannot be used with --check, -I, --range or --store\n$try" '' -t -c good.crc
-case_ "quiet without check" 2 '' "crcwords: --quiet and --status go with --check\n$try" '' --quiet x1
+case_ "quiet without check" 2 '' "crcwords: --quiet goes with --check or --find, --status with --check\n$try" '' --quiet x1
 case_ "expect met" 0 'x2846BE9E\n' '' '' --expect=0x2846BE9E -s xFFFFFFFF x12345678 x9ABCDEF0
 case_ "expect missed" 1 'xA6E63D1D\n' 'crcwords: --expect: the result xA6E63D1D is not the expected x1\n' '' --expect x1 x1
 case_ "expect of one file" 1 'x8A5D  words.bin\n' 'crcwords: words.bin: --expect: the result x8A5D is not the expected xBB63\n' '' -w 16 --expect=xBB63 -B words.bin
@@ -290,6 +290,7 @@ case_ "find narrowed by the byte order" 0 '-B -w 32 --reverse-in=none --big-endi
 case_ "find narrowed by the output" 0 '-w 32 --reverse-in=none -s xFFFFFFFF --reverse-out --xor-out=x1\n' '' '' --find=x9F2A3F7E --reverse-out --xor-out=1 x34333231 x38373635
 case_ "find over a model's last bytes" 0 '-B --model=CRC-32/MPEG-2\n' '' '' --find=x376E6E7 -B check.txt
 case_ "find over last bytes spelt against a model" 0 '-B --model=CRC-32/MPEG-2 -s x0\n' '' '' --find=x89A1897F -w 32 --reverse-in=none -B check.txt
+case_ "find over last bytes that no model spells, with a note" 0 '-B -w 32 --poly=x1EDC6F41 -s xFFFFFFFF --xor-out=xFFFFFFFF  # the last 1 to 3 bytes enter as bytes, which only a model spells, and no model of this generator and output reversal does; --pad tries last words filled up instead\n-B -w 32 --poly=x1EDC6F41 --reverse-in=byte --big-endian -s xFFFFFFFF --xor-out=xFFFFFFFF  # the last 1 to 3 bytes enter as bytes, which only a model spells, and no model of this generator and output reversal does; --pad tries last words filled up instead\n' '' '' --find=xC14960C7 --poly=x1EDC6F41 -B check.txt
 case_ "find with padding finds the state" 0 '-B -w 32 --pad=xFF -s xFFFFFFFF\n-B -w 32 --reverse-in=byte --big-endian --pad=xFF -s xFFFFFFFF\n' '' '' --find=x4BE37E65 --pad=xFF -B five.bin
 case_ "find over a data file offers no byte order" 0 '-f -w 16\n' '' '' --find=xBB63 -w 16 --poly=x1021 --reverse-in=word -f crc16_example.txt
 case_ "find with -n" 2 '' "crcwords: --find cannot be used with --model or -n: it prints the configurations that fit\n$try" '' --find=1 -n x1
@@ -311,11 +312,13 @@ case_ "both byte orders" 2 '' "crcwords: --big-endian and --little-endian cannot
 case_ "find with each" 2 '' "crcwords: --find cannot be used with -c, -e, -t or --expect\n$try" '' --find=1 -e x1
 case_ "find over two files with one value" 2 '' "crcwords: --find takes a value for each file, in order\n$try" '' --find=1 -B words.bin five.bin
 case_ "find two values over words" 2 '' "crcwords: --find takes one value for the words, which are one sample\n$try" '' --find=1 --find=2 x1
-case_ "find a model from two files" 0 '-B --model=CRC-32/MPEG-2\n' '' '' --find=x376E6E7 --find=x49E3C2FB -B check.txt eight.txt
+case_ "find a model from two files and the state" 0 '-B --model=CRC-32/MPEG-2\n' '' '' -s xFFFFFFFF --find=x376E6E7 --find=x49E3C2FB -B check.txt eight.txt
+case_ "find a model from three files, its state and final XOR solved" 0 '-B --model=CRC-32/MPEG-2\n' '' '' --find=x376E6E7 --find=x49E3C2FB --find=x7E8A7BD4 -B check.txt eight.txt five.bin
 printf 'abcd' > abcd.bin
 printf 'efgh' > efgh.bin
 case_ "find at a width the catalogue has no generator of" 1 '' 'crcwords: no configuration gives x1, x0\n' '' --find=1 --find=0 -w 9 -B abcd.bin efgh.bin
-case_ "find what fits one file but not the other" 1 '' 'crcwords: no configuration gives x376E6E7, x1\n' '' --find=x376E6E7 --find=x1 -B check.txt eight.txt
+case_ "find what fits one file but not the other" 1 '' 'crcwords: no configuration gives x376E6E7, x1\n' '' -s xFFFFFFFF --find=x376E6E7 --find=x1 -B check.txt eight.txt
+case_ "find what fits two files but not the third" 1 '' 'crcwords: no configuration gives x376E6E7, x1, x7E8A7BD4\n' '' --find=x376E6E7 --find=x1 --find=x7E8A7BD4 -B check.txt eight.txt five.bin
 case_ "find over standard input" 0 '-B -w 32 --reverse-in=none -s xFFFFFFFF\n-B --model=WORD/MPEG-2\n' '' eight.txt --find=xFEFC54F9 --poly=x4C11DB7 -B -
 case_ "find over a data file on standard input" 0 '-f -w 16\n' '' crc16_example.txt --find=xBB63 -w 16 --poly=x1021 -f
 

@@ -330,9 +330,11 @@ constexpr auto listed_options = std::to_array<option_entry>({
      "the operands are lists of 'CRC  NAME' lines, as the file\nmodes print them: check each file (binary "
      "unless -f)"},
     {long_only, "quiet", nullptr, nullptr, set_typed<&parse_state::quiet>,
-     {with_check, "--quiet and --status go with --check"}, "with --check, print only the files that fail"},
+     {[](const parse_state& parsed) { return parsed.check || !parsed.find_values.empty(); },
+      "--quiet goes with --check or --find, --status with --check"},
+     "with --check, print only the files that fail;\nwith --find, show no progress"},
     {long_only, "status", nullptr, nullptr, set_typed<&parse_state::status_only>,
-     {with_check, "--quiet and --status go with --check"}, "with --check, print nothing: the status tells"},
+     {with_check, "--quiet goes with --check or --find, --status with --check"}, "with --check, print nothing: the status tells"},
     {long_only, "expect", "VALUE", nullptr,
      [](const std::string& value, parse_state& parsed) {
          return number_into(parsed.chosen.expected, value, "invalid expected value");

@@ -58,6 +58,7 @@ struct check_action {
 // words, or each file in turn.
 struct find_action {
     std::vector<std::uint32_t> values;
+    bool quiet = false;  // no progress on a terminal
 };
 
 // --explain's view of the division, and --verify's receiver's check.

@@ -109,7 +109,7 @@ crcwords_action action_of(const parse_state& parsed)
         return check_action{.quiet = parsed.quiet, .status_only = parsed.status_only};
     }
     if (!parsed.find_values.empty()) {
-        return find_action{parsed.find_values};
+        return find_action{.values = parsed.find_values, .quiet = parsed.quiet};
     }
     if (parsed.explain) {
         return explain_action{.view = *parsed.explain, .verify = parsed.verify};

@@ -3,6 +3,7 @@
 // crcwords' exit statuses, and where its results and messages go.
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
 // The exit statuses.
@@ -26,6 +27,17 @@ public:
     }
 
     void message(std::string_view text) { err_ << program_name << ": " << text << '\n'; }
+
+    // A line of progress on a terminal, written over the one before, and
+    // its blanking at the end; each as one write, flushed.
+    void progress(std::string_view line)
+    {
+        err_ << '\r' << program_name << ": " << line << std::flush;
+    }
+    void clear_progress(std::size_t length)
+    {
+        err_ << '\r' << std::string(length + program_name.size() + 2, ' ') << '\r' << std::flush;
+    }
 
     int usage_error(std::string_view message)
     {

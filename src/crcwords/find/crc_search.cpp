@@ -6,6 +6,7 @@
 #include "crc_search_samples.hpp"
 #include "crc_solving.hpp"
 #include "parallel.hpp"
+#include "solving_progress.hpp"
 #include "platform.hpp"
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <string>
+#include <tuple>
 #include <system_error>
 
 namespace {
@@ -47,8 +50,18 @@ public:
     {
         std::vector<search_match> found;
         for (std::size_t at = 0; at < chains_.size(); ++at) {
-            for (const std::optional<std::uint32_t> state : states(chains_[at].generator)) {
-                try_outputs(at, state, found);
+            std::vector<fitting_parts> fitting = parts_fitting(at);
+            std::ranges::sort(fitting, {}, [](const fitting_parts& each) {
+                return std::tuple{each.state.value_or(0), each.reverse_out, each.xor_out};
+            });
+            fitting.erase(std::unique(fitting.begin(), fitting.end(),
+                                      [](const fitting_parts& first, const fitting_parts& second) {
+                                          return std::tuple{first.state, first.reverse_out, first.xor_out} ==
+                                                 std::tuple{second.state, second.reverse_out, second.xor_out};
+                                      }),
+                          fitting.end());
+            for (const fitting_parts& each : fitting) {
+                add_match(at, each, found);
             }
         }
         return found;
@@ -132,8 +145,10 @@ private:
         generator_guess parts;
     };
 
-    // The guesses that the options leave open for a layout: each width, state
-    // and output that the samples' values fit.
+    // The guesses that the options leave open for a layout: each width, and
+    // each output reversal, state and XOR that the samples' values fit; or,
+    // where samples of one length give two differences, each width and
+    // output reversal alone.
     std::vector<guess> open_guesses(std::size_t layout) const
     {
         std::vector<guess> guesses;
@@ -141,6 +156,12 @@ private:
             const crc_generator shape{width, 0};
             if ((options_.given.width && width != options_.width()) ||
                 std::ranges::any_of(samples_, [&](const sample& each) { return each.value > shape.mask(); })) {
+                continue;
+            }
+            if (differences_of_one_length() >= 2) {
+                for (const bool reverse_out : open_output_reversals()) {
+                    guesses.push_back({layout, {width, 0, reverse_out, 0, true}});
+                }
                 continue;
             }
             for (const std::optional<std::uint32_t> state : states(shape)) {
@@ -154,6 +175,15 @@ private:
         return guesses;
     }
 
+    // How many samples have one of the same length before them.
+    std::size_t differences_of_one_length() const
+    {
+        std::vector<std::size_t> lengths;
+        std::ranges::transform(samples_, std::back_inserter(lengths), [](const sample& each) { return each.bytes.size(); });
+        std::ranges::sort(lengths);
+        return lengths.size() - static_cast<std::size_t>(std::unique(lengths.begin(), lengths.end()) - lengths.begin());
+    }
+
     // With two or more binary samples and no --poly, the generators outside
     // the catalogue that every sample fits, each chained from the samples'
     // bytes, as candidates beside the others. Each guess is solved on its
@@ -165,7 +195,7 @@ private:
         }
         if (const auto long_one = std::ranges::find(samples_, false, &sample::bytes_kept);
             long_one != samples_.end()) {
-            io_.error(long_one->name, "over 64 KiB: --find solves for a generator from samples of 64 KiB at most");
+            io_.error(long_one->name, "over 256 KiB: --find solves for a generator from samples of 256 KiB at most");
             return;
         }
         const solving_problem problem = problem_of(open_layouts());
@@ -173,27 +203,36 @@ private:
         if (!solved) {
             return;
         }
-        for (std::size_t at = 0; at < problem.guesses.size(); ++at) {
-            const word_layout layout = problem.layouts[problem.guesses[at].layout];
-            for (const crc_generator& generator : (*solved)[at]) {
-                add_chain({generator, layout.big_endian, layout.reversal});
+        // Each layout in turn takes the generators of the layout whose bits it shares.
+        for (std::size_t layout = 0; layout < problem.layouts.size(); ++layout) {
+            for (std::size_t at = 0; at < problem.guesses.size(); ++at) {
+                if (problem.guesses[at].layout != problem.solved_as[layout]) {
+                    continue;
+                }
+                for (const crc_generator& generator : (*solved)[at]) {
+                    add_chain({generator, problem.layouts[layout].big_endian, problem.layouts[layout].reversal});
+                }
             }
         }
     }
 
     // What solving takes: each open layout's messages of the samples, the
     // samples' values, and the guesses at the state and the output to solve
-    // under.
+    // under. Two layouts may enter the same bits (words most significant
+    // byte first, each fed bit 0 first, are least significant bytes fed
+    // byte by byte reversed); the later one is solved as the first, once.
     struct solving_problem {
         std::vector<word_layout> layouts;
         std::vector<std::vector<message_polynomial>> messages;
         std::vector<std::uint32_t> values;
         std::vector<guess> guesses;
+        std::vector<std::size_t> solved_as;
     };
 
     solving_problem problem_of(std::vector<word_layout> layouts) const
     {
-        solving_problem problem{.layouts = std::move(layouts), .messages = {}, .values = {}, .guesses = {}};
+        solving_problem problem{
+            .layouts = std::move(layouts), .messages = {}, .values = {}, .guesses = {}, .solved_as = {}};
         problem.messages.resize(problem.layouts.size());
         std::ranges::transform(samples_, std::back_inserter(problem.values), &sample::value);
         for (std::size_t at = 0; at < problem.layouts.size(); ++at) {
@@ -202,8 +241,12 @@ private:
             for (const sample& each : samples_) {
                 problem.messages[at].push_back(message_of(whole_words(each), bytes_after_words(each), unit));
             }
-            const std::vector<guess> open = open_guesses(at);
-            problem.guesses.insert(problem.guesses.end(), open.begin(), open.end());
+            const auto same = std::ranges::find(problem.messages, problem.messages[at]);
+            problem.solved_as.push_back(static_cast<std::size_t>(same - problem.messages.begin()));
+            if (problem.solved_as.back() == at) {
+                const std::vector<guess> open = open_guesses(at);
+                problem.guesses.insert(problem.guesses.end(), open.begin(), open.end());
+            }
         }
         return problem;
     }
@@ -213,12 +256,30 @@ private:
     std::optional<std::vector<std::vector<crc_generator>>> solved_on_the_pool(const solving_problem& problem)
     {
         std::vector<std::vector<crc_generator>> solved(problem.guesses.size());
+        const sharing shared = sharing_of(problem);
+        std::vector<shared_steps> steps(shared.first_guesses.size());
+        std::size_t longest = 0;
+        for (const sample& each : samples_) {
+            longest = std::max(longest, 8 * each.bytes.size());
+        }
         try {
-            for_each_index_in_parallel(problem.guesses.size(), options_.jobs != 0 ? options_.jobs : available_cores(),
-                                       0, [&](std::size_t at, std::span<char> /*buffer*/) {
+            solving_progress progress{io_, steps.size() + problem.guesses.size(),
+                                      "GCDs of " + std::to_string(longest) + " bits",
+                                      error_is_terminal() && !std::get<find_action>(options_.action).quiet};
+            const unsigned workers = longest * (steps.size() + problem.guesses.size()) < solved_on_one_thread
+                                         ? 1U
+                                         : (options_.jobs != 0 ? options_.jobs : available_cores());
+            for_each_index_in_parallel(steps.size(), workers, 0, [&](std::size_t at, std::span<char> /*buffer*/) {
+                const guess& first = problem.guesses[shared.first_guesses[at]];
+                steps[at] = steps_shared_by(first.parts, problem.messages[first.layout], problem.values);
+                progress.advance();
+            });
+            for_each_index_in_parallel(problem.guesses.size(), workers, 0,
+                                       [&](std::size_t at, std::span<char> /*buffer*/) {
                                            const guess& each = problem.guesses[at];
                                            solved[at] = generators_fitting(each.parts, problem.messages[each.layout],
-                                                                           problem.values);
+                                                                           problem.values, &steps[shared.steps_of[at]]);
+                                           progress.advance();
                                        });
         } catch (const std::bad_alloc&) {
             io_.message("--find cannot solve for a generator: out of memory; only the catalogue is tried");
@@ -229,6 +290,40 @@ private:
             return std::nullopt;
         }
         return solved;
+    }
+
+    // Below this many bits of the samples' for all the work together, solving
+    // takes milliseconds, and threads would cost more than they save (on
+    // Windows their heaps' locks most of all).
+    static constexpr std::size_t solved_on_one_thread = std::size_t{1} << 24U;
+
+    // Which guesses share the first half of their Euclidean steps: those of
+    // one layout and state (and, for a state other than 0, width), or of one
+    // layout's differences; the first guess of each such kind, and each
+    // guess's kind.
+    struct sharing {
+        std::vector<std::size_t> first_guesses;
+        std::vector<std::size_t> steps_of;
+    };
+
+    static sharing sharing_of(const solving_problem& problem)
+    {
+        using kind = std::tuple<std::size_t, bool, std::uint32_t, unsigned>;
+        std::vector<kind> kinds;
+        sharing shared;
+        for (std::size_t at = 0; at < problem.guesses.size(); ++at) {
+            const guess& each = problem.guesses[at];
+            const bool width_free = each.parts.from_differences || each.parts.state == 0;
+            const kind this_kind{each.layout, each.parts.from_differences,
+                                 each.parts.from_differences ? 0 : each.parts.state, width_free ? 0 : each.parts.width};
+            const auto found = std::ranges::find(kinds, this_kind);
+            shared.steps_of.push_back(static_cast<std::size_t>(found - kinds.begin()));
+            if (found == kinds.end()) {
+                kinds.push_back(this_kind);
+                shared.first_guesses.push_back(at);
+            }
+        }
+        return shared;
     }
 
     // A sample's whole words, and the bytes after them.
@@ -308,26 +403,173 @@ private:
         });
     }
 
-    void try_outputs(std::size_t at, std::optional<std::uint32_t> state, std::vector<search_match>& found) const
+    // A state, output reversal and final XOR that every sample fits, and
+    // what about them the line should say.
+    struct fitting_parts {
+        std::optional<std::uint32_t> state;
+        bool reverse_out = false;
+        std::uint32_t xor_out = 0;
+        std::string note;
+    };
+
+    // The parts that fit chain `at`: solved from two or more samples, each
+    // of the few solutions; the guesses, where one sample or samples of one
+    // length leave too many, and then one solution with a note where no
+    // guess fits.
+    std::vector<fitting_parts> parts_fitting(std::size_t at) const
     {
-        crc_unit unit = unit_of_chain(chains_[at], state);
-        const bool partial =
-            std::ranges::any_of(samples_, [at](const sample& each) { return each.chains[at].tail_bytes != 0; });
-        for (const auto& [reverse_out, xor_out] : open_outputs(unit.generator)) {
+        std::vector<fitting_parts> fitting;
+        crc_unit unit = unit_of_chain(chains_[at], std::nullopt);
+        for (const bool reverse_out : open_output_reversals()) {
             unit.reverse_out = reverse_out;
-            unit.xor_out = xor_out;
-            if (every_sample_gives(at, state, unit)) {
-                add_match(unit, partial, found);
+            const std::optional<gf2_solutions> solved =
+                samples_.size() >= 2 ? solved_parts(at, unit) : std::nullopt;
+            if (solved && solved->basis.size() <= most_free_bits) {
+                add_each_solution(*solved, reverse_out, fitting);
+                continue;
+            }
+            const std::size_t before = fitting.size();
+            for (const auto& [state, xor_out] : guessed_parts(unit.generator)) {
+                add_if_fitting(at, {state, reverse_out, xor_out, {}}, fitting);
+            }
+            if (solved && fitting.size() == before) {
+                add_each_solution({solved->particular, {}}, reverse_out, fitting);
+                fitting.back().note = "one of 2^" + std::to_string(solved->basis.size()) +
+                                      " states, each with its final XOR, that fit: samples of other lengths "
+                                      "tell them apart";
             }
         }
+        return fitting;
+    }
+
+    // Solutions of up to this many free bits are each printed.
+    static constexpr std::size_t most_free_bits = 4;
+
+    void add_if_fitting(std::size_t at, fitting_parts parts, std::vector<fitting_parts>& fitting) const
+    {
+        crc_unit unit = unit_of_chain(chains_[at], parts.state);
+        unit.reverse_out = parts.reverse_out;
+        unit.xor_out = parts.xor_out;
+        if (every_sample_gives(at, parts.state, unit)) {
+            fitting.push_back(std::move(parts));
+        }
+    }
+
+    // Each state and XOR of the solutions (bits 0 to 31 the state, 32 to
+    // 63 the XOR); the state none where the samples have their own.
+    void add_each_solution(const gf2_solutions& solved, bool reverse_out, std::vector<fitting_parts>& fitting) const
+    {
+        for (std::uint64_t choice = 0; choice < (std::uint64_t{1} << solved.basis.size()); ++choice) {
+            std::uint64_t solution = solved.particular;
+            for (std::size_t bit = 0; bit < solved.basis.size(); ++bit) {
+                solution ^= ((choice >> bit) & 1U) != 0 ? solved.basis[bit] : 0;
+            }
+            std::optional<std::uint32_t> state;
+            if (options_.mode != input_mode::data_files) {
+                state = static_cast<std::uint32_t>(solution);
+            }
+            fitting.push_back({state, reverse_out, static_cast<std::uint32_t>(solution >> 32U), {}});
+        }
+    }
+
+    // The states and XORs that give every sample its value with `unit` on
+    // chain `at`, what the options give of them held.
+    std::optional<gf2_solutions> solved_parts(std::size_t at, const crc_unit& unit) const
+    {
+        const bool state_open = options_.mode != input_mode::data_files && !options_.given.state;
+        std::optional<std::uint32_t> base_state;
+        if (options_.mode != input_mode::data_files) {
+            base_state = options_.given.state ? options_.state() : 0;
+        }
+        std::vector<affine_sample> affine;
+        for (const sample& each : samples_) {
+            affine.push_back(affine_of(each.chains[at], base_state, state_open, unit));
+            affine.back().value = each.value;
+        }
+        std::optional<gf2_solutions> solved = states_and_outputs(
+            unit.generator.width, affine, state_open,
+            options_.given.xor_out ? std::optional{options_.unit.xor_out} : std::nullopt);
+        if (solved && base_state && !state_open) {
+            solved->particular |= *base_state;
+        }
+        if (solved && options_.given.xor_out) {
+            solved->particular |= std::uint64_t{options_.unit.xor_out} << 32U;
+        }
+        return solved;
+    }
+
+    // A chained sample's printed value, the XOR aside, as an affine map of
+    // the state: from `base_state`, and what each state bit adds where the
+    // state is open.
+    static affine_sample affine_of(const chained& each, std::optional<std::uint32_t> base_state, bool state_open,
+                                   const crc_unit& unit)
+    {
+        const chain_shift shift{unit.generator, each.words};
+        const auto printed_from = [&](std::optional<std::uint32_t> state) {
+            const std::uint32_t register_state = state ? shift.join(*state, each.crc) : each.crc;
+            return unit.printed(unit.after_tail(register_state, {each.tail.data(), each.tail_bytes}));
+        };
+        affine_sample affine;
+        affine.from_zero = printed_from(base_state);
+        for (unsigned bit = 0; state_open && bit < unit.generator.width; ++bit) {
+            affine.state_columns.at(bit) = printed_from(std::uint32_t{1} << bit) ^ affine.from_zero;
+        }
+        return affine;
+    }
+
+    std::vector<bool> open_output_reversals() const
+    {
+        if (options_.given.reverse_out) {
+            return {true};
+        }
+        return {false, true};
+    }
+
+    // The guesses at the state and the final XOR where the samples leave
+    // them open: 0 and all ones, and each catalogue model's own pair of its
+    // generator, so that one sample names a model of any state and XOR;
+    // narrowed to what the options give.
+    std::vector<std::pair<std::optional<std::uint32_t>, std::uint32_t>> guessed_parts(
+        const crc_generator& generator) const
+    {
+        std::vector<std::pair<std::optional<std::uint32_t>, std::uint32_t>> guesses;
+        for (const std::optional<std::uint32_t> state : states(generator)) {
+            for (const std::uint32_t xor_out : guessed_xors(generator)) {
+                guesses.emplace_back(state, xor_out);
+            }
+        }
+        for (const catalogue_model& model : crc_catalogue()) {
+            const bool state_fits = options_.mode != input_mode::data_files &&
+                                    (!options_.given.state || options_.state() == model.init);
+            const bool xor_fits = !options_.given.xor_out || options_.unit.xor_out == model.xorout;
+            if (crc_generator{model.width, model.poly} == generator && state_fits && xor_fits) {
+                guesses.emplace_back(model.init, model.xorout);
+            }
+        }
+        return guesses;
+    }
+
+    std::vector<std::uint32_t> guessed_xors(const crc_generator& generator) const
+    {
+        if (options_.given.xor_out) {
+            return {options_.unit.xor_out};
+        }
+        return {0U, generator.mask()};
     }
 
     // A match as options: plain ones where the whole words or padding give
     // it, a model's where its last bytes enter as bytes, which no option but
-    // --model says; a model that cannot spell the unit drops the match.
-    void add_match(const crc_unit& unit, bool partial, std::vector<search_match>& found) const
+    // --model says; where no model spells the unit, its plain options with
+    // a note that says so.
+    void add_match(std::size_t at, const fitting_parts& parts, std::vector<search_match>& found) const
     {
+        crc_unit unit = unit_of_chain(chains_[at], parts.state);
+        unit.reverse_out = parts.reverse_out;
+        unit.xor_out = parts.xor_out;
+        const bool partial =
+            std::ranges::any_of(samples_, [at](const sample& each) { return each.chains[at].tail_bytes != 0; });
         search_match match;
+        match.note = parts.note;
         options& configuration = match.configuration;
         configuration.mode = options_.mode;
         configuration.unit = unit;
@@ -350,11 +592,16 @@ private:
                 configuration.model = spelling_model(unit);
             }
             if (configuration.model == nullptr) {
-                return;
+                configuration.unit.tail = tail_rule::refused;
+                match.note = unspelt_tail_note;
             }
         }
         found.push_back(match);
     }
+
+    static constexpr const char* unspelt_tail_note =
+        "the last 1 to 3 bytes enter as bytes, which only a model spells, and no model of this generator "
+        "and output reversal does; --pad tries last words filled up instead";
 
     // Where no model is the unit, the model of its generator that spells it
     // with the fewest options; none can where the unit lacks a model's

@@ -9,15 +9,17 @@
 #include "crcwords_reporter.hpp"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 // A configuration that gives the value: its options (those of a model and
 // what differs from it where only a model's rule for a file's last bytes
 // gives it), and the catalogue model that is exactly this configuration,
-// if one is.
+// if one is; and what the options cannot say of it, where they cannot.
 struct search_match {
     options configuration;
     const catalogue_model* model = nullptr;
+    std::string note;
 };
 
 // Every configuration that gives `chosen.find`, narrowed to the parts of the

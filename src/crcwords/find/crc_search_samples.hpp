@@ -33,8 +33,11 @@ struct sample {
     bool bytes_kept = true;
 };
 
-// Solving takes time that grows with the square of the samples' length.
-inline constexpr std::size_t longest_solved_sample = std::size_t{64} << 10U;
+// Solving takes time that grows by about 2.5 times as the samples' length
+// doubles (the half-GCD, a logarithmic number of Karatsuba products, each
+// in n^1.58): two samples of this length take about as long as two of
+// 64 KiB took Euclid's loop.
+inline constexpr std::size_t longest_solved_sample = std::size_t{256} << 10U;
 
 // The words as one sample, and the file `name` as another, each chained
 // for every one of `chains`, its value the one --find gives for it; the

@@ -120,5 +120,10 @@ console_clearing console_on_output()
     return ::isatty(STDOUT_FILENO) != 0 ? console_clearing::escape_sequences : console_clearing::none;
 }
 
+bool error_is_terminal()
+{
+    return ::isatty(STDERR_FILENO) != 0;
+}
+
 // A terminal takes the escape sequences.
 void clear_console_through_calls() {}

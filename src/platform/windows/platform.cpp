@@ -215,6 +215,11 @@ unsigned available_cores()
     return std::max(1U, std::thread::hardware_concurrency());
 }
 
+bool error_is_terminal()
+{
+    return _isatty(2) != 0;
+}
+
 // A console that takes the escape sequences once asked to; an older one is
 // cleared through its own calls.
 console_clearing console_on_output()
