@@ -130,6 +130,9 @@ expect "objcopy's HEX of the stored ELF checks itself" 0 'x0  stored.hex\n' '' \
 expect "--store under --sections into the fill" 1 '' \
     "crcwords: fw.elf: --store: x08000010 lies in no allocated section's file bytes, so the ELF file cannot hold it; an --output ending in .hex, .srec or .bin writes the image in that format\n" \
     -I --sections --range=x08000020+8 --store=x08000010 --output=refused.elf fw.elf
+expect "--sections over a HEX file" 1 'x793737CD  fw.elf\n' \
+    "crcwords: fw.hex: --sections reads an ELF by its sections, and this is an Intel HEX file, which has none; without --sections it is read as it is\n" \
+    --model=WORD/MPEG-2 -I --sections fw.hex fw.elf --range=x08000000+4
 expect "--sections without -I" 2 '' "crcwords: --sections goes with -I\n$try" -B --sections fw.bin
 printf '\177\105\114\106\001\001\001\000\000\000\000\000\000\000\000\000\002\000\050\000\001\000\000\000\000\000\000\010\064\000\000\000\000\000\000\000\000\000\000\000\064\000\040\000\001\000\050\000\000\000\000\000\001\000\000\000\124\000\000\000\000\000\000\040\000\000\000\010\014\000\000\000\034\000\000\000\005\000\000\000\004\000\000\000\061\062\063\064\065\066\067\070\377\377\377\377' > headers_only.elf
 expect "--sections over an ELF without section headers" 1 '' \

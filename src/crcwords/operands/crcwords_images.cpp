@@ -412,6 +412,14 @@ address_run refused_reading(const std::string& name, const image_refusal& refuse
                        .reason = refused.reason};
 }
 
+// Why --sections cannot read an image of `format`: records hold bytes by
+// address alone, with no sections to read them by.
+std::string without_sections(image_format format)
+{
+    return "--sections reads an ELF by its sections, and this is " + std::string(described(format)) +
+           ", which has none; without --sections it is read as it is";
+}
+
 // The S0 header of S-records written from an ELF, which has none of its
 // own: the input's file name, without its folders, so that a flash tool
 // shows which build the records came from; none for standard input.
@@ -466,6 +474,9 @@ std::variant<addressed_operand, address_run> read_by_address(const options& chos
         return refused_reading(name, *refused);
     }
     auto& image = std::get<firmware_image>(read);
+    if (chosen.by_sections && image.format != image_format::elf) {
+        return address_run{.run = {}, .where = name, .reason = without_sections(image.format)};
+    }
     if (image.format == image_format::elf) {
         image.header = header_naming(name);
     }
