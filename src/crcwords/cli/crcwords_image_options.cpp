@@ -197,13 +197,13 @@ std::optional<std::string> resolve_symbols(options& chosen, std::span<const imag
     return chosen.store_length ? resolve_place(*chosen.store_length, "--store-length", symbols) : std::nullopt;
 }
 
-taken take_fill(const std::string& value, parse_state& parsed)
+taken take_fill(const std::string& value, command_line& typed)
 {
     const auto byte = value_of(value);
     if (!byte || *byte > 0xFFU) {
         return "invalid fill byte '" + value + "': 0 to xFF";
     }
-    parsed.chosen.fill = static_cast<std::uint8_t>(*byte);
+    typed.fill = static_cast<std::uint8_t>(*byte);
     return std::nullopt;
 }
 
@@ -211,7 +211,7 @@ taken take_fill(const std::string& value, parse_state& parsed)
 // of words, since the words are what the unit takes.
 // Either part may be a symbol's name, which leaves the range to be
 // resolved by a symbol table.
-taken take_range(const std::string& value, parse_state& parsed)
+taken take_range(const std::string& value, command_line& typed)
 {
     const std::size_t cut = value.find_first_of("-+", 1);
     const auto start = cut == std::string::npos ? std::nullopt : term_of(std::string_view{value}.substr(0, cut));
@@ -220,10 +220,10 @@ taken take_range(const std::string& value, parse_state& parsed)
         return "invalid range '" + value + "': START-END or START+LENGTH, of 32-bit numbers or symbols' names";
     }
     const bool by_length = value[cut] == '+';
-    parsed.chosen.range.reset();
-    parsed.chosen.range_names.reset();
+    typed.range.reset();
+    typed.range_names.reset();
     if (!start->symbol.empty() || !other->symbol.empty()) {
-        parsed.chosen.range_names =
+        typed.range_names =
             range_terms{.text = value, .start = *start, .other = *other, .by_length = by_length};
         return std::nullopt;
     }
@@ -231,72 +231,71 @@ taken take_range(const std::string& value, parse_state& parsed)
     if (auto* const refused = std::get_if<std::string>(&range)) {
         return std::move(*refused);
     }
-    parsed.chosen.range = std::get<address_range>(range);
+    typed.range = std::get<address_range>(range);
     return std::nullopt;
 }
 
-taken take_base(const std::string& value, parse_state& parsed)
+taken take_base(const std::string& value, command_line& typed)
 {
     const auto base = term_of(value);
-    parsed.chosen.base = base ? base->value : 0;
-    parsed.chosen.base_symbol = base ? base->symbol : std::string{};
+    typed.base = base ? base->value : 0;
+    typed.base_symbol = base ? base->symbol : std::string{};
     return base ? taken{} : "invalid base address '" + value + "': a 32-bit address or a symbol's name";
 }
 
 // An address, a symbol's name or end; `end` is the range's end, never a
 // symbol's name.
-taken take_store(const std::string& value, parse_state& parsed)
+taken take_store(const std::string& value, command_line& typed)
 {
     if (value == "end") {
-        parsed.chosen.store = store_place{.at_range_end = true, .address = 0, .symbol = {}};
+        typed.store = store_place{.at_range_end = true, .address = 0, .symbol = {}};
         return std::nullopt;
     }
     const auto address = term_of(value);
     if (!address) {
         return "invalid address to store at '" + value + "': a 32-bit address, a symbol's name or end";
     }
-    parsed.chosen.store = store_place{.at_range_end = false, .address = address->value, .symbol = address->symbol};
+    typed.store = store_place{.at_range_end = false, .address = address->value, .symbol = address->symbol};
     return std::nullopt;
 }
 
-taken take_store_length(const std::string& value, parse_state& parsed)
+taken take_store_length(const std::string& value, command_line& typed)
 {
     const auto address = term_of(value);
     if (!address) {
         return "invalid address to store the length at '" + value + "': a 32-bit address or a symbol's name";
     }
-    parsed.chosen.store_length =
+    typed.store_length =
         store_place{.at_range_end = false, .address = address->value, .symbol = address->symbol};
     return std::nullopt;
 }
 
-taken take_symbols(const std::string& value, parse_state& parsed)
+taken take_symbols(const std::string& value, command_line& typed)
 {
-    parsed.chosen.symbols_file = value;
+    typed.symbols_file = value;
     return value.empty() ? taken{"--symbols needs a file name"} : taken{};
 }
 
-bool storing(const parse_state& parsed)
+bool storing(const command_line& typed)
 {
-    const options& chosen = parsed.chosen;
-    return (chosen.store || chosen.store_length) && !chosen.output.empty() && !parsed.check &&
-           parsed.find_values.empty() && (chosen.mode == input_mode::images || chosen.mode == input_mode::binary_files);
+    return (typed.store || typed.store_length) && !typed.output.empty() && !typed.check &&
+           typed.find_values.empty() && (typed.mode() == input_mode::images || typed.mode() == input_mode::binary_files);
 }
 
 // VALUE, or residue: the unit's, once the unit is resolved.
-taken take_force(const std::string& value, parse_state& parsed)
+taken take_force(const std::string& value, command_line& typed)
 {
-    parsed.force_residue = value == "residue";
-    if (parsed.force_residue) {
-        parsed.chosen.force.reset();
+    typed.force_residue = value == "residue";
+    if (typed.force_residue) {
+        typed.force.reset();
         return std::nullopt;
     }
-    parsed.chosen.force = value_of(value);
-    return parsed.chosen.force ? taken{} : "invalid value to force '" + value + "': a number or residue";
+    typed.force = value_of(value);
+    return typed.force ? taken{} : "invalid value to force '" + value + "': a number or residue";
 }
 
-bool forcing(const parse_state& parsed)
+bool forcing(const command_line& typed)
 {
-    return storing(parsed) && parsed.chosen.store && !parsed.chosen.each && !parsed.chosen.trace;
+    return storing(typed) && typed.store && !typed.each && !typed.trace;
 }
 

@@ -5,7 +5,7 @@
 // and the value it is forced to, the ELF that lends its symbols; entries of
 // the option table. And the symbols' names among their addresses resolved.
 
-#include "crcwords_parse_state.hpp"
+#include "crcwords_command_line.hpp"
 
 #include "firmware_image.hpp"
 
@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-std::optional<std::string> take_fill(const std::string& value, parse_state& parsed);
-std::optional<std::string> take_range(const std::string& value, parse_state& parsed);
-std::optional<std::string> take_base(const std::string& value, parse_state& parsed);
-std::optional<std::string> take_store(const std::string& value, parse_state& parsed);
-std::optional<std::string> take_force(const std::string& value, parse_state& parsed);
-std::optional<std::string> take_store_length(const std::string& value, parse_state& parsed);
-std::optional<std::string> take_symbols(const std::string& value, parse_state& parsed);
+std::optional<std::string> take_fill(const std::string& value, command_line& typed);
+std::optional<std::string> take_range(const std::string& value, command_line& typed);
+std::optional<std::string> take_base(const std::string& value, command_line& typed);
+std::optional<std::string> take_store(const std::string& value, command_line& typed);
+std::optional<std::string> take_force(const std::string& value, command_line& typed);
+std::optional<std::string> take_store_length(const std::string& value, command_line& typed);
+std::optional<std::string> take_symbols(const std::string& value, command_line& typed);
 
 // The options' addresses that a symbol's name stands for, each with its
 // option ("--store"), in the order of the options: none where every
@@ -38,5 +38,5 @@ std::optional<std::string> resolve_symbols(options& chosen, std::span<const imag
 // --store or --store-length and --output together, over images or binary
 // files, without -c or --find; and --force beside --store and --output,
 // without -e or -t.
-bool storing(const parse_state& parsed);
-bool forcing(const parse_state& parsed);
+bool storing(const command_line& typed);
+bool forcing(const command_line& typed);

@@ -18,236 +18,228 @@ taken number_into(std::optional<std::uint32_t>& into, const std::string& value, 
 }
 
 // A switch: the flag it sets.
-template <bool options::*Flag>
-taken set_flag(const std::string& /*value*/, parse_state& parsed)
+template <bool command_line::*Flag>
+taken set_flag(const std::string& /*value*/, command_line& typed)
 {
-    parsed.chosen.*Flag = true;
+    typed.*Flag = true;
     return std::nullopt;
 }
 
-template <bool parse_state::*Flag>
-taken set_typed(const std::string& /*value*/, parse_state& parsed)
-{
-    parsed.*Flag = true;
-    return std::nullopt;
-}
-
-taken take_width(const std::string& value, parse_state& parsed)
+taken take_width(const std::string& value, command_line& typed)
 {
     const auto width = small_number(value, 1, 32);
     if (!width) {
         return "invalid width '" + value + "': 1 to 32";
     }
-    parsed.chosen.unit.generator.width = *width;
+    typed.unit.generator.width = *width;
     return std::nullopt;
 }
 
-taken take_poly(const std::string& value, parse_state& parsed)
+taken take_poly(const std::string& value, command_line& typed)
 {
-    parsed.poly_text = value;
-    return number_into(parsed.poly, value, "invalid generator");
+    typed.poly_text = value;
+    return number_into(typed.poly, value, "invalid generator");
 }
 
-taken take_model(const std::string& value, parse_state& parsed)
+taken take_model(const std::string& value, command_line& typed)
 {
     if (value == "list") {
-        parsed.result.answer = parse_answer::models;
+        typed.answer = parse_answer::models;
         return std::nullopt;
     }
-    parsed.chosen.model = catalogue_model_named(value);
-    return parsed.chosen.model != nullptr ? taken{} : "unknown model '" + value + "': --model=list lists them";
+    typed.model = catalogue_model_named(value);
+    return typed.model != nullptr ? taken{} : "unknown model '" + value + "': --model=list lists them";
 }
 
-taken take_reversal(const std::string& value, parse_state& parsed)
+taken take_reversal(const std::string& value, command_line& typed)
 {
     const auto reversal = reversal_named(value);
     if (!reversal) {
         return "invalid reversal '" + value + "': word, none, byte or half";
     }
-    parsed.chosen.unit.reversal = *reversal;
+    typed.unit.reversal = *reversal;
     return std::nullopt;
 }
 
 template <bool BigEndian>
-taken take_byte_order(const std::string& /*value*/, parse_state& parsed)
+taken take_byte_order(const std::string& /*value*/, command_line& typed)
 {
-    if (parsed.chosen.given.byte_order && parsed.chosen.unit.big_endian != BigEndian) {
+    if (typed.given.byte_order && typed.unit.big_endian != BigEndian) {
         return "--big-endian and --little-endian cannot be used together";
     }
-    parsed.chosen.unit.big_endian = BigEndian;
+    typed.unit.big_endian = BigEndian;
     return std::nullopt;
 }
 
-taken take_pad(const std::string& value, parse_state& parsed)
+taken take_pad(const std::string& value, command_line& typed)
 {
     const auto byte = value_of(value);
     if (!byte || *byte > 0xFFU) {
         return "invalid pad byte '" + value + "': 0 to xFF";
     }
-    parsed.chosen.unit.tail = tail_rule::padded;
-    parsed.chosen.unit.pad = static_cast<std::uint8_t>(*byte);
+    typed.unit.tail = tail_rule::padded;
+    typed.unit.pad = static_cast<std::uint8_t>(*byte);
     return std::nullopt;
 }
 
-taken take_xor_out(const std::string& value, parse_state& parsed)
+taken take_xor_out(const std::string& value, command_line& typed)
 {
     std::optional<std::uint32_t> xor_out;
     taken refused = number_into(xor_out, value, "invalid --xor-out value");
-    parsed.chosen.unit.xor_out = xor_out.value_or(0);
+    typed.unit.xor_out = xor_out.value_or(0);
     return refused;
 }
 
-taken take_notation(const std::string& value, parse_state& parsed)
+taken take_notation(const std::string& value, command_line& typed)
 {
     if (value.size() != 1 || std::strchr("xbdc", value[0]) == nullptr) {
         return "invalid notation '" + value + "': x, b, d or c";
     }
-    parsed.chosen.notation = value[0];
+    typed.notation = value[0];
     return std::nullopt;
 }
 
-taken take_jobs(const std::string& value, parse_state& parsed)
+taken take_jobs(const std::string& value, command_line& typed)
 {
     const auto jobs = small_number(value, 1, 4096);
-    parsed.chosen.jobs = jobs.value_or(0);
+    typed.jobs = jobs.value_or(0);
     return jobs ? taken{} : "invalid number of jobs '" + value + "': 1 to 4096";
 }
 
-bool with_check(const parse_state& parsed)
+bool with_check(const command_line& typed)
 {
-    return parsed.check;
+    return typed.check;
 }
 
-bool binary(const parse_state& parsed)
+bool binary(const command_line& typed)
 {
-    return parsed.chosen.mode == input_mode::binary_files;
+    return typed.mode() == input_mode::binary_files;
 }
 
 // The operands are read by address: images, or binary files with --range
 // or --store; --fill and --base mean nothing otherwise.
-bool by_address(const parse_state& parsed)
+bool by_address(const command_line& typed)
 {
-    return parsed.chosen.by_address();
+    return typed.by_address();
 }
 
-bool binary_by_address(const parse_state& parsed)
+bool binary_by_address(const command_line& typed)
 {
-    return binary(parsed) && by_address(parsed);
+    return binary(typed) && by_address(typed);
 }
 
 // The operands are bytes in order: binary files or images.
-bool bytes_in_order(const parse_state& parsed)
+bool bytes_in_order(const command_line& typed)
 {
-    return parsed.chosen.mode == input_mode::images || parsed.chosen.mode == input_mode::binary_files;
+    return typed.mode() == input_mode::images || typed.mode() == input_mode::binary_files;
 }
 
 // -t writes as the words are stepped in order, which neither a check list
 // nor a reading by address does.
-bool word_by_word(const parse_state& parsed)
+bool word_by_word(const command_line& typed)
 {
-    return !parsed.check && !parsed.chosen.by_address();
+    return !typed.check && !typed.by_address();
 }
 
 // -e writes each word as it is stepped, in order or by address; a check
 // list prints lines of its own, and a store's run is about its output.
-bool each_word(const parse_state& parsed)
+bool each_word(const command_line& typed)
 {
-    return !parsed.check && !parsed.chosen.store;
+    return !typed.check && !typed.store;
 }
 
-bool searching_alone(const parse_state& parsed)
+bool searching_alone(const command_line& typed)
 {
-    return !parsed.check && !parsed.chosen.expected && !parsed.chosen.each && !parsed.chosen.trace;
+    return !typed.check && !typed.expected && !typed.each && !typed.trace;
 }
 
-taken take_explain(const std::string& value, parse_state& parsed)
+taken take_explain(const std::string& value, command_line& typed)
 {
     if (value.empty() || value == "division") {
-        parsed.explain = explained_view::division;
+        typed.explain = explained_view::division;
     } else if (value == "register") {
-        parsed.explain = explained_view::shift_register;
+        typed.explain = explained_view::shift_register;
     } else if (value == "html") {
-        parsed.explain = explained_view::html;
+        typed.explain = explained_view::html;
     } else {
         return "invalid view '" + value + "': division, register or html";
     }
     return {};
 }
 
-bool explaining(const parse_state& parsed)
+bool explaining(const command_line& typed)
 {
-    const options& chosen = parsed.chosen;
-    return !parsed.check && !chosen.each && !chosen.trace && !chosen.expected && parsed.find_values.empty() &&
-           !chosen.store && !chosen.store_length;
+    return !typed.check && !typed.each && !typed.trace && !typed.expected && typed.find_values.empty() &&
+           !typed.store && !typed.store_length;
 }
 
-bool explaining_as_page(const parse_state& parsed)
+bool explaining_as_page(const command_line& typed)
 {
-    return parsed.explain == explained_view::html;
+    return typed.explain == explained_view::html;
 }
 
 // --output names the image that --store writes, or the page of --explain=html.
-bool writing_output(const parse_state& parsed)
+bool writing_output(const command_line& typed)
 {
-    return storing(parsed) || (explaining_as_page(parsed) && !parsed.chosen.store);
+    return storing(typed) || (explaining_as_page(typed) && !typed.store);
 }
 
 // The options as the help lists them; those with a long name only are
 // numbered by numbered_options() below.
 constexpr auto listed_options = std::to_array<option_entry>({
     {'w', "width", "W", &configuration_given::width, take_width,
-     {[](const parse_state& parsed) { return parsed.chosen.model == nullptr; },
+     {[](const command_line& typed) { return typed.model == nullptr; },
       "--model sets the width and the generator: it cannot be used with -w or --poly"},
      "the CRC's width, 1 to 32 (default 32): 8, 16\nand 32 have generators, CRC-8 0x11D, CRC-16\n"
      "0x11021, CRC-32 0x104C11DB7; any other needs\n--poly"},
     {long_only, "poly", "POLY", &configuration_given::poly, take_poly,
-     {[](const parse_state& parsed) { return parsed.chosen.model == nullptr; },
+     {[](const command_line& typed) { return typed.model == nullptr; },
       "--model sets the width and the generator: it cannot be used with -w or --poly"},
      "another generator of the width: its low W terms,\nthe top one implied; its lowest term must be set"},
     {long_only, "model", "NAME", &configuration_given::model, take_model,
-     {[](const parse_state& parsed) { return parsed.find_values.empty(); },
+     {[](const command_line& typed) { return typed.find_values.empty(); },
       "--find cannot be used with --model or -n: it prints the configurations that fit"},
      "a catalogue model: its width, generator, state,\nreversals and final XOR; a file as its bytes\n"
      "in order, words most significant byte first where\nthe input is not reflected; WORD/MPEG-2: the\n"
      "usual unit's reset, little-endian words;\n--model=list lists them with their byte order"},
     {'s', "state", "NUMBER", &configuration_given::state,
-     [](const std::string& value, parse_state& parsed) -> taken {
-         parsed.state_text = value;
+     [](const std::string& value, command_line& typed) -> taken {
+         typed.state_text = value;
          return std::nullopt;
      },
-     {[](const parse_state& parsed) { return parsed.chosen.mode != input_mode::data_files; },
+     {[](const command_line& typed) { return typed.mode() != input_mode::data_files; },
       "-s cannot be used with -f: a data file's first token is its state"},
      "the initial register state (default 0)"},
     {long_only, "reverse-in", "word|none|byte|half", &configuration_given::reversal, take_reversal, {},
      "how a word's bits enter the register, which takes\nthem top bit first: the whole word reversed "
      "(default),\nnone, the bits of each byte or of each 16-bit half\nreversed in place"},
     {long_only, "reverse-out", nullptr, &configuration_given::reverse_out,
-     [](const std::string& /*value*/, parse_state& parsed) -> taken {
-         parsed.chosen.unit.reverse_out = true;
+     [](const std::string& /*value*/, command_line& typed) -> taken {
+         typed.unit.reverse_out = true;
          return std::nullopt;
      },
      {}, "print the register reversed over its W bits"},
     {long_only, "xor-out", "VALUE", &configuration_given::xor_out, take_xor_out, {},
      "XOR VALUE into the printed register, after\n--reverse-out"},
     {'f', "data-file", nullptr, &configuration_given::mode,
-     [](const std::string& /*value*/, parse_state& parsed) -> taken {
-         parsed.data_files = true;
+     [](const std::string& /*value*/, command_line& typed) -> taken {
+         typed.data_files = true;
          return std::nullopt;
      },
      {}, "the operands are data files: white-space separated\ntokens, the first the state (its top W bits), then\n"
          "the words, read as the calculator reads them"},
     {'B', "binary", nullptr, &configuration_given::mode,
-     [](const std::string& /*value*/, parse_state& parsed) -> taken {
-         parsed.binary_files = true;
+     [](const std::string& /*value*/, command_line& typed) -> taken {
+         typed.binary_files = true;
          return std::nullopt;
      },
      {}, "the operands are binary files of 32-bit words, each\nleast significant byte first"},
     {'I', "image", nullptr, &configuration_given::mode,
-     [](const std::string& /*value*/, parse_state& parsed) -> taken {
-         parsed.image_files = true;
+     [](const std::string& /*value*/, command_line& typed) -> taken {
+         typed.image_files = true;
          return std::nullopt;
      },
-     {[](const parse_state& parsed) { return !parsed.chosen.trace; }, "-I cannot be used with -t"},
+     {[](const command_line& typed) { return !typed.trace; }, "-I cannot be used with -t"},
      "the operands are firmware images, ELF, Intel HEX or\nS-record, told by their content: their bytes by\n"
      "address, every address no record holds filled"},
     {long_only, "fill", "BYTE", &configuration_given::fill, take_fill,
@@ -256,8 +248,8 @@ constexpr auto listed_options = std::to_array<option_entry>({
     {long_only, "range", "START-END", &configuration_given::range, take_range, {bytes_in_order, "--fill, --range and --base go with -I or -B"},
      "with -I or -B, the addresses the CRC covers:\nSTART-END (END not among them) or START+LENGTH,\n"
      "whole words (default: all the image holds); a\nsymbol's name may stand for any of them"},
-    {long_only, "sections", nullptr, &configuration_given::sections, set_flag<&options::by_sections>,
-     {[](const parse_state& parsed) { return parsed.chosen.mode == input_mode::images; }, "--sections goes with -I"},
+    {long_only, "sections", nullptr, &configuration_given::sections, set_flag<&command_line::by_sections>,
+     {[](const command_line& typed) { return typed.mode() == input_mode::images; }, "--sections goes with -I"},
      "with -I, read an ELF by its allocated sections with\nbytes, each where its segment loads it, as\n"
      "objcopy's HEX, S-records and binary of it hold them,\nnot by its loadable segments"},
     {long_only, "base", "ADDRESS", &configuration_given::base, take_base,
@@ -284,8 +276,8 @@ constexpr auto listed_options = std::to_array<option_entry>({
      "with -I or -B and --output, write the range's\nlength in bytes as a 32-bit word at ADDRESS, in\n"
      "the image's byte order, before the CRC is taken:\ninside the range, the CRC covers it"},
     {long_only, "output", "FILE", nullptr,
-     [](const std::string& value, parse_state& parsed) -> taken {
-         parsed.chosen.output = value;
+     [](const std::string& value, command_line& typed) -> taken {
+         typed.output = value;
          return value.empty() ? taken{"--output needs a file name"} : taken{};
      },
      {writing_output,
@@ -299,20 +291,20 @@ constexpr auto listed_options = std::to_array<option_entry>({
      "residue: the unit's, what any message followed by\nits CRC gives"},
     {'o', "notation", "x|b|d|c", nullptr, take_notation, {},
      "notation of the printed numbers (default x);\nc: a C literal, 0x and W/4 upper-case digits,\nrounded up"},
-    {'n', "value-only", nullptr, nullptr, set_flag<&options::value_only>,
-     {[](const parse_state& parsed) { return parsed.find_values.empty(); },
+    {'n', "value-only", nullptr, nullptr, set_flag<&command_line::value_only>,
+     {[](const command_line& typed) { return typed.find_values.empty(); },
       "--find cannot be used with --model or -n: it prints the configurations that fit"},
      "file modes: print the value alone, without the name"},
-    {long_only, "with-options", nullptr, nullptr, set_flag<&options::with_options>,
-     {[](const parse_state& parsed) {
-          return parsed.chosen.mode != input_mode::words && !parsed.check && parsed.find_values.empty();
+    {long_only, "with-options", nullptr, nullptr, set_flag<&command_line::with_options>,
+     {[](const command_line& typed) {
+          return typed.mode() != input_mode::words && !typed.check && typed.find_values.empty();
       },
       "--with-options goes with -f, -B or -I, without -c or --find"},
      "file modes: first print '# crcwords OPTIONS', the\noptions of the configuration, which -c takes"},
-    {'e', "each", nullptr, nullptr, set_flag<&options::each>,
+    {'e', "each", nullptr, nullptr, set_flag<&command_line::each>,
      {each_word, "-e cannot be used with --check or --store"},
      "also print each word and the register after it; read\nby address, each word's address first"},
-    {'t', "trace", nullptr, nullptr, set_flag<&options::trace>,
+    {'t', "trace", nullptr, nullptr, set_flag<&command_line::trace>,
      {word_by_word, "-t cannot be used with --check, -I, --range or --store"},
      "print the division trace of every word"},
     {long_only, "explain", "[division|register|html]", nullptr, take_explain,
@@ -320,33 +312,33 @@ constexpr auto listed_options = std::to_array<option_entry>({
      "write each word's division out as worked by hand,\nor its shift register bit by bit, and the printed\n"
      "value from the register; over 64 words, the first\nand the last; html: a page that draws the register\n"
      "and steps it bit by bit beside the division"},
-    {long_only, "verify", nullptr, nullptr, set_typed<&parse_state::verify>,
-     {[](const parse_state& parsed) { return parsed.explain.has_value() && !explaining_as_page(parsed); },
+    {long_only, "verify", nullptr, nullptr, set_flag<&command_line::verify>,
+     {[](const command_line& typed) { return typed.explain.has_value() && !explaining_as_page(typed); },
       "--verify goes with --explain or --explain=register"},
      "with --explain, the receiver's division of the\nmessage followed by its CRC"},
     {'j', "jobs", "N", nullptr, take_jobs, {},
      "the number of threads that compute a file\n(default: every core the process may use)"},
-    {'c', "check", nullptr, nullptr, set_typed<&parse_state::check>, {},
+    {'c', "check", nullptr, nullptr, set_flag<&command_line::check>, {},
      "the operands are lists of 'CRC  NAME' lines, as the file\nmodes print them: check each file (binary "
      "unless -f)"},
-    {long_only, "quiet", nullptr, nullptr, set_typed<&parse_state::quiet>,
-     {[](const parse_state& parsed) { return parsed.check || !parsed.find_values.empty(); },
+    {long_only, "quiet", nullptr, nullptr, set_flag<&command_line::quiet>,
+     {[](const command_line& typed) { return typed.check || !typed.find_values.empty(); },
       "--quiet goes with --check or --find, --status with --check"},
      "with --check, print only the files that fail;\nwith --find, show no progress"},
-    {long_only, "status", nullptr, nullptr, set_typed<&parse_state::status_only>,
+    {long_only, "status", nullptr, nullptr, set_flag<&command_line::status_only>,
      {with_check, "--quiet goes with --check or --find, --status with --check"}, "with --check, print nothing: the status tells"},
     {long_only, "expect", "VALUE", nullptr,
-     [](const std::string& value, parse_state& parsed) {
-         return number_into(parsed.chosen.expected, value, "invalid expected value");
+     [](const std::string& value, command_line& typed) {
+         return number_into(typed.expected, value, "invalid expected value");
      },
-     {[](const parse_state& parsed) { return !parsed.check; }, "--expect cannot be used with --check"},
+     {[](const command_line& typed) { return !typed.check; }, "--expect cannot be used with --check"},
      "fail (status 1) unless the result of the words, or\nof each file, is VALUE"},
     {long_only, "find", "VALUE", nullptr,
-     [](const std::string& value, parse_state& parsed) {
+     [](const std::string& value, command_line& typed) {
          std::optional<std::uint32_t> found;
          taken refused = number_into(found, value, "invalid value to find");
          if (found) {
-             parsed.find_values.push_back(*found);
+             typed.find_values.push_back(*found);
          }
          return refused;
      },
@@ -354,14 +346,14 @@ constexpr auto listed_options = std::to_array<option_entry>({
      "print every configuration that gives VALUE for the\nwords or the one file (status 1 if none); given\n"
      "again, the next file's value: every one must fit"},
     {'h', "help", nullptr, nullptr,
-     [](const std::string& /*value*/, parse_state& parsed) -> taken {
-         parsed.result.answer = parse_answer::help;
+     [](const std::string& /*value*/, command_line& typed) -> taken {
+         typed.answer = parse_answer::help;
          return std::nullopt;
      },
      {}, "print this help and exit"},
     {'V', "version", nullptr, nullptr,
-     [](const std::string& /*value*/, parse_state& parsed) -> taken {
-         parsed.result.answer = parse_answer::version;
+     [](const std::string& /*value*/, command_line& typed) -> taken {
+         typed.answer = parse_answer::version;
          return std::nullopt;
      },
      {}, "print the version and exit"},

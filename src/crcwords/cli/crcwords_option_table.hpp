@@ -5,7 +5,7 @@
 // each entry with how its value is taken and what it needs of the others;
 // and the messages about options that getopt_long refuses.
 
-#include "crcwords_parse_state.hpp"
+#include "crcwords_command_line.hpp"
 
 #include <getopt.h>
 
@@ -24,7 +24,7 @@ inline constexpr int long_only = 0;
 // What an option needs of the others once all are in: the rule, and the
 // usage error where it does not hold.
 struct option_rule {
-    bool (*holds)(const parse_state& parsed) = nullptr;
+    bool (*holds)(const command_line& typed) = nullptr;
     std::string_view message;
 };
 
@@ -42,12 +42,12 @@ struct option_entry {
     const char* name;
     const char* argument;
     bool configuration_given::*sets;
-    std::optional<std::string> (*take)(const std::string& value, parse_state& parsed);
+    std::optional<std::string> (*take)(const std::string& value, command_line& typed);
     option_rule rule;
     std::string_view help;
 };
 
-// The table, kept beside the parse whose state its entries take.
+// The table, whose entries take their values into the command line.
 std::span<const option_entry> option_table();
 
 // The entry of an option's letter or code; none for any other.

@@ -1,7 +1,7 @@
 #pragma once
 
-// crcwords' options as parsed, which the modes read, and what the parse
-// answers.
+// crcwords' options as resolved from the command line, which the modes
+// read, and what the parse answers.
 
 #include "crc.hpp"
 #include "crc_catalogue.hpp"
@@ -94,6 +94,16 @@ struct range_terms {
     bool by_length = false;
 };
 
+// Whether the operands are read by address: images, or binary files
+// placed at an address with a range to cover or a word to store.
+constexpr bool reads_by_address(input_mode mode, bool with_range, bool with_store)
+{
+    return mode == input_mode::images || (mode == input_mode::binary_files && (with_range || with_store));
+}
+
+// The options as the parse resolved them from the command line, which the
+// modes read: the unit, how the operands are read and at which addresses,
+// what is stored, how the results are printed, and the one action.
 struct options {
     // The unit: its generator (whose width is the CRC's), reversals, byte
     // order, tail rule, initial state (unused for data files, which hold
@@ -138,13 +148,7 @@ struct options {
     std::vector<std::string> operands;
 
     unsigned width() const { return unit.generator.width; }
-    // Whether the operands are read by address: images, or binary files
-    // placed at an address with a range to cover.
-    bool by_address() const
-    {
-        return mode == input_mode::images ||
-               (mode == input_mode::binary_files && (range || range_names || store || store_length));
-    }
+    bool by_address() const { return reads_by_address(mode, range || range_names, store || store_length); }
     // The state a chain of words or of a binary file starts from.
     std::uint32_t state() const { return unit.init; }
 };

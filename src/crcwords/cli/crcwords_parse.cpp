@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
+#include <variant>
+#include <vector>
 
 crc_unit unit_with_model(const options& chosen, const catalogue_model& model)
 {
@@ -41,37 +44,78 @@ crc_unit unit_with_model(const options& chosen, const catalogue_model& model)
 
 namespace {
 
-// Why the unit cannot be used, or nothing; its generator and state resolved.
-std::optional<std::string> resolve_unit(parse_state& parsed)
+// The parse under way: the command line so far, the letters given, and
+// how the parse ended if it did.
+struct parse_state {
+    command_line typed;
+    std::vector<int> letters;
+    parse_result result;
+
+    bool over() const { return typed.answer != parse_answer::none || !result.refusal.empty(); }
+    void fail(std::string message) { result.refusal = std::move(message); }
+};
+
+// The options that the modes read as they were typed.
+options as_typed(const command_line& typed)
 {
-    options& chosen = parsed.chosen;
+    options chosen;
+    chosen.unit = typed.unit;
+    chosen.model = typed.model;
+    chosen.fill = typed.fill;
+    chosen.range = typed.range;
+    chosen.range_names = typed.range_names;
+    chosen.base = typed.base;
+    chosen.base_symbol = typed.base_symbol;
+    chosen.symbols_file = typed.symbols_file;
+    chosen.by_sections = typed.by_sections;
+    chosen.store = typed.store;
+    chosen.store_length = typed.store_length;
+    chosen.output = typed.output;
+    chosen.force = typed.force;
+    chosen.given = typed.given;
+    chosen.mode = typed.mode();
+    chosen.notation = typed.notation;
+    chosen.value_only = typed.value_only;
+    chosen.with_options = typed.with_options;
+    chosen.expected = typed.expected;
+    chosen.each = typed.each;
+    chosen.trace = typed.trace;
+    chosen.jobs = typed.jobs;
+    chosen.operands = typed.operands;
+    return chosen;
+}
+
+// Why the unit cannot be used, or nothing; its generator and state
+// resolved into `chosen`, which holds the unit as typed.
+std::optional<std::string> resolve_unit(const command_line& typed, options& chosen)
+{
     crc_unit& unit = chosen.unit;
     const unsigned width = unit.generator.width;
     const bool builtin_width = width == 8 || width == 16 || width == 32;
-    if (chosen.model == nullptr && !parsed.poly && !builtin_width && parsed.find_values.empty()) {
+    if (chosen.model == nullptr && !typed.poly && !builtin_width && typed.find_values.empty()) {
         return "-w " + std::to_string(width) + " needs a generator: give --poly or --model";
     }
     // --find looks for the generator of a width that has none of its own.
     unit.generator = chosen.model != nullptr ? crc_generator{chosen.model->width, chosen.model->poly}
-                     : parsed.poly          ? crc_generator{width, *parsed.poly}
-                     : builtin_width        ? builtin_generator(width)
-                                            : crc_generator{width, 0};
+                     : typed.poly            ? crc_generator{width, *typed.poly}
+                     : builtin_width         ? builtin_generator(width)
+                                             : crc_generator{width, 0};
     const std::uint32_t largest = unit.generator.mask();
-    if (parsed.poly && (*parsed.poly > largest || (*parsed.poly & 1U) == 0)) {
-        return "invalid generator '" + parsed.poly_text + "': --poly takes the " + std::to_string(width) +
+    if (typed.poly && (*typed.poly > largest || (*typed.poly & 1U) == 0)) {
+        return "invalid generator '" + typed.poly_text + "': --poly takes the " + std::to_string(width) +
                " bits below the top term, bit 0 set";
     }
     if (unit.xor_out > largest) {
         return "invalid --xor-out value: does not fit " + std::to_string(chosen.width()) + " bits";
     }
-    if (chosen.given.state) {
-        const number_reader reader = read_strictly(parsed.state_text);
+    if (typed.given.state) {
+        const number_reader reader = read_strictly(typed.state_text);
         if (reader.fault() != token_fault::none) {
-            return "invalid state '" + parsed.state_text + "': " + refusal(reader);
+            return "invalid state '" + typed.state_text + "': " + refusal(reader);
         }
         if (reader.value() > largest) {
-            return "invalid state '" + parsed.state_text + "': does not fit " + std::to_string(chosen.width()) +
-                   " bits";
+            return "invalid state '" + typed.state_text + "': does not fit " +
+                   std::to_string(chosen.width()) + " bits";
         }
         unit.init = reader.value();
     }
@@ -82,14 +126,13 @@ std::optional<std::string> resolve_unit(parse_state& parsed)
 }
 
 // Why --force cannot be used with the resolved unit, or nothing; its
-// value, the unit's residue for --force=residue, resolved.
-std::optional<std::string> resolve_force(parse_state& parsed)
+// value, the unit's residue for --force=residue, resolved into `chosen`.
+std::optional<std::string> resolve_force(const command_line& typed, options& chosen)
 {
-    options& chosen = parsed.chosen;
-    if (chosen.store && chosen.store->at_range_end && (chosen.force || parsed.force_residue)) {
+    if (typed.store && typed.store->at_range_end && (typed.force || typed.force_residue)) {
         return "--store=end is the range's end, outside it: --force stores its word inside the range";
     }
-    if (parsed.force_residue) {
+    if (typed.force_residue) {
         chosen.force = residue_of(chosen.unit);
         if (!chosen.force) {
             return "--force=residue: the unit has no residue, since its CRC stored as a 32-bit word does not "
@@ -103,67 +146,84 @@ std::optional<std::string> resolve_force(parse_state& parsed)
 }
 
 // The one action that the options ask for, their rules having let it stand.
-crcwords_action action_of(const parse_state& parsed)
+crcwords_action action_of(const command_line& typed)
 {
-    if (parsed.check) {
-        return check_action{.quiet = parsed.quiet, .status_only = parsed.status_only};
+    if (typed.check) {
+        return check_action{.quiet = typed.quiet, .status_only = typed.status_only};
     }
-    if (!parsed.find_values.empty()) {
-        return find_action{.values = parsed.find_values, .quiet = parsed.quiet};
+    if (!typed.find_values.empty()) {
+        return find_action{.values = typed.find_values, .quiet = typed.quiet};
     }
-    if (parsed.explain) {
-        return explain_action{.view = *parsed.explain, .verify = parsed.verify};
+    if (typed.explain) {
+        return explain_action{.view = *typed.explain, .verify = typed.verify};
     }
     return compute_action{};
 }
 
-// The rules between options, once all are in: the mode, each given
-// option's rule, the operands' count, and the unit.
-void resolve(parse_state& parsed)
+// Why the options given cannot go together, or nothing: the mode, and
+// each given option's rule.
+std::optional<std::string> combination_fault(const command_line& typed, std::span<const int> letters)
 {
-    options& chosen = parsed.chosen;
-    if (parsed.data_files && parsed.binary_files) {
-        return parsed.fail("-f and -B cannot be used together");
+    if (typed.data_files && typed.binary_files) {
+        return "-f and -B cannot be used together";
     }
-    if (parsed.image_files && (parsed.data_files || parsed.binary_files)) {
-        return parsed.fail("-I cannot be used with -f or -B");
+    if (typed.image_files && (typed.data_files || typed.binary_files)) {
+        return "-I cannot be used with -f or -B";
     }
-    // A check list names files, binary ones unless -f or -I says otherwise.
-    chosen.mode = parsed.data_files                     ? input_mode::data_files
-                  : parsed.image_files                  ? input_mode::images
-                  : parsed.binary_files || parsed.check ? input_mode::binary_files
-                                                        : input_mode::words;
     for (const option_entry& entry : option_table()) {
-        if (entry.rule.holds != nullptr && std::ranges::find(parsed.letters, entry.letter) != parsed.letters.end() &&
-            !entry.rule.holds(parsed)) {
-            return parsed.fail(std::string(entry.rule.message));
+        if (entry.rule.holds != nullptr && std::ranges::find(letters, entry.letter) != letters.end() &&
+            !entry.rule.holds(typed)) {
+            return std::string(entry.rule.message);
         }
     }
+    return std::nullopt;
+}
+
+// Why the operands do not fit the options, or nothing: the symbols' names
+// a binary file cannot give, and the operands' count.
+std::optional<std::string> operands_fault(const command_line& typed, const options& chosen)
+{
     const auto names = symbol_names(chosen);
-    if (!names.empty() && chosen.symbols_file.empty() && chosen.mode == input_mode::binary_files) {
-        return parsed.fail(std::string(names.front().first) + ": '" + names.front().second +
-                           "' is a symbol's name, and a binary file has no symbol table: --symbols=FILE.elf "
-                           "lends an ELF's symbol table");
+    if (!names.empty() && typed.symbols_file.empty() && chosen.mode == input_mode::binary_files) {
+        return std::string(names.front().first) + ": '" + names.front().second +
+               "' is a symbol's name, and a binary file has no symbol table: --symbols=FILE.elf "
+               "lends an ELF's symbol table";
     }
     const bool files = chosen.mode != input_mode::words;
-    if ((chosen.store || chosen.store_length) && chosen.operands.size() > 1) {
-        return parsed.fail("--store takes one image");
+    if ((typed.store || typed.store_length) && typed.operands.size() > 1) {
+        return "--store takes one image";
     }
-    if (parsed.explain == explained_view::html && files && chosen.operands.size() > 1) {
-        return parsed.fail("--explain=html takes the words or one file");
+    if (typed.explain == explained_view::html && files && typed.operands.size() > 1) {
+        return "--explain=html takes the words or one file";
     }
-    const std::size_t samples = files ? std::max<std::size_t>(chosen.operands.size(), 1) : 1;
-    if (!parsed.find_values.empty() && parsed.find_values.size() != samples) {
-        return parsed.fail(files ? "--find takes a value for each file, in order"
-                                 : "--find takes one value for the words, which are one sample");
+    const std::size_t samples = files ? std::max<std::size_t>(typed.operands.size(), 1) : 1;
+    if (!typed.find_values.empty() && typed.find_values.size() != samples) {
+        return files ? "--find takes a value for each file, in order"
+                     : "--find takes one value for the words, which are one sample";
     }
-    if (auto fault = resolve_unit(parsed)) {
-        return parsed.fail(std::move(*fault));
+    return std::nullopt;
+}
+
+// The options that a finished command line resolves into, once all are in:
+// the mode, each given option's rule, the operands' count, the unit and
+// the action; or why they are refused.
+std::variant<options, std::string> resolve(const command_line& typed, std::span<const int> letters)
+{
+    if (auto fault = combination_fault(typed, letters)) {
+        return std::move(*fault);
     }
-    if (auto fault = resolve_force(parsed)) {
-        return parsed.fail(std::move(*fault));
+    options chosen = as_typed(typed);
+    if (auto fault = operands_fault(typed, chosen)) {
+        return std::move(*fault);
     }
-    chosen.action = action_of(parsed);
+    if (auto fault = resolve_unit(typed, chosen)) {
+        return std::move(*fault);
+    }
+    if (auto fault = resolve_force(typed, chosen)) {
+        return std::move(*fault);
+    }
+    chosen.action = action_of(typed);
+    return chosen;
 }
 
 std::string sets_no_configuration(std::string_view argument)
@@ -175,11 +235,11 @@ std::string sets_no_configuration(std::string_view argument)
 
 // Runs getopt_long over the arguments; with `configuration_only`, an operand
 // or an option that sets no configuration ends the parse.
-parse_state parse_arguments(int argc, char** argv, bool configuration_only)
+parse_result parse_arguments(int argc, char** argv, bool configuration_only)
 {
     parse_state parsed;
     // A check list's configuration is one of files, binary ones unless it says -f.
-    parsed.check = configuration_only;
+    parsed.typed.check = configuration_only;
     // getopt_long keeps its place in globals; a new parse starts afresh, and
     // its own messages are replaced by ours.
     optind = 0;
@@ -200,41 +260,43 @@ parse_state parse_arguments(int argc, char** argv, bool configuration_only)
         if (configuration_only && (entry == nullptr || entry->sets == nullptr || value == "list")) {
             parsed.fail(sets_no_configuration(argv[argument]));
         } else if (letter == 1) {
-            parsed.chosen.operands.push_back(value);
+            parsed.typed.operands.push_back(value);
         } else if (entry == nullptr) {
             bool as_word = false;
             parsed.fail(refused_option(argv[argument], first_letter, optopt, as_word));
             parsed.result.refused_word = as_word ? argv[argument] : "";
-        } else if (auto refused = entry->take(value, parsed)) {
+        } else if (auto refused = entry->take(value, parsed.typed)) {
             parsed.fail(std::move(*refused));
         } else {
             parsed.letters.push_back(letter);
             if (entry->sets != nullptr) {
-                parsed.chosen.given.*entry->sets = true;
+                parsed.typed.given.*entry->sets = true;
             }
         }
     }
     if (!parsed.over()) {
-        parsed.chosen.operands.insert(parsed.chosen.operands.end(), argv + optind, argv + argc);
-        if (configuration_only && !parsed.chosen.operands.empty()) {
-            parsed.fail(sets_no_configuration(parsed.chosen.operands.front()));
+        parsed.typed.operands.insert(parsed.typed.operands.end(), argv + optind, argv + argc);
+        if (configuration_only && !parsed.typed.operands.empty()) {
+            parsed.fail(sets_no_configuration(parsed.typed.operands.front()));
         }
     }
+    parsed.result.answer = parsed.typed.answer;
     if (!parsed.over()) {
-        resolve(parsed);
+        auto resolved = resolve(parsed.typed, parsed.letters);
+        if (auto* const refused = std::get_if<std::string>(&resolved)) {
+            parsed.fail(std::move(*refused));
+        } else {
+            parsed.result.chosen = std::move(std::get<options>(resolved));
+        }
     }
-    return parsed;
+    return std::move(parsed.result);
 }
 
 }  // namespace
 
 parse_result parse(int argc, char** argv)
 {
-    parse_state parsed = parse_arguments(argc, argv, false);
-    if (!parsed.over()) {
-        parsed.result.chosen = std::move(parsed.chosen);
-    }
-    return std::move(parsed.result);
+    return parse_arguments(argc, argv, false);
 }
 
 std::optional<options> parse_configuration(std::string_view arguments, std::string& reason)
@@ -251,11 +313,9 @@ std::optional<options> parse_configuration(std::string_view arguments, std::stri
     }
     std::vector<char*> argv(words.size() + 1, nullptr);
     std::transform(words.begin(), words.end(), argv.begin(), [](std::string& word) { return word.data(); });
-    parse_state parsed = parse_arguments(static_cast<int>(words.size()), argv.data(), true);
-    if (parsed.over()) {
-        reason = parsed.result.refused_word.empty() ? parsed.result.refusal
-                                                    : parsed.result.refused_word + ": " + parsed.result.refusal;
-        return std::nullopt;
+    parse_result parsed = parse_arguments(static_cast<int>(words.size()), argv.data(), true);
+    if (!parsed.chosen) {
+        reason = parsed.refused_word.empty() ? parsed.refusal : parsed.refused_word + ": " + parsed.refusal;
     }
     return std::move(parsed.chosen);
 }
