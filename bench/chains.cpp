@@ -1,6 +1,7 @@
 #include "crc.hpp"
 #include "crc_kernels.hpp"
 #include "crc_kernels_testing.hpp"
+#include "timing.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -17,20 +18,6 @@
 // 1 MiB that stay in the caches. Alternating rounds, medians.
 
 namespace {
-
-template <class Function>
-double seconds_of(Function function)
-{
-    const auto start = std::chrono::steady_clock::now();
-    function();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 struct timings {
     std::vector<double> plain;

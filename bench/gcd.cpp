@@ -1,4 +1,5 @@
 #include "gf2_polynomial.hpp"
+#include "timing.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -18,20 +19,6 @@
 // Usage: gcd_bench [LARGEST_KIB [LARGEST_EUCLID_KIB]] (default 256 64)
 
 namespace {
-
-template <class Function>
-double seconds_of(Function function)
-{
-    const auto start = std::chrono::steady_clock::now();
-    function();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // None measured: 0.
 double median_or_zero(const std::vector<double>& values)
