@@ -13,7 +13,7 @@
 // Each option's value as it was typed, checked on its own but not against
 // the others, the last one standing where an option is given twice. The
 // parse resolves it into the options the modes read once every option is in.
-struct command_line {
+struct command_line : typed_settings {
     // The unit's parts that the options set, over the default unit: the
     // width (as the generator's), reversal, byte order, pad, reverse-out and
     // final XOR; the model, the generator and the state are resolved later.
@@ -22,30 +22,12 @@ struct command_line {
     std::optional<std::uint32_t> poly;
     std::string poly_text;
     std::string state_text;
-    configuration_given given;
     // -f, -B and -I, of which the parse lets one stand.
     bool data_files = false;
     bool binary_files = false;
     bool image_files = false;
-    std::uint8_t fill = 0xFF;
-    std::optional<address_range> range;
-    std::optional<range_terms> range_names;
-    std::uint64_t base = 0;
-    std::string base_symbol;
-    std::string symbols_file;
-    bool by_sections = false;
-    std::optional<store_place> store;
-    std::optional<store_place> store_length;
-    std::string output;
-    // --force=VALUE, or --force=residue, whose value the unit gives.
-    std::optional<std::uint32_t> force;
+    // --force=residue, whose value the unit gives.
     bool force_residue = false;
-    char notation = 'x';
-    bool value_only = false;
-    bool with_options = false;
-    std::optional<std::uint32_t> expected;
-    bool each = false;
-    bool trace = false;
     // The actions, of which the parse lets one stand.
     bool check = false;
     bool quiet = false;
@@ -53,8 +35,6 @@ struct command_line {
     std::vector<std::uint32_t> find_values;
     std::optional<explained_view> explain;
     bool verify = false;
-    unsigned jobs = 0;
-    std::vector<std::string> operands;
     // --help, --version or --model=list, which end the parse.
     parse_answer answer = parse_answer::none;
 

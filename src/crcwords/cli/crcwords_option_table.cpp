@@ -17,8 +17,9 @@ taken number_into(std::optional<std::uint32_t>& into, const std::string& value, 
     return into ? taken{} : std::string(what) + " '" + value + "'";
 }
 
-// A switch: the flag it sets.
-template <bool command_line::*Flag>
+// A switch: the flag it sets, the command line's own or one of the
+// settings it holds as typed.
+template <auto Flag>
 taken set_flag(const std::string& /*value*/, command_line& typed)
 {
     typed.*Flag = true;

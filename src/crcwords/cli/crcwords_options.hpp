@@ -101,15 +101,11 @@ constexpr bool reads_by_address(input_mode mode, bool with_range, bool with_stor
     return mode == input_mode::images || (mode == input_mode::binary_files && (with_range || with_store));
 }
 
-// The options as the parse resolved them from the command line, which the
-// modes read: the unit, how the operands are read and at which addresses,
-// what is stored, how the results are printed, and the one action.
-struct options {
-    // The unit: its generator (whose width is the CRC's), reversals, byte
-    // order, tail rule, initial state (unused for data files, which hold
-    // their own) and output.
-    crc_unit unit;
-    const catalogue_model* model = nullptr;  // the model the unit comes from, if any
+// The settings that the options take as the command line typed them: how
+// the operands are read by address, what is stored, how the results are
+// printed. The command line and the options both hold them, so that each is
+// declared once and the parse copies them whole.
+struct typed_settings {
     // Which bytes of an image, or of a binary file at `base`, the words are:
     // the addresses of `range` (all the image holds where none is given),
     // `fill` where nothing is held.
@@ -136,16 +132,27 @@ struct options {
     // unit's residue, once the parse has resolved the unit.
     std::optional<std::uint32_t> force;
     configuration_given given;
-    input_mode mode = input_mode::words;
     char notation = 'x';
     bool value_only = false;
     bool with_options = false;  // file modes: the configuration's options first
     std::optional<std::uint32_t> expected;
     bool each = false;
     bool trace = false;
-    crcwords_action action;
     unsigned jobs = 0;
     std::vector<std::string> operands;
+};
+
+// The options as the parse resolved them from the command line, which the
+// modes read: the unit, how the operands are read and at which addresses,
+// what is stored, how the results are printed, and the one action.
+struct options : typed_settings {
+    // The unit: its generator (whose width is the CRC's), reversals, byte
+    // order, tail rule, initial state (unused for data files, which hold
+    // their own) and output.
+    crc_unit unit;
+    const catalogue_model* model = nullptr;  // the model the unit comes from, if any
+    input_mode mode = input_mode::words;
+    crcwords_action action;
 
     unsigned width() const { return unit.generator.width; }
     bool by_address() const { return reads_by_address(mode, range || range_names, store || store_length); }

@@ -59,29 +59,10 @@ struct parse_state {
 options as_typed(const command_line& typed)
 {
     options chosen;
+    static_cast<typed_settings&>(chosen) = typed;
     chosen.unit = typed.unit;
     chosen.model = typed.model;
-    chosen.fill = typed.fill;
-    chosen.range = typed.range;
-    chosen.range_names = typed.range_names;
-    chosen.base = typed.base;
-    chosen.base_symbol = typed.base_symbol;
-    chosen.symbols_file = typed.symbols_file;
-    chosen.by_sections = typed.by_sections;
-    chosen.store = typed.store;
-    chosen.store_length = typed.store_length;
-    chosen.output = typed.output;
-    chosen.force = typed.force;
-    chosen.given = typed.given;
     chosen.mode = typed.mode();
-    chosen.notation = typed.notation;
-    chosen.value_only = typed.value_only;
-    chosen.with_options = typed.with_options;
-    chosen.expected = typed.expected;
-    chosen.each = typed.each;
-    chosen.trace = typed.trace;
-    chosen.jobs = typed.jobs;
-    chosen.operands = typed.operands;
     return chosen;
 }
 
