@@ -1,3 +1,4 @@
+#include "gf2_half_gcd.hpp"
 #include "gf2_polynomial.hpp"
 #include "timing.hpp"
 

@@ -1,6 +1,7 @@
 #include "gf2_half_gcd.hpp"
 
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -98,4 +99,31 @@ gf2_matrix half_gcd(const gf2_polynomial& a, const gf2_polynomial& b)
     }
     const auto top_terms = static_cast<std::size_t>(2 * half - c.degree());
     return half_gcd(c.divided_by_x_to(top_terms), d.divided_by_x_to(top_terms)).after(reducing);
+}
+
+gf2_polynomial greatest_common_divisor(gf2_polynomial a, gf2_polynomial b, long lowest_degree)
+{
+    if (a.degree() < b.degree()) {
+        std::swap(a, b);
+    }
+    if (b.is_zero()) {
+        return a;
+    }
+    // Each half-GCD takes the pair to a remainder of about half the degree;
+    // a division step then makes the next pair. Every remainder's degree is
+    // at least the divisor's, so one below `lowest_degree` ends the search.
+    while (!b.is_zero() && b.degree() >= lowest_degree && b.degree() >= euclid_degree) {
+        if (b.degree() == a.degree()) {
+            a = a + b;
+            std::swap(a, b);
+            continue;
+        }
+        std::tie(a, b) = half_gcd(a, b).applied(a, b);
+        if (!b.is_zero()) {
+            a = a.divided_by(b).second;
+            std::swap(a, b);
+        }
+    }
+    gf2_polynomial divisor = euclid_greatest_common_divisor(a, b, lowest_degree);
+    return divisor.degree() < lowest_degree ? gf2_polynomial{} : divisor;
 }

@@ -46,6 +46,12 @@ shared_steps shared_steps_of(const gf2_polynomial& top_a, const gf2_polynomial& 
 gf2_polynomial greatest_common_divisor_after(const shared_steps& shared, std::size_t k, const gf2_polynomial& low_a,
                                              const gf2_polynomial& low_b, long lowest_degree);
 
+// The greatest common divisor of `a` and `b`, or the zero polynomial where
+// its degree is below `lowest_degree` (the search may stop as soon as it
+// knows): by half-GCDs, in time that grows as n^1.58·log n with the degree
+// n, the last small pair by Euclid's loop.
+gf2_polynomial greatest_common_divisor(gf2_polynomial a, gf2_polynomial b, long lowest_degree = 0);
+
 // For deg a > deg b, the matrix of the Euclidean steps that take (a, b) to
 // (c, d), two remainders in a row of their sequence with
 // deg c >= ceil(deg a / 2) > deg d.

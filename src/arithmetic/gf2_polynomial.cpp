@@ -1,11 +1,9 @@
 #include "gf2_polynomial.hpp"
 
-#include "gf2_half_gcd.hpp"
 #include "gf2_product.hpp"
 
 #include <algorithm>
 #include <bit>
-#include <tuple>
 #include <utility>
 
 namespace {
@@ -163,33 +161,6 @@ gf2_polynomial euclid_greatest_common_divisor(gf2_polynomial a, gf2_polynomial b
         std::swap(a, b);
     }
     return a;
-}
-
-gf2_polynomial greatest_common_divisor(gf2_polynomial a, gf2_polynomial b, long lowest_degree)
-{
-    if (a.degree() < b.degree()) {
-        std::swap(a, b);
-    }
-    if (b.is_zero()) {
-        return a;
-    }
-    // Each half-GCD takes the pair to a remainder of about half the degree;
-    // a division step then makes the next pair. Every remainder's degree is
-    // at least the divisor's, so one below `lowest_degree` ends the search.
-    while (!b.is_zero() && b.degree() >= lowest_degree && b.degree() >= euclid_degree) {
-        if (b.degree() == a.degree()) {
-            a = a + b;
-            std::swap(a, b);
-            continue;
-        }
-        std::tie(a, b) = half_gcd(a, b).applied(a, b);
-        if (!b.is_zero()) {
-            a = a.divided_by(b).second;
-            std::swap(a, b);
-        }
-    }
-    gf2_polynomial divisor = euclid_greatest_common_divisor(a, b, lowest_degree);
-    return divisor.degree() < lowest_degree ? gf2_polynomial{} : divisor;
 }
 
 namespace {

@@ -53,10 +53,9 @@ private:
 
 // The greatest common divisor of `a` and `b`, or the zero polynomial where
 // its degree is below `lowest_degree` (the search may stop as soon as it
-// knows). By the half-GCD of gf2_half_gcd.hpp, in time that grows as
-// n^1.58·log n with the degree n; euclid_greatest_common_divisor's loop, in n²,
-// for small degrees and as its reference.
-gf2_polynomial greatest_common_divisor(gf2_polynomial a, gf2_polynomial b, long lowest_degree = 0);
+// knows), by Euclid's loop, in time that grows as n² with the degree n:
+// greatest_common_divisor (gf2_half_gcd.hpp) takes it for small degrees,
+// and the tests as its reference.
 gf2_polynomial euclid_greatest_common_divisor(gf2_polynomial a, gf2_polynomial b, long lowest_degree = 0);
 
 // The divisors of degree `degree` of `polynomial` (of degree at most 63)

@@ -1,5 +1,7 @@
 #include "gf2_polynomial.hpp"
 
+#include "gf2_half_gcd.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
