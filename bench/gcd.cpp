@@ -60,7 +60,7 @@ struct timings {
 
 timings timed(std::size_t kibibytes, std::size_t largest_euclid, int rounds, std::mt19937_64& random)
 {
-    std::vector<double> half_gcd;
+    std::vector<double> by_half_gcd;
     std::vector<double> euclid;
     std::vector<double> anchor;
     for (int round = 0; round < rounds; ++round) {
@@ -69,7 +69,7 @@ timings timed(std::size_t kibibytes, std::size_t largest_euclid, int rounds, std
         const gf2_polynomial a = polynomial_of(first);
         const gf2_polynomial b = polynomial_of(second);
         gf2_polynomial divisor;
-        half_gcd.push_back(seconds_of([&] { divisor = greatest_common_divisor(a, b); }));
+        by_half_gcd.push_back(seconds_of([&] { divisor = greatest_common_divisor(a, b); }));
         if (kibibytes <= largest_euclid) {
             euclid.push_back(seconds_of([&] {
                 if (euclid_greatest_common_divisor(a, b) != divisor) {
@@ -89,7 +89,7 @@ timings timed(std::size_t kibibytes, std::size_t largest_euclid, int rounds, std
         }
 #endif
     }
-    return {median(half_gcd), median_or_zero(euclid), median_or_zero(anchor)};
+    return {median(by_half_gcd), median_or_zero(euclid), median_or_zero(anchor)};
 }
 
 }  // namespace
